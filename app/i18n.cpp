@@ -1,0 +1,87 @@
+#include "i18n.h"
+
+#include "app_state.h"
+#include "services/store.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QTranslator>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace zelto {
+
+namespace {
+
+const char *const kContext = "zelto";
+
+QTranslator *translatorFor(const QString &code) {
+    static QHash<QString, std::shared_ptr<QTranslator>> loaded;
+    auto it = loaded.find(code);
+    if (it == loaded.end()) {
+        auto translator = std::make_shared<QTranslator>();
+        if (code == QLatin1String("en") ||
+            !translator->load(QStringLiteral(":/i18n/") + code + QStringLiteral(".qm")))
+            translator.reset();
+        it = loaded.insert(code, translator);
+    }
+    return it->get();
+}
+
+QTranslator *g_installed = nullptr;
+
+} // namespace
+
+QList<Language> Translations::languages() {
+    return {{QStringLiteral("en"), QStringLiteral("English")},
+            {QStringLiteral("ar"), QStringLiteral("العربية")},
+            {QStringLiteral("fr"), QStringLiteral("Français")},
+            {QStringLiteral("es"), QStringLiteral("Español")}};
+}
+
+QString Translations::lookup(const QString &code, const QString &text) {
+    const QTranslator *translator = translatorFor(code);
+    if (!translator)
+        return text;
+    const QString found = translator->translate(kContext, text.toUtf8().constData());
+    return found.isEmpty() ? text : found;
+}
+
+void Translations::apply(const QString &code) {
+    QTranslator *next = translatorFor(code);
+    if (g_installed != next) {
+        if (g_installed)
+            QCoreApplication::removeTranslator(g_installed);
+        if (next)
+            QCoreApplication::installTranslator(next);
+        g_installed = next;
+    }
+    if (qGuiApp) {
+        qGuiApp->setLayoutDirection(code == QLatin1String("ar") ? Qt::RightToLeft
+                                                                : Qt::LeftToRight);
+    }
+}
+
+QString tr(const QString &text) {
+    return Translations::lookup(appLang(), text);
+}
+
+QCoro::Task<> setLang(QString code) {
+    co_await Store::setLang(code);
+    AppState::instance()->setLang(code);
+}
+
+QString I18n::tr(const QString &text, const QString &lang) const {
+    return Translations::lookup(lang, text);
+}
+
+QVariantList I18n::languages() const {
+    QVariantList out;
+    for (const Language &language : Translations::languages())
+        out.append(QVariantMap{{QStringLiteral("code"), language.code},
+                               {QStringLiteral("name"), language.name}});
+    return out;
+}
+
+} // namespace zelto

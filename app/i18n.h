@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace zelto {
+
+// The English text is the key; a language without an entry for it shows the English text.
+QString tr(const QString &text);
+
+// Stores the language, then switches every open page to it.
+QCoro::Task<> setLang(QString code);
+
+struct Language {
+    QString code;
+    QString name;
+};
+
+class Translations {
+public:
+    // The languages in the order the settings offer them, each named in itself.
+    static QList<Language> languages();
+    // Makes `code` the language of every translated text and of the layout direction.
+    static void apply(const QString &code);
+    static QString lookup(const QString &code, const QString &text);
+};
+
+// Gives QML the same lookup; `Tx` and the views call `I18n.tr` inside bindings that also
+// read `AppState.lang`, so they are evaluated again when the language changes.
+class I18n : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static I18n *create(QQmlEngine *, QJSEngine *) { return new I18n; }
+    Q_INVOKABLE QString tr(const QString &text, const QString &lang) const;
+    Q_INVOKABLE QVariantList languages() const;
+};
+
+} // namespace zelto

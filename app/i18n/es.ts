@@ -1,0 +1,515 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es_ES" sourcelanguage="en">
+<context>
+    <name>zelto</name>
+    <message>
+        <source>ZELTO Player</source>
+        <translation>ZELTO Player</translation>
+    </message>
+    <message>
+        <source>Refresh all</source>
+        <translation>Actualizar todo</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Actualizar</translation>
+    </message>
+    <message>
+        <source>Playlists</source>
+        <translation>Listas de reproducción</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Ajustes</translation>
+    </message>
+    <message>
+        <source>Add playlist</source>
+        <translation>Añadir lista</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>LIVE TV</source>
+        <translation>TV EN DIRECTO</translation>
+    </message>
+    <message>
+        <source>MOVIES</source>
+        <translation>PELÍCULAS</translation>
+    </message>
+    <message>
+        <source>SERIES</source>
+        <translation>SERIES</translation>
+    </message>
+    <message>
+        <source>LIVE WITH EPG</source>
+        <translation>DIRECTO CON EPG</translation>
+    </message>
+    <message>
+        <source>TV GUIDE</source>
+        <translation>GUÍA DE TV</translation>
+    </message>
+    <message>
+        <source>CATCH UP</source>
+        <translation>TV A LA CARTA</translation>
+    </message>
+    <message>
+        <source>MULTISCREEN</source>
+        <translation>MULTIPANTALLA</translation>
+    </message>
+    <message>
+        <source>FAVORITES</source>
+        <translation>FAVORITOS</translation>
+    </message>
+    <message>
+        <source>CONTINUE WATCHING</source>
+        <translation>SEGUIR VIENDO</translation>
+    </message>
+    <message>
+        <source>SEARCH</source>
+        <translation>BUSCAR</translation>
+    </message>
+    <message>
+        <source>Live TV</source>
+        <translation>TV en directo</translation>
+    </message>
+    <message>
+        <source>Movies</source>
+        <translation>Películas</translation>
+    </message>
+    <message>
+        <source>Series</source>
+        <translation>Series</translation>
+    </message>
+    <message>
+        <source>Live with EPG</source>
+        <translation>Directo con EPG</translation>
+    </message>
+    <message>
+        <source>Catch up</source>
+        <translation>TV a la carta</translation>
+    </message>
+    <message>
+        <source>Multiscreen</source>
+        <translation>Multipantalla</translation>
+    </message>
+    <message>
+        <source>Favorites</source>
+        <translation>Favoritos</translation>
+    </message>
+    <message>
+        <source>Continue watching</source>
+        <translation>Seguir viendo</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuar</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Inicio</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Directo</translation>
+    </message>
+    <message>
+        <source>Categories</source>
+        <translation>Categorías</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Todo</translation>
+    </message>
+    <message>
+        <source>TV guide</source>
+        <translation>Guía de TV</translation>
+    </message>
+    <message>
+        <source>TV guide grid</source>
+        <translation>Parrilla de programación</translation>
+    </message>
+    <message>
+        <source>TV guide / catch-up</source>
+        <translation>Guía de TV / a la carta</translation>
+    </message>
+    <message>
+        <source>Order by number</source>
+        <translation>Ordenar por número</translation>
+    </message>
+    <message>
+        <source>Name A-Z</source>
+        <translation>Nombre A-Z</translation>
+    </message>
+    <message>
+        <source>Name Z-A</source>
+        <translation>Nombre Z-A</translation>
+    </message>
+    <message>
+        <source>Top rated</source>
+        <translation>Mejor valorados</translation>
+    </message>
+    <message>
+        <source>Recently added</source>
+        <translation>Añadidos recientemente</translation>
+    </message>
+    <message>
+        <source>Remove from Continue watching</source>
+        <translation>Quitar de Seguir viendo</translation>
+    </message>
+    <message>
+        <source>RETRY</source>
+        <translation>REINTENTAR</translation>
+    </message>
+    <message>
+        <source>TRY AGAIN</source>
+        <translation>VOLVER A INTENTAR</translation>
+    </message>
+    <message>
+        <source>No guide available for this channel</source>
+        <translation>No hay guía disponible para este canal</translation>
+    </message>
+    <message>
+        <source>Now</source>
+        <translation>Ahora</translation>
+    </message>
+    <message>
+        <source>NOW</source>
+        <translation>AHORA</translation>
+    </message>
+    <message>
+        <source>Watch Live</source>
+        <translation>Ver en directo</translation>
+    </message>
+    <message>
+        <source>WATCH LIVE</source>
+        <translation>VER EN DIRECTO</translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <translation>Ayer</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Hoy</translation>
+    </message>
+    <message>
+        <source>Tomorrow</source>
+        <translation>Mañana</translation>
+    </message>
+    <message>
+        <source>This stream cannot be played</source>
+        <translation>No se puede reproducir esta emisión</translation>
+    </message>
+    <message>
+        <source>This video format is not supported by this device's decoder.</source>
+        <translation>El decodificador de este dispositivo no admite este formato de vídeo.</translation>
+    </message>
+    <message>
+        <source>Episodes</source>
+        <translation>Episodios</translation>
+    </message>
+    <message>
+        <source>Channels List</source>
+        <translation>Lista de canales</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>Subtitles</source>
+        <translation>Subtítulos</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio</source>
+        <translation>Relación de aspecto</translation>
+    </message>
+    <message>
+        <source>Picture size</source>
+        <translation>Tamaño de imagen</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>Velocidad</translation>
+    </message>
+    <message>
+        <source>Multi-Screen</source>
+        <translation>Multipantalla</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Desactivados</translation>
+    </message>
+    <message>
+        <source>No other audio tracks</source>
+        <translation>No hay otras pistas de audio</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>Ajustar</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Stretch</source>
+        <translation>Estirar</translation>
+    </message>
+    <message>
+        <source>Tap an empty tile to choose a channel. Tap a tile for sound. Long-press to change or remove.</source>
+        <translation>Toca un recuadro vacío para elegir un canal. Toca un recuadro para oír su sonido. Mantén pulsado para cambiarlo o quitarlo.</translation>
+    </message>
+    <message>
+        <source>Change channel</source>
+        <translation>Cambiar de canal</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Quitar</translation>
+    </message>
+    <message>
+        <source>Xtream login</source>
+        <translation>Acceso Xtream</translation>
+    </message>
+    <message>
+        <source>M3U link</source>
+        <translation>Enlace M3U</translation>
+    </message>
+    <message>
+        <source>SAVE AND SIGN IN</source>
+        <translation>GUARDAR E INICIAR SESIÓN</translation>
+    </message>
+    <message>
+        <source>Sign in with Xtream</source>
+        <translation>Iniciar sesión con Xtream</translation>
+    </message>
+    <message>
+        <source>Add M3U link</source>
+        <translation>Añadir enlace M3U</translation>
+    </message>
+    <message>
+        <source>Continue demo</source>
+        <translation>Continuar la demo</translation>
+    </message>
+    <message>
+        <source>Your media, your library</source>
+        <translation>Tu contenido, tu biblioteca</translation>
+    </message>
+    <message>
+        <source>Add from your phone or PC</source>
+        <translation>Añade desde tu móvil o PC</translation>
+    </message>
+    <message>
+        <source>Tap to copy</source>
+        <translation>Toca para copiar</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Idioma</translation>
+    </message>
+    <message>
+        <source>Parental control</source>
+        <translation>Control parental</translation>
+    </message>
+    <message>
+        <source>Set PIN</source>
+        <translation>Establecer PIN</translation>
+    </message>
+    <message>
+        <source>Remove PIN</source>
+        <translation>Quitar PIN</translation>
+    </message>
+    <message>
+        <source>Locked categories</source>
+        <translation>Categorías bloqueadas</translation>
+    </message>
+    <message>
+        <source>Hidden until the PIN is entered</source>
+        <translation>Ocultas hasta que se introduzca el PIN</translation>
+    </message>
+    <message>
+        <source>Set a PIN first</source>
+        <translation>Primero establece un PIN</translation>
+    </message>
+    <message>
+        <source>New PIN (4 digits)</source>
+        <translation>Nuevo PIN (4 dígitos)</translation>
+    </message>
+    <message>
+        <source>Default picture size</source>
+        <translation>Tamaño de imagen predeterminado</translation>
+    </message>
+    <message>
+        <source>TS</source>
+        <translation>TS</translation>
+    </message>
+    <message>
+        <source>HLS</source>
+        <translation>HLS</translation>
+    </message>
+    <message>
+        <source>Live TV stream format</source>
+        <translation>Formato de emisión de TV en directo</translation>
+    </message>
+    <message>
+        <source>Try TS for the best picture; use HLS if some channels do not play</source>
+        <translation>Prueba TS para obtener la mejor imagen; usa HLS si algunos canales no se reproducen</translation>
+    </message>
+    <message>
+        <source>Hardware decoding</source>
+        <translation>Decodificación por hardware</translation>
+    </message>
+    <message>
+        <source>Clear cache</source>
+        <translation>Borrar caché</translation>
+    </message>
+    <message>
+        <source>Removes temporary images and files. Your playlists and settings stay.</source>
+        <translation>Elimina imágenes y archivos temporales. Tus listas y ajustes se conservan.</translation>
+    </message>
+    <message>
+        <source>Cache cleared</source>
+        <translation>Caché borrada</translation>
+    </message>
+    <message>
+        <source>MAC address copied</source>
+        <translation>Dirección MAC copiada</translation>
+    </message>
+    <message>
+        <source>Playlist subscription</source>
+        <translation>Suscripción de la lista</translation>
+    </message>
+    <message>
+        <source>days remaining</source>
+        <translation>días restantes</translation>
+    </message>
+    <message>
+        <source>Unlimited</source>
+        <translation>Ilimitada</translation>
+    </message>
+    <message>
+        <source>Ended</source>
+        <translation>Finalizada</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Desconocida</translation>
+    </message>
+    <message>
+        <source>Not shown by this playlist</source>
+        <translation>Esta lista no lo indica</translation>
+    </message>
+    <message>
+        <source>Its favorites and continue-watching list are deleted too.</source>
+        <translation>También se eliminarán sus favoritos y su lista de Seguir viendo.</translation>
+    </message>
+    <message>
+        <source>Report a problem</source>
+        <translation>Informar de un problema</translation>
+    </message>
+    <message>
+        <source>Playback / channel</source>
+        <translation>Reproducción / canal</translation>
+    </message>
+    <message>
+        <source>App problem</source>
+        <translation>Problema de la aplicación</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Otro</translation>
+    </message>
+    <message>
+        <source>Do not write passwords or links. Your device ID is sent with the report.</source>
+        <translation>No escribas contraseñas ni enlaces. El ID de tu dispositivo se envía con el informe.</translation>
+    </message>
+    <message>
+        <source>SEND</source>
+        <translation>ENVIAR</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Check for updates</source>
+        <translation>Buscar actualizaciones</translation>
+    </message>
+    <message>
+        <source>You have the latest version</source>
+        <translation>Tienes la última versión</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Más tarde</translation>
+    </message>
+    <message>
+        <source>DOWNLOAD UPDATE</source>
+        <translation>DESCARGAR ACTUALIZACIÓN</translation>
+    </message>
+    <message>
+        <source>Privacy Policy</source>
+        <translation>Política de privacidad</translation>
+    </message>
+    <message>
+        <source>Terms &amp; Conditions</source>
+        <translation>Términos y condiciones</translation>
+    </message>
+    <message>
+        <source>Delete my data</source>
+        <translation>Eliminar mis datos</translation>
+    </message>
+    <message>
+        <source>Removes your playlists from this device and your personal data from our server.</source>
+        <translation>Elimina tus listas de este dispositivo y tus datos personales de nuestro servidor.</translation>
+    </message>
+    <message>
+        <source>This removes your playlists, favorites and settings from this device, and deletes your personal data on our server. This cannot be undone.</source>
+        <translation>Se eliminarán tus listas, favoritos y ajustes de este dispositivo, y se borrarán tus datos personales de nuestro servidor. Esta acción no se puede deshacer.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Eliminar</translation>
+    </message>
+    <message>
+        <source>By using this application, you agree to the following</source>
+        <translation>Al usar esta aplicación, aceptas lo siguiente</translation>
+    </message>
+    <message>
+        <source>Could not load this page. Check your internet and try again.</source>
+        <translation>No se ha podido cargar esta página. Comprueba tu conexión a Internet e inténtalo de nuevo.</translation>
+    </message>
+    <message>
+        <source>OPEN IN BROWSER</source>
+        <translation>ABRIR EN EL NAVEGADOR</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>SAVE</source>
+        <translation>GUARDAR</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>CANCELAR</translation>
+    </message>
+    <message>
+        <source>DELETE</source>
+        <translation>ELIMINAR</translation>
+    </message>
+</context>
+</TS>

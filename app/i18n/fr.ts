@@ -1,0 +1,515 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR" sourcelanguage="en">
+<context>
+    <name>zelto</name>
+    <message>
+        <source>ZELTO Player</source>
+        <translation>ZELTO Player</translation>
+    </message>
+    <message>
+        <source>Refresh all</source>
+        <translation>Tout actualiser</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Actualiser</translation>
+    </message>
+    <message>
+        <source>Playlists</source>
+        <translation>Listes de lecture</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Paramètres</translation>
+    </message>
+    <message>
+        <source>Add playlist</source>
+        <translation>Ajouter une liste</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Rechercher</translation>
+    </message>
+    <message>
+        <source>LIVE TV</source>
+        <translation>TV EN DIRECT</translation>
+    </message>
+    <message>
+        <source>MOVIES</source>
+        <translation>FILMS</translation>
+    </message>
+    <message>
+        <source>SERIES</source>
+        <translation>SÉRIES</translation>
+    </message>
+    <message>
+        <source>LIVE WITH EPG</source>
+        <translation>DIRECT AVEC EPG</translation>
+    </message>
+    <message>
+        <source>TV GUIDE</source>
+        <translation>GUIDE TV</translation>
+    </message>
+    <message>
+        <source>CATCH UP</source>
+        <translation>REPLAY</translation>
+    </message>
+    <message>
+        <source>MULTISCREEN</source>
+        <translation>MULTI-ÉCRAN</translation>
+    </message>
+    <message>
+        <source>FAVORITES</source>
+        <translation>FAVORIS</translation>
+    </message>
+    <message>
+        <source>CONTINUE WATCHING</source>
+        <translation>CONTINUER À REGARDER</translation>
+    </message>
+    <message>
+        <source>SEARCH</source>
+        <translation>RECHERCHER</translation>
+    </message>
+    <message>
+        <source>Live TV</source>
+        <translation>TV en direct</translation>
+    </message>
+    <message>
+        <source>Movies</source>
+        <translation>Films</translation>
+    </message>
+    <message>
+        <source>Series</source>
+        <translation>Séries</translation>
+    </message>
+    <message>
+        <source>Live with EPG</source>
+        <translation>Direct avec EPG</translation>
+    </message>
+    <message>
+        <source>Catch up</source>
+        <translation>Replay</translation>
+    </message>
+    <message>
+        <source>Multiscreen</source>
+        <translation>Multi-écran</translation>
+    </message>
+    <message>
+        <source>Favorites</source>
+        <translation>Favoris</translation>
+    </message>
+    <message>
+        <source>Continue watching</source>
+        <translation>Continuer à regarder</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Accueil</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Direct</translation>
+    </message>
+    <message>
+        <source>Categories</source>
+        <translation>Catégories</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Tout</translation>
+    </message>
+    <message>
+        <source>TV guide</source>
+        <translation>Guide TV</translation>
+    </message>
+    <message>
+        <source>TV guide grid</source>
+        <translation>Grille des programmes</translation>
+    </message>
+    <message>
+        <source>TV guide / catch-up</source>
+        <translation>Guide TV / replay</translation>
+    </message>
+    <message>
+        <source>Order by number</source>
+        <translation>Trier par numéro</translation>
+    </message>
+    <message>
+        <source>Name A-Z</source>
+        <translation>Nom A-Z</translation>
+    </message>
+    <message>
+        <source>Name Z-A</source>
+        <translation>Nom Z-A</translation>
+    </message>
+    <message>
+        <source>Top rated</source>
+        <translation>Les mieux notés</translation>
+    </message>
+    <message>
+        <source>Recently added</source>
+        <translation>Ajoutés récemment</translation>
+    </message>
+    <message>
+        <source>Remove from Continue watching</source>
+        <translation>Retirer de « Continuer à regarder »</translation>
+    </message>
+    <message>
+        <source>RETRY</source>
+        <translation>RÉESSAYER</translation>
+    </message>
+    <message>
+        <source>TRY AGAIN</source>
+        <translation>RÉESSAYER</translation>
+    </message>
+    <message>
+        <source>No guide available for this channel</source>
+        <translation>Aucun guide disponible pour cette chaîne</translation>
+    </message>
+    <message>
+        <source>Now</source>
+        <translation>En cours</translation>
+    </message>
+    <message>
+        <source>NOW</source>
+        <translation>EN COURS</translation>
+    </message>
+    <message>
+        <source>Watch Live</source>
+        <translation>Regarder en direct</translation>
+    </message>
+    <message>
+        <source>WATCH LIVE</source>
+        <translation>REGARDER EN DIRECT</translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <translation>Hier</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Aujourd'hui</translation>
+    </message>
+    <message>
+        <source>Tomorrow</source>
+        <translation>Demain</translation>
+    </message>
+    <message>
+        <source>This stream cannot be played</source>
+        <translation>Impossible de lire ce flux</translation>
+    </message>
+    <message>
+        <source>This video format is not supported by this device's decoder.</source>
+        <translation>Ce format vidéo n'est pas pris en charge par le décodeur de cet appareil.</translation>
+    </message>
+    <message>
+        <source>Episodes</source>
+        <translation>Épisodes</translation>
+    </message>
+    <message>
+        <source>Channels List</source>
+        <translation>Liste des chaînes</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Infos</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>Subtitles</source>
+        <translation>Sous-titres</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio</source>
+        <translation>Format d'image</translation>
+    </message>
+    <message>
+        <source>Picture size</source>
+        <translation>Taille de l'image</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>Vitesse</translation>
+    </message>
+    <message>
+        <source>Multi-Screen</source>
+        <translation>Multi-écran</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Désactivés</translation>
+    </message>
+    <message>
+        <source>No other audio tracks</source>
+        <translation>Aucune autre piste audio</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>Ajuster</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Stretch</source>
+        <translation>Étirer</translation>
+    </message>
+    <message>
+        <source>Tap an empty tile to choose a channel. Tap a tile for sound. Long-press to change or remove.</source>
+        <translation>Touchez une zone vide pour choisir une chaîne. Touchez une zone pour en entendre le son. Appui long pour la changer ou la retirer.</translation>
+    </message>
+    <message>
+        <source>Change channel</source>
+        <translation>Changer de chaîne</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Retirer</translation>
+    </message>
+    <message>
+        <source>Xtream login</source>
+        <translation>Connexion Xtream</translation>
+    </message>
+    <message>
+        <source>M3U link</source>
+        <translation>Lien M3U</translation>
+    </message>
+    <message>
+        <source>SAVE AND SIGN IN</source>
+        <translation>ENREGISTRER ET SE CONNECTER</translation>
+    </message>
+    <message>
+        <source>Sign in with Xtream</source>
+        <translation>Se connecter avec Xtream</translation>
+    </message>
+    <message>
+        <source>Add M3U link</source>
+        <translation>Ajouter un lien M3U</translation>
+    </message>
+    <message>
+        <source>Continue demo</source>
+        <translation>Continuer la démo</translation>
+    </message>
+    <message>
+        <source>Your media, your library</source>
+        <translation>Vos médias, votre bibliothèque</translation>
+    </message>
+    <message>
+        <source>Add from your phone or PC</source>
+        <translation>Ajoutez depuis votre téléphone ou PC</translation>
+    </message>
+    <message>
+        <source>Tap to copy</source>
+        <translation>Touchez pour copier</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Langue</translation>
+    </message>
+    <message>
+        <source>Parental control</source>
+        <translation>Contrôle parental</translation>
+    </message>
+    <message>
+        <source>Set PIN</source>
+        <translation>Définir le code PIN</translation>
+    </message>
+    <message>
+        <source>Remove PIN</source>
+        <translation>Supprimer le code PIN</translation>
+    </message>
+    <message>
+        <source>Locked categories</source>
+        <translation>Catégories verrouillées</translation>
+    </message>
+    <message>
+        <source>Hidden until the PIN is entered</source>
+        <translation>Masquées jusqu'à la saisie du code PIN</translation>
+    </message>
+    <message>
+        <source>Set a PIN first</source>
+        <translation>Définissez d'abord un code PIN</translation>
+    </message>
+    <message>
+        <source>New PIN (4 digits)</source>
+        <translation>Nouveau code PIN (4 chiffres)</translation>
+    </message>
+    <message>
+        <source>Default picture size</source>
+        <translation>Taille d'image par défaut</translation>
+    </message>
+    <message>
+        <source>TS</source>
+        <translation>TS</translation>
+    </message>
+    <message>
+        <source>HLS</source>
+        <translation>HLS</translation>
+    </message>
+    <message>
+        <source>Live TV stream format</source>
+        <translation>Format de flux de la TV en direct</translation>
+    </message>
+    <message>
+        <source>Try TS for the best picture; use HLS if some channels do not play</source>
+        <translation>Essayez TS pour une meilleure image ; utilisez HLS si certaines chaînes ne se lancent pas</translation>
+    </message>
+    <message>
+        <source>Hardware decoding</source>
+        <translation>Décodage matériel</translation>
+    </message>
+    <message>
+        <source>Clear cache</source>
+        <translation>Vider le cache</translation>
+    </message>
+    <message>
+        <source>Removes temporary images and files. Your playlists and settings stay.</source>
+        <translation>Supprime les images et fichiers temporaires. Vos listes et paramètres sont conservés.</translation>
+    </message>
+    <message>
+        <source>Cache cleared</source>
+        <translation>Cache vidé</translation>
+    </message>
+    <message>
+        <source>MAC address copied</source>
+        <translation>Adresse MAC copiée</translation>
+    </message>
+    <message>
+        <source>Playlist subscription</source>
+        <translation>Abonnement de la liste</translation>
+    </message>
+    <message>
+        <source>days remaining</source>
+        <translation>jours restants</translation>
+    </message>
+    <message>
+        <source>Unlimited</source>
+        <translation>Illimité</translation>
+    </message>
+    <message>
+        <source>Ended</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Inconnu</translation>
+    </message>
+    <message>
+        <source>Not shown by this playlist</source>
+        <translation>Non communiqué par cette liste</translation>
+    </message>
+    <message>
+        <source>Its favorites and continue-watching list are deleted too.</source>
+        <translation>Ses favoris et sa liste « Continuer à regarder » seront également supprimés.</translation>
+    </message>
+    <message>
+        <source>Report a problem</source>
+        <translation>Signaler un problème</translation>
+    </message>
+    <message>
+        <source>Playback / channel</source>
+        <translation>Lecture / chaîne</translation>
+    </message>
+    <message>
+        <source>App problem</source>
+        <translation>Problème de l'application</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Autre</translation>
+    </message>
+    <message>
+        <source>Do not write passwords or links. Your device ID is sent with the report.</source>
+        <translation>N'indiquez ni mot de passe ni lien. L'identifiant de votre appareil est envoyé avec le signalement.</translation>
+    </message>
+    <message>
+        <source>SEND</source>
+        <translation>ENVOYER</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Check for updates</source>
+        <translation>Rechercher des mises à jour</translation>
+    </message>
+    <message>
+        <source>You have the latest version</source>
+        <translation>Vous avez la dernière version</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Plus tard</translation>
+    </message>
+    <message>
+        <source>DOWNLOAD UPDATE</source>
+        <translation>TÉLÉCHARGER LA MISE À JOUR</translation>
+    </message>
+    <message>
+        <source>Privacy Policy</source>
+        <translation>Politique de confidentialité</translation>
+    </message>
+    <message>
+        <source>Terms &amp; Conditions</source>
+        <translation>Conditions générales</translation>
+    </message>
+    <message>
+        <source>Delete my data</source>
+        <translation>Supprimer mes données</translation>
+    </message>
+    <message>
+        <source>Removes your playlists from this device and your personal data from our server.</source>
+        <translation>Supprime vos listes de cet appareil et vos données personnelles de notre serveur.</translation>
+    </message>
+    <message>
+        <source>This removes your playlists, favorites and settings from this device, and deletes your personal data on our server. This cannot be undone.</source>
+        <translation>Vos listes, favoris et paramètres seront supprimés de cet appareil, et vos données personnelles seront effacées de notre serveur. Cette action est irréversible.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>By using this application, you agree to the following</source>
+        <translation>En utilisant cette application, vous acceptez ce qui suit</translation>
+    </message>
+    <message>
+        <source>Could not load this page. Check your internet and try again.</source>
+        <translation>Impossible de charger cette page. Vérifiez votre connexion Internet et réessayez.</translation>
+    </message>
+    <message>
+        <source>OPEN IN BROWSER</source>
+        <translation>OUVRIR DANS LE NAVIGATEUR</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>SAVE</source>
+        <translation>ENREGISTRER</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ANNULER</translation>
+    </message>
+    <message>
+        <source>DELETE</source>
+        <translation>SUPPRIMER</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,50 @@
+#include "main.h"
+
+#include "app_state.h"
+#include "i18n.h"
+#include "services/store.h"
+
+#include <QQmlEngine>
+#include <QQuickView>
+
+namespace zelto {
+
+namespace {
+Platform &platformSlot() {
+    static Platform p;
+    return p;
+}
+} // namespace
+
+const Platform &platform() {
+    return platformSlot();
+}
+
+QUrl rootViewUrl() {
+    return QUrl(QStringLiteral("qrc:/Zelto/qml/ZeltoApp.qml"));
+}
+
+QCoro::Task<bool> appMain(QQuickView &view, Platform services, QStringList arguments) {
+    // The application takes no options of its own; the arguments are accepted and unused.
+    Q_UNUSED(arguments);
+    platformSlot() = services;
+
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    if (services.video)
+        services.video->initialize();
+
+    // Arguments of an awaited call are kept in named locals: g++ 12 mishandles temporaries
+    // that live across a suspension.
+    QString dataDir = services.dataDir;
+    if (dataDir.isEmpty())
+        dataDir = Store::defaultDataDir();
+    co_await Store::init(dataDir, services.secrets);
+    AppState::instance()->setLang(Store::lang());
+    Translations::apply(Store::lang());
+
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(rootViewUrl());
+    co_return view.status() == QQuickView::Ready &&view.rootObject() != nullptr;
+}
+
+} // namespace zelto

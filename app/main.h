@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QCoroTask>
+#include <QStringList>
+
+class QQuickView;
+
+namespace zelto {
+
+// The application's entry point: everything that must be ready before the first frame
+// (video engine, store, language), then the root view in `view`. Completes with false when
+// the root view could not be created.
+QCoro::Task<bool> appMain(QQuickView &view, Platform platform, QStringList arguments);
+
+// The services the host registered, for the parts of the application that need them.
+const Platform &platform();
+
+// Root view of the QML module.
+QUrl rootViewUrl();
+
+} // namespace zelto

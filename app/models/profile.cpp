@@ -1,0 +1,83 @@
+#include "models/profile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+namespace zelto {
+
+namespace {
+
+// Lenient reading: numbers and booleans stored by other writers still become text.
+QString asText(const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        const auto whole = static_cast<qint64>(d);
+        if (static_cast<double>(whole) == d)
+            return QString::number(whole);
+        return QString::number(d, 'g', 17);
+    }
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return QString();
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        return QString::fromUtf8(
+            value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                            : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    }
+    return QString();
+}
+
+QByteArray quoted(const QString &text) {
+    // QJsonDocument sorts object keys, so each value is encoded on its own to keep our order.
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+} // namespace
+
+QByteArray Profile::toJson() const {
+    QByteArray out;
+    out.reserve(128 + server.size() + m3u.size());
+    out += "{\"id\":" + quoted(id);
+    out += ",\"name\":" + quoted(name);
+    out += ",\"type\":" + quoted(type);
+    out += ",\"server\":" + quoted(server);
+    out += ",\"user\":" + quoted(user);
+    out += ",\"pass\":" + quoted(pass);
+    out += ",\"m3u\":" + quoted(m3u);
+    out += remote ? ",\"remote\":true}" : ",\"remote\":false}";
+    return out;
+}
+
+Profile Profile::fromJson(const QJsonObject &object) {
+    Profile p;
+    p.id = asText(object.value(QLatin1String("id")));
+    p.name = asText(object.value(QLatin1String("name")));
+    p.type = asText(object.value(QLatin1String("type")));
+    p.server = asText(object.value(QLatin1String("server")));
+    p.user = asText(object.value(QLatin1String("user")));
+    p.pass = asText(object.value(QLatin1String("pass")));
+    p.m3u = asText(object.value(QLatin1String("m3u")));
+    p.remote = object.value(QLatin1String("remote")) == QJsonValue(true);
+    return p;
+}
+
+QByteArray profilesToJson(const QList<Profile> &profiles) {
+    QByteArray out = "[";
+    for (qsizetype i = 0; i < profiles.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += profiles[i].toJson();
+    }
+    out += ']';
+    return out;
+}
+
+} // namespace zelto

@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls
+import Zelto
+
+// Mirrors the navigator: pages on a stack, dialogs and sheets above them, and the short
+// message at the bottom.
+Item {
+    id: root
+
+    required property Navigator navigator
+    property Component firstPage
+    property var overlays: []
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        initialItem: root.firstPage
+    }
+
+    Item {
+        id: overlayLayer
+        anchors.fill: parent
+        z: 10
+    }
+
+    Connections {
+        target: root.navigator
+
+        function onOpened(screen, view, kind) {
+            if (kind === Navigator.Page) {
+                stack.push(view, { screen: screen, navigator: root.navigator })
+                return
+            }
+            const component = Qt.createComponent(view)
+            if (component.status !== Component.Ready) {
+                console.warn(component.errorString())
+                root.navigator.close(screen)
+                return
+            }
+            const item = component.createObject(overlayLayer, {
+                screen: screen, navigator: root.navigator, sheet: kind === Navigator.Sheet
+            })
+            root.overlays.push({ screen: screen, item: item })
+        }
+
+        function onClosed(screen, result) {
+            for (let i = root.overlays.length - 1; i >= 0; --i) {
+                if (root.overlays[i].screen === screen) {
+                    root.overlays[i].item.destroy()
+                    root.overlays.splice(i, 1)
+                    return
+                }
+            }
+            if (stack.depth > 1 && stack.currentItem && stack.currentItem.screen === screen)
+                stack.pop()
+        }
+
+        function onMessage(text, ms) {
+            toastText.text = text
+            toast.opacity = 1
+            toastTimer.interval = ms
+            toastTimer.restart()
+        }
+    }
+
+    Rectangle {
+        id: toast
+        objectName: "toast"
+        z: 20
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 32
+        width: Math.min(parent.width - 48, toastText.implicitWidth + 40)
+        height: toastText.implicitHeight + 24
+        radius: 10
+        color: "#E6222C40"
+        opacity: 0
+        visible: opacity > 0
+
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+
+        Label {
+            id: toastText
+            objectName: "toastText"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, root.width - 88)
+            wrapMode: Text.Wrap
+            color: Theme.textOnSurface
+            horizontalAlignment: Text.AlignHCenter
+        }
+
+        Timer {
+            id: toastTimer
+            onTriggered: toast.opacity = 0
+        }
+    }
+}

@@ -1,0 +1,173 @@
+#include "screens/gate.h"
+
+#include "screens/dashboard_screen.h"
+#include "screens/login_screen.h"
+#include "screens/navigator.h"
+#include "services/store.h"
+#include "services/wait_at_most.h"
+
+#include <QCoroSignal>
+#include <QTimer>
+
+namespace zelto {
+
+namespace {
+Gate::SyncOperation &syncOperation() {
+    static Gate::SyncOperation operation;
+    return operation;
+}
+std::chrono::milliseconds g_syncLimit{6000};
+} // namespace
+
+void Gate::setSyncOperation(SyncOperation operation) {
+    syncOperation() = std::move(operation);
+}
+
+std::chrono::milliseconds Gate::syncLimit() {
+    return g_syncLimit;
+}
+
+void Gate::setSyncLimit(std::chrono::milliseconds limit) {
+    g_syncLimit = limit;
+}
+
+Gate::Gate(QObject *parent) : QObject(parent) {}
+
+Gate::~Gate() {
+    if (m_screen)
+        m_screen->deleteLater();
+}
+
+void Gate::setNavigator(Navigator *navigator) {
+    if (m_navigator == navigator)
+        return;
+    m_navigator = navigator;
+    Q_EMIT navigatorChanged();
+}
+
+void Gate::start() {
+    if (m_started)
+        return;
+    m_started = true;
+    _run();
+}
+
+QCoro::Task<> Gate::finished() {
+    QPointer<Gate> self(this);
+    while (self && m_loading)
+        co_await qCoro(this, &Gate::runFinished);
+}
+
+QCoro::Task<> Gate::_run() {
+    QPointer<Gate> self(this);
+    m_loading = true;
+    rebuild();
+
+    if (const SyncOperation &sync = syncOperation()) {
+        QCoro::Task<int> syncing = sync();
+        const std::chrono::milliseconds limit = syncLimit();
+        co_await waitAtMost(std::move(syncing), limit);
+    }
+
+    if (!self)
+        co_return;
+    _select(Store::activeProfile());
+    m_loading = false;
+    rebuild();
+    Q_EMIT runFinished();
+}
+
+void Gate::_select(const std::optional<Profile> &profile) {
+    m_profile = profile;
+    if (profile)
+        Store::setActive(profile->id);
+}
+
+void Gate::_resetRoutes() {
+    // Waiting one turn lets the page that asked for the reset finish its own work first; a
+    // gate replaced in the meantime takes its timer with it.
+    QTimer::singleShot(0, this, [this] {
+        if (m_navigator)
+            m_navigator->resetToFirst();
+    });
+}
+
+void Gate::onSwitchProfile(const Profile &profile) {
+    _resetRoutes();
+    _select(profile);
+    rebuild();
+}
+
+void Gate::onAddPlaylist() {
+    _resetRoutes();
+    m_adding = true;
+    rebuild();
+}
+
+void Gate::onProfilesChanged() {
+    _resetRoutes();
+    _select(Store::activeProfile());
+    m_adding = false;
+    rebuild();
+}
+
+void Gate::onDone(const Profile &profile) {
+    m_adding = false;
+    _select(profile);
+    rebuild();
+}
+
+void Gate::onCancel() {
+    m_adding = false;
+    rebuild();
+}
+
+void Gate::rebuild() {
+    QString page;
+    if (m_loading) {
+        page = QStringLiteral("loading");
+    } else {
+        const bool anyProfile = !Store::profiles().isEmpty();
+        if (!m_adding && m_profile && anyProfile)
+            page = QStringLiteral("dashboard");
+        else
+            page = QStringLiteral("login");
+    }
+
+    QObject *old = m_screen;
+    QObject *next = old;
+    if (page == QLatin1String("loading")) {
+        next = nullptr;
+    } else if (page == QLatin1String("dashboard")) {
+        // The dashboard belongs to one profile: another profile, or coming back from the
+        // setup screen, starts it afresh.
+        if (m_page != page || m_screenProfileId != m_profile->id) {
+            auto *dashboard = new DashboardScreen(*m_profile, this);
+            connect(dashboard, &DashboardScreen::switchProfile, this, &Gate::onSwitchProfile);
+            connect(dashboard, &DashboardScreen::addPlaylist, this, &Gate::onAddPlaylist);
+            connect(dashboard, &DashboardScreen::profilesChanged, this, &Gate::onProfilesChanged);
+            next = dashboard;
+            m_screenProfileId = m_profile->id;
+        }
+    } else {
+        const bool canCancel = !Store::profiles().isEmpty() && m_profile.has_value();
+        auto *login = qobject_cast<LoginScreen *>(old);
+        if (m_page != page || !login) {
+            login = new LoginScreen(canCancel, this);
+            connect(login, &LoginScreen::done, this, &Gate::onDone);
+            connect(login, &LoginScreen::cancelled, this, &Gate::onCancel);
+            next = login;
+        } else {
+            login->setCanCancel(canCancel);
+        }
+        m_screenProfileId.clear();
+    }
+
+    m_page = page;
+    m_screen = next;
+    Q_EMIT changed();
+    if (old && old != next)
+        old->deleteLater();
+}
+
+} // namespace zelto

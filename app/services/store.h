@@ -1,0 +1,85 @@
+#pragma once
+
+#include "models/profile.h"
+#include "platform/secret_store.h"
+#include "services/preferences.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+
+#include <memory>
+#include <optional>
+
+namespace zelto {
+
+// Everything the player keeps between runs apart from the content cache files: profiles
+// (with their secrets in the secure store), the active profile, favourites, the
+// continue-watching list, locked categories, the PIN and the settings. One instance serves
+// the whole run; `init` must have finished before anything else is called.
+class Store {
+public:
+    Store() = delete;
+
+    static constexpr int kMaxRecents = 40;
+
+    // Opens the preferences file in `dataDir` and the given secure store, then migrates.
+    static QCoro::Task<> init(const QString &dataDir, SecretStore *secrets);
+    static QString defaultDataDir();
+    static Preferences &prefs();
+    static bool secureAvailable();
+
+    static QList<Profile> profiles();
+    static std::optional<QString> activeId();
+    static std::optional<Profile> activeProfile();
+    static QCoro::Task<> setActive(QString id);
+    static QCoro::Task<> addProfile(Profile profile);
+    static QCoro::Task<> removeProfile(QString id);
+
+    static QJsonArray favorites(const QString &profileId);
+    static bool isFavorite(const QString &profileId, const QString &itemKey);
+    static QCoro::Task<bool> toggleFavorite(QString profileId, QJsonObject entry);
+
+    static QJsonArray recents(const QString &profileId);
+    static QCoro::Task<> saveProgress(QString profileId, QJsonObject entry);
+    static QCoro::Task<> removeProgress(QString profileId, QString itemKey);
+
+    static QSet<QString> locked(const QString &profileId);
+    static QCoro::Task<> setLocked(QString profileId, QSet<QString> keys);
+    static bool isHidden(const QString &profileId, const QString &categoryKey);
+    static bool showLocked();
+    static void setShowLocked(bool show);
+
+    static bool hasPin();
+    static QCoro::Task<> setPin(QString pin);
+    static bool checkPin(const QString &pin);
+
+    static QString lang();
+    static QCoro::Task<> setLang(QString code);
+    static bool hwAccel();
+    static QCoro::Task<> setHwAccel(bool on);
+    static QString liveFormat();
+    static QCoro::Task<> setLiveFormat(QString format);
+    static QString aspect();
+    static QCoro::Task<> setAspect(QString aspect);
+    static double speed();
+    static QCoro::Task<> setSpeed(double speed);
+
+    static QCoro::Task<> clearAll();
+
+    static QCoro::Task<> _saveProfiles(QList<Profile> list);
+    static QCoro::Task<bool> _putSecret(QString key, QString value);
+    static QJsonArray _readList(const QString &key);
+    static QString _hash(const QString &pin);
+    static bool _hasPlainSecrets();
+    static QCoro::Task<> _migrateOldLogin();
+
+    // The in-memory copy of the secure store, for checks that the two stay in step.
+    static QHash<QString, QString> secretsSnapshot();
+
+private:
+    static QCoro::Task<> writeList(const QString &key, const QJsonArray &list);
+};
+
+} // namespace zelto

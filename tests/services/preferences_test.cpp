@@ -1,0 +1,130 @@
+#include "services/preferences.h"
+#include "support/scratch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace zelto;
+
+class PreferencesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void keepsEachTypeAcrossRestarts() {
+        test::Scratch dir;
+        const QString path = dir.file("prefs.json");
+        {
+            Preferences prefs(path);
+            QVERIFY(prefs.load());
+            prefs.setString("s", "ünïcode ✓");
+            prefs.setBool("b", true);
+            prefs.setDouble("d", 1.25);
+            QCoro::waitFor(prefs.setStringList("l", {"live:1", "movies:7"}));
+        }
+        Preferences again(path);
+        QVERIFY(again.load());
+        QCOMPARE(again.getString("s"), QString("ünïcode ✓"));
+        QCOMPARE(again.getBool("b"), true);
+        QCOMPARE(again.getDouble("d"), 1.25);
+        QCOMPARE(again.getStringList("l"), QStringList({"live:1", "movies:7"}));
+        // A value of another type reads as absent rather than as garbage.
+        QCOMPARE(again.getBool("s", false), false);
+        QCOMPARE(again.getString("b", "fallback"), QString("fallback"));
+    }
+
+    void readsChangesAtOnceAndWritesThemLater() {
+        test::Scratch dir;
+        Preferences prefs(dir.file("prefs.json"));
+        prefs.load();
+        auto pending = prefs.setString("a", "1");
+        QCOMPARE(prefs.getString("a"), QString("1"));
+        QCoro::waitFor(std::move(pending));
+        QFile file(dir.file("prefs.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value("a").toString(),
+                 QString("1"));
+    }
+
+    void sameValueDoesNotTouchTheFile() {
+        test::Scratch dir;
+        const QString path = dir.file("prefs.json");
+        Preferences prefs(path);
+        prefs.load();
+        QCoro::waitFor(prefs.setString("a", "1"));
+        QFile stamped(path);
+        QVERIFY(stamped.open(QIODevice::ReadWrite));
+        stamped.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC),
+                            QFileDevice::FileModificationTime);
+        stamped.close();
+        QCoro::waitFor(prefs.setString("a", "1"));
+        QCoro::waitFor(prefs.remove("missing"));
+        QCOMPARE(QFileInfo(path).lastModified().toUTC().date(), QDate(2001, 1, 1));
+    }
+
+    void unreadableFileIsKeptAsideAndStartsEmpty_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("cut short") << QByteArray("{\"profiles\":\"[{\\\"id\\\":");
+        QTest::newRow("not an object") << QByteArray("[\"a\",\"b\"]");
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe garbage", 12);
+    }
+
+    void unreadableFileIsKeptAsideAndStartsEmpty() {
+        QFETCH(QByteArray, content);
+        test::Scratch dir;
+        const QString path = dir.file("prefs.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+
+        Preferences prefs(path);
+        QVERIFY(!prefs.load());
+        QVERIFY(prefs.keys().isEmpty());
+        const QStringList aside =
+            QDir(dir.path()).entryList({"prefs.json.unreadable-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QFile kept(dir.file(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+
+        QCoro::waitFor(prefs.setString("lang", "fr"));
+        Preferences again(path);
+        QVERIFY(again.load());
+        QCOMPARE(again.getString("lang"), QString("fr"));
+    }
+
+    void killedWriterNeverLeavesABrokenFile() {
+        test::Scratch dir;
+        const QString path = dir.file("prefs.json");
+        const QString writer = QCoreApplication::applicationDirPath() + "/prefs_writer";
+        QVERIFY(QFileInfo::exists(writer));
+        auto *random = QRandomGenerator::global();
+        int killedWhileWriting = 0;
+        for (int round = 0; round < 300; ++round) {
+            QProcess process;
+            process.start(writer, {path});
+            QVERIFY(process.waitForStarted());
+            if (round % 2 == 0 && process.waitForReadyRead(5000))
+                ++killedWhileWriting;
+            QTest::qSleep(int(random->bounded(6)));
+            process.kill();
+            QVERIFY(process.waitForFinished());
+
+            if (!QFileInfo::exists(path))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QJsonParseError error{};
+            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+            QVERIFY2(error.error == QJsonParseError::NoError && doc.isObject(),
+                     qPrintable(QString("round %1: %2").arg(round).arg(error.errorString())));
+        }
+        QVERIFY(killedWhileWriting > 100);
+    }
+};
+
+QTEST_GUILESS_MAIN(PreferencesTest)
+#include "preferences_test.moc"
