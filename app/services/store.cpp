@@ -12,6 +12,7 @@ namespace {
 
 struct State {
     std::unique_ptr<Preferences> prefs;
+    QString dataDir;
     SecretStore *secure = nullptr;
     QHash<QString, QString> secrets;
     bool secureAvailable = false;
@@ -78,6 +79,7 @@ QCoro::Task<> Store::init(const QString &dataDir, SecretStore *secrets) {
     if (s.prefs)
         co_await s.prefs->flushed();
     s = State();
+    s.dataDir = dataDir;
     QDir().mkpath(dataDir);
     s.prefs = std::make_unique<Preferences>(QDir(dataDir).filePath(QStringLiteral("prefs.json")));
     s.prefs->load();

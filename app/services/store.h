@@ -27,6 +27,8 @@ public:
     // Opens the preferences file in `dataDir` and the given secure store, then migrates.
     static QCoro::Task<> init(const QString &dataDir, SecretStore *secrets);
     static QString defaultDataDir();
+    // The folder `init` opened; the library cache files live here too.
+    static QString dataDir();
     static Preferences &prefs();
     static bool secureAvailable();
 
