@@ -1,7 +1,5 @@
 #include "screens/navigator.h"
 
-#include <QCoroSignal>
-
 namespace zelto {
 
 Navigator::Navigator(QObject *parent) : QObject(parent) {}
@@ -19,22 +17,14 @@ QCoro::Task<QVariant> Navigator::showSheet(QObject *screen, QUrl view) {
 }
 
 QCoro::Task<QVariant> Navigator::open(QObject *screen, QUrl view, Kind kind) {
-    const quint64 serial = ++m_serial;
     screen->setParent(this);
     screen->setProperty("navigatorKind", QVariant::fromValue(kind));
-    m_entries.append({screen, serial});
+    const Entry entry{screen, std::make_shared<OneShot>(), std::make_shared<QVariant>()};
+    m_entries.append(entry);
     Q_EMIT opened(screen, view, kind);
     Q_EMIT depthChanged();
-
-    QPointer<Navigator> self(this);
-    while (self && !m_results.contains(serial)) {
-        const quint64 done = co_await qCoro(this, &Navigator::entryClosed);
-        if (done == serial)
-            break;
-    }
-    if (!self)
-        co_return QVariant();
-    co_return m_results.take(serial);
+    co_await waitFor(entry.closed);
+    co_return *entry.result;
 }
 
 QObject *Navigator::top() const {
@@ -71,13 +61,13 @@ void Navigator::closeFrom(qsizetype index, const QVariant &result) {
     // Whatever was opened above the closed screen goes with it, topmost first.
     while (m_entries.size() > index) {
         const Entry entry = m_entries.takeLast();
-        const QVariant value = m_entries.size() == index ? result : QVariant();
-        m_results.insert(entry.serial, value);
-        Q_EMIT closed(entry.screen, value);
+        if (m_entries.size() == index)
+            *entry.result = result;
+        Q_EMIT closed(entry.screen, *entry.result);
         Q_EMIT depthChanged();
         if (entry.screen)
             entry.screen->deleteLater();
-        Q_EMIT entryClosed(entry.serial);
+        entry.closed->fire();
     }
 }
 

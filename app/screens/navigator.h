@@ -5,7 +5,11 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVariant>
+
+#include "services/one_shot.h"
+
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
 namespace zelto {
 
@@ -53,16 +57,12 @@ protected:
 private:
     struct Entry {
         QPointer<QObject> screen;
-        quint64 serial = 0;
+        std::shared_ptr<OneShot> closed;
+        std::shared_ptr<QVariant> result;
     };
     void closeFrom(qsizetype index, const QVariant &result);
 
     QList<Entry> m_entries;
-    quint64 m_serial = 0;
-    QHash<quint64, QVariant> m_results;
-
-Q_SIGNALS:
-    void entryClosed(quint64 serial);
 };
 
 } // namespace zelto

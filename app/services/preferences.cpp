@@ -1,12 +1,12 @@
 #include "services/preferences.h"
 
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
 #include <QtConcurrent>
@@ -23,10 +23,15 @@ Preferences::~Preferences() {
     if (m_writeScheduled)
         writeNow();
     m_writer.waitForDone();
+    for (const auto &waiter : std::as_const(m_waiters)) {
+        if (auto shot = waiter.second.lock())
+            shot->fire();
+    }
 }
 
 bool Preferences::load() {
     m_values = QJsonObject();
+    removeStaleTemporaries();
     QFile file(m_path);
     if (!file.exists())
         return true;
@@ -44,6 +49,19 @@ bool Preferences::load() {
     if (!QFile::rename(m_path, aside))
         QFile::copy(m_path, aside);
     return false;
+}
+
+void Preferences::removeStaleTemporaries() const {
+    // A write cut off by a crash leaves its temporary file ("prefs.json.AbC123") behind.
+    const QFileInfo info(m_path);
+    static const QRegularExpression pattern(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    const QDir dir = info.absoluteDir();
+    const QStringList candidates =
+        dir.entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : candidates) {
+        if (pattern.match(QStringView(name).mid(info.fileName().size())).hasMatch())
+            QFile::remove(dir.filePath(name));
+    }
 }
 
 QString Preferences::getString(const QString &key, const QString &fallback) const {
@@ -119,10 +137,11 @@ QCoro::Task<> Preferences::put(const QString &key, const QJsonValue &value) {
 }
 
 QCoro::Task<> Preferences::flushed() {
-    const quint64 wanted = m_changed;
-    QPointer<Preferences> self(this);
-    while (self && m_written < wanted)
-        co_await qCoro(this, &Preferences::written);
+    if (m_written >= m_changed)
+        co_return;
+    auto shot = std::make_shared<OneShot>();
+    m_waiters.append({m_changed, shot});
+    co_await waitFor(shot);
 }
 
 void Preferences::scheduleWrite() {
@@ -154,7 +173,14 @@ void Preferences::writeNow() {
         if (!self)
             return;
         self->m_written = std::max(self->m_written, generation);
-        Q_EMIT self->written(generation);
+        auto &waiters = self->m_waiters;
+        for (qsizetype i = waiters.size() - 1; i >= 0; --i) {
+            if (waiters[i].first <= self->m_written) {
+                if (auto shot = waiters[i].second.lock())
+                    shot->fire();
+                waiters.removeAt(i);
+            }
+        }
     });
 }
 

@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include "services/one_shot.h"
+
+#include <memory>
+
 namespace zelto {
 
 // The key-value preferences file. Reads answer from memory; writes change memory at once and
@@ -40,11 +44,9 @@ public:
     // Completes once everything changed so far is on disk.
     QCoro::Task<> flushed();
 
-Q_SIGNALS:
-    void written(quint64 generation);
-
 private:
     QCoro::Task<> put(const QString &key, const QJsonValue &value);
+    void removeStaleTemporaries() const;
     void scheduleWrite();
     void writeNow();
 
@@ -54,6 +56,8 @@ private:
     quint64 m_written = 0;
     bool m_writeScheduled = false;
     QThreadPool m_writer;
+    // Callers waiting for their change to reach the disk, by the change they wait for.
+    QList<std::pair<quint64, std::weak_ptr<OneShot>>> m_waiters;
 };
 
 } // namespace zelto

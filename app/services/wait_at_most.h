@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QCoroSignal>
+#include "services/one_shot.h"
+
 #include <QCoroTask>
-#include <QObject>
 
 #include <chrono>
 #include <memory>
@@ -10,24 +10,17 @@
 
 namespace zelto {
 
-class TaskRelay : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void done();
-};
-
 // Waits for `task` at most `limit`. After a time-out the task still runs to its end; only its
 // result is dropped.
 template <typename T>
 QCoro::Task<std::optional<T>> waitAtMost(QCoro::Task<T> task, std::chrono::milliseconds limit) {
-    auto relay = std::make_shared<TaskRelay>();
+    auto done = std::make_shared<OneShot>();
     auto result = std::make_shared<std::optional<T>>();
-    QCoro::connect(std::move(task), relay.get(), [relay, result](T value) {
+    QCoro::connect(std::move(task), done.get(), [done, result](T value) {
         *result = std::move(value);
-        Q_EMIT relay->done();
+        done->fire();
     });
-    if (!*result)
-        co_await qCoro(relay.get(), &TaskRelay::done, limit);
+    co_await waitFor(done, limit);
     co_return *result;
 }
 

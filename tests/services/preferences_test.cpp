@@ -123,6 +123,11 @@ private Q_SLOTS:
                      qPrintable(QString("round %1: %2").arg(round).arg(error.errorString())));
         }
         QVERIFY(killedWhileWriting > 100);
+
+        // Temporaries of the killed writes are swept at the next start; the data stays.
+        Preferences prefs(path);
+        QVERIFY(prefs.load());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"prefs.json"});
     }
 };
 

@@ -1,0 +1,133 @@
+#include "app_state.h"
+#include "i18n.h"
+#include "services/store.h"
+#include "support/scratch.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTranslator>
+#include <QXmlStreamReader>
+
+using namespace zelto;
+
+namespace {
+
+// The message sources of one of the embedded translation files, read back from its .ts file.
+QStringList sourcesOf(const QString &code) {
+    QFile file(QStringLiteral(ZELTO_SOURCE_DIR "/app/i18n/") + code + ".ts");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    QXmlStreamReader xml(&file);
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (xml.isStartElement() && xml.name() == QLatin1String("source"))
+            out.append(xml.readElementText());
+        else if (!xml.isStartElement())
+            xml.readNext();
+    }
+    return out;
+}
+
+} // namespace
+
+class I18nTest : public QObject {
+    Q_OBJECT
+    test::Scratch m_dir;
+
+private Q_SLOTS:
+    void initTestCase() { QCoro::waitFor(Store::init(m_dir.path(), nullptr)); }
+
+    void looksUpExactKeysOnly_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("fr") << "fr"
+                            << "Settings"
+                            << "Paramètres";
+        QTest::newRow("es") << "es"
+                            << "Movies"
+                            << "Películas";
+        QTest::newRow("ar") << "ar"
+                            << "Settings"
+                            << "الإعدادات";
+        QTest::newRow("upper and lower are different keys") << "fr"
+                                                            << "LIVE TV"
+                                                            << "TV EN DIRECT";
+        QTest::newRow("case differs: stays English") << "fr"
+                                                     << "settings"
+                                                     << "settings";
+        QTest::newRow("spacing differs: stays English") << "es"
+                                                        << "Live  TV"
+                                                        << "Live  TV";
+        QTest::newRow("English has no table") << "en"
+                                              << "Settings"
+                                              << "Settings";
+        QTest::newRow("unknown language") << "de"
+                                          << "Settings"
+                                          << "Settings";
+        QTest::newRow("service message not in the table") << "fr"
+                                                          << "Playlist limit reached"
+                                                          << "Playlist limit reached";
+        QTest::newRow("the two-sentence key")
+            << "es"
+            << "This removes your playlists, favorites and settings from this device, and "
+               "deletes your personal data on our server. This cannot be undone."
+            << "Se eliminarán tus listas, favoritos y ajustes de este dispositivo, y se "
+               "borrarán tus datos personales de nuestro servidor. Esta acción no se puede "
+               "deshacer.";
+    }
+
+    void looksUpExactKeysOnly() {
+        QFETCH(QString, lang);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        AppState::instance()->setLang(lang);
+        QCOMPARE(zelto::tr(text), expected);
+    }
+
+    void everyKeyIsTranslatedInEveryLanguage() {
+        const QStringList keys = sourcesOf("fr");
+        QVERIFY(keys.contains("Terms & Conditions"));
+        QVERIFY(keys.contains("TV guide / catch-up"));
+        for (const QString &code : QStringList{"ar", "fr", "es"}) {
+            QCOMPARE(sourcesOf(code), keys);
+            // The compiled, embedded table answers every key.
+            QTranslator embedded;
+            QVERIFY(embedded.load(":/i18n/" + code + ".qm"));
+            for (const QString &key : keys) {
+                QVERIFY2(!embedded.translate("zelto", key.toUtf8().constData()).isEmpty(),
+                         qPrintable(code + ": " + key));
+            }
+        }
+        QVERIFY(I18n().tr("LIVE TV", "fr") != I18n().tr("Live TV", "fr"));
+    }
+
+    void setLangStoresFirstThenSwitches() {
+        AppState::instance()->setLang("en");
+        QSignalSpy changed(AppState::instance(), &AppState::langChanged);
+        QCoro::waitFor(setLang("ar"));
+        QCOMPARE(Store::lang(), QString("ar"));
+        QCOMPARE(appLang(), QString("ar"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+        QCoro::waitFor(setLang("ar"));
+        QCOMPARE(changed.count(), 1);
+
+        QCoro::waitFor(setLang("es"));
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+        QCoro::waitFor(setLang("fr"));
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    }
+
+    void languagesInSettingsOrder() {
+        QStringList shown;
+        for (const Language &language : Translations::languages())
+            shown.append(language.code + "=" + language.name);
+        QCOMPARE(shown, QStringList({"en=English", "ar=العربية", "fr=Français", "es=Español"}));
+    }
+};
+
+QTEST_MAIN(I18nTest)
+#include "i18n_test.moc"
