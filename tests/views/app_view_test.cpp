@@ -1,0 +1,135 @@
+#include "app_state.h"
+#include "i18n.h"
+#include "main.h"
+#include "screens/gate.h"
+#include "services/store.h"
+#include "support/scratch.h"
+
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QTest>
+
+#include <memory>
+
+using namespace zelto;
+
+namespace {
+
+QQuickItem *findItem(QQuickView &view, const char *name) {
+    return view.rootObject() ? view.rootObject()->findChild<QQuickItem *>(name) : nullptr;
+}
+
+bool shown(QQuickItem *item) {
+    return item && item->isVisible();
+}
+
+QString textOf(QQuickItem *item) {
+    return item ? item->property("text").toString() : QString();
+}
+
+} // namespace
+
+// The real root view in a real window: what a user sees right after start-up.
+class AppViewTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::Scratch> m_dir;
+    std::unique_ptr<QQuickView> m_view;
+
+    void startApp(const QList<Profile> &profiles = {}) {
+        m_dir = std::make_unique<test::Scratch>();
+        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        for (const Profile &p : profiles)
+            QCoro::waitFor(Store::addProfile(p));
+        QCoro::waitFor(Store::setLang("en"));
+        m_view = std::make_unique<QQuickView>();
+        m_view->resize(1280, 720);
+        m_view->setColor(QColor("#0B1220"));
+        Platform services;
+        services.dataDir = m_dir->path();
+        QVERIFY(QCoro::waitFor(appMain(*m_view, services, {})));
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QQuickStyle::setStyle("Basic");
+        Gate::setSyncOperation({});
+    }
+
+    void cleanup() {
+        QCoro::waitFor(setLang("en"));
+        m_view.reset();
+    }
+
+    void firstStartShowsTheSetupPageOnTheDarkTheme() {
+        startApp();
+        QTRY_VERIFY(shown(findItem(*m_view, "setupTitle")));
+        QVERIFY(!shown(findItem(*m_view, "backButton")));
+        QCOMPARE(m_view->rootObject()->property("title").toString(), QString("ZELTO Player"));
+        const QImage frame = m_view->grabWindow();
+        QCOMPARE(frame.pixelColor(5, 5).name(), QString("#0b1220"));
+        QCOMPARE(frame.pixelColor(frame.width() - 5, frame.height() - 5).name(),
+                 QString("#0b1220"));
+    }
+
+    void arabicMirrorsAndTranslatesOpenPagesAtOnce() {
+        startApp({Profile{"1", "Home", "m3u", "", "", "", "http://l/1", false}});
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY(shown(button = findItem(*m_view, "addPlaylistButton")));
+        const auto centreX = [&] { return button->mapToScene({button->width() / 2, 0}).x(); };
+        QTRY_VERIFY(centreX() > m_view->width() / 2.0);
+        QCOMPARE(textOf(button), QString("Add playlist"));
+
+        QCoro::waitFor(setLang("ar"));
+        QCOMPARE(textOf(button), zelto::tr("Add playlist"));
+        QVERIFY(textOf(button) != QString("Add playlist"));
+        QTRY_VERIFY(centreX() < m_view->width() / 2.0);
+
+        QCoro::waitFor(setLang("fr"));
+        QCOMPARE(textOf(button), zelto::tr("Add playlist"));
+        QTRY_VERIFY(centreX() > m_view->width() / 2.0);
+    }
+
+    void restartReplacesTheGate() {
+        startApp({Profile{"1", "Home", "m3u", "", "", "", "http://l/1", false}});
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY(shown(button = findItem(*m_view, "addPlaylistButton")));
+        QPointer<QObject> oldGate = m_view->rootObject()->findChild<Gate *>();
+        QVERIFY(oldGate);
+        AppState::instance()->raiseRestart();
+        QTRY_VERIFY(oldGate.isNull());
+        QTRY_VERIFY(m_view->rootObject()->findChild<Gate *>());
+        QTRY_VERIFY(shown(findItem(*m_view, "addPlaylistButton")));
+    }
+
+    void addPlaylistOpensSetupWithAWayBack() {
+        startApp({Profile{"1", "Home", "m3u", "", "", "", "http://l/1", false}});
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY(shown(button = findItem(*m_view, "addPlaylistButton")));
+        QTest::mouseClick(
+            m_view.get(), Qt::LeftButton, {},
+            button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
+        QQuickItem *back = nullptr;
+        QTRY_VERIFY(shown(back = findItem(*m_view, "backButton")));
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
+                          back->mapToScene({back->width() / 2, back->height() / 2}).toPoint());
+        QTRY_VERIFY(shown(findItem(*m_view, "addPlaylistButton")));
+    }
+
+    void shortMessagesAppearAtTheBottom() {
+        startApp();
+        auto *navigator = m_view->rootObject()->property("navigator").value<Navigator *>();
+        QVERIFY(navigator);
+        navigator->showMessage("Cache cleared", 300);
+        QQuickItem *toast = findItem(*m_view, "toast");
+        QTRY_VERIFY(shown(toast));
+        QCOMPARE(textOf(findItem(*m_view, "toastText")), QString("Cache cleared"));
+        QVERIFY(toast->mapToScene({0, toast->height()}).y() > m_view->height() - 60);
+        QTRY_VERIFY(!shown(toast));
+    }
+};
+
+QTEST_MAIN(AppViewTest)
+#include "app_view_test.moc"
