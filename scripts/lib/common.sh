@@ -18,7 +18,7 @@ ZELTO_RUNTIME_PACKAGES=(
     fonts-dejavu-core fonts-noto-core libsecret-1-0 gnome-keyring dbus
 )
 ZELTO_TEST_PACKAGES=(
-    xvfb xauth mesa-utils libgl1-mesa-dri ffmpeg dbus-x11 libsecret-tools imagemagick
+    xvfb xauth x11-utils mesa-utils libgl1-mesa-dri ffmpeg dbus-x11 libsecret-tools imagemagick
 )
 
 # Installs whichever of the given Debian packages are missing; nothing when all are present.
