@@ -2,6 +2,8 @@
 
 #include "app_state.h"
 #include "i18n.h"
+#include "screens/gate.h"
+#include "services/remote_playlists.h"
 #include "services/store.h"
 
 #include <QQmlEngine>
@@ -39,6 +41,7 @@ QCoro::Task<bool> appMain(QQuickView &view, Platform services, QStringList argum
     if (dataDir.isEmpty())
         dataDir = Store::defaultDataDir();
     co_await Store::init(dataDir, services.secrets);
+    Gate::setSyncOperation([] { return RemotePlaylists::sync(); });
     AppState::instance()->setLang(Store::lang());
     Translations::apply(Store::lang());
 

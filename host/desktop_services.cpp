@@ -8,6 +8,16 @@
 
 #include <clocale>
 
+#if defined(Q_OS_WIN)
+#include <QProcess>
+#include <QRegularExpression>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace zelto::host {
 
 bool DesktopUrlLauncher::open(const QUrl &url) {
@@ -33,6 +43,26 @@ QString SystemMachineIdentity::machineId() {
         }
     }
     return QString();
+#elif defined(Q_OS_WIN)
+    // The registry tool is taken from the system folder, so a "reg.exe" placed beside the
+    // program or earlier on the search path is never the one that runs.
+    wchar_t systemDir[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(systemDir, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return QString();
+    const QString reg = QString::fromWCharArray(systemDir, static_cast<qsizetype>(length)) +
+                        QStringLiteral("\\reg.exe");
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(reg, {QStringLiteral("query"),
+                        QStringLiteral("HKLM\\SOFTWARE\\Microsoft\\Cryptography"),
+                        QStringLiteral("/v"), QStringLiteral("MachineGuid")});
+    if (!process.waitForStarted() || !process.waitForFinished())
+        return QString();
+    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    static const QRegularExpression pattern(QStringLiteral("MachineGuid\\s+REG_SZ\\s+(\\S+)"));
+    const QRegularExpressionMatch match = pattern.match(output);
+    return match.hasMatch() ? match.captured(1) : QString();
 #else
     return QString::fromLatin1(QSysInfo::machineUniqueId());
 #endif

@@ -1,0 +1,336 @@
+#include "screens/gate.h"
+#include "services/device_id.h"
+#include "services/remote_playlists.h"
+#include "services/store.h"
+#include "support/fake_vendor_service.h"
+#include "support/scratch.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <memory>
+
+using namespace zelto;
+using Fault = test::FakeVendorService::Fault;
+
+Q_DECLARE_METATYPE(Fault)
+
+namespace {
+
+QJsonObject xtreamRecord(int id, const QString &name, const QString &pass = "pw") {
+    return QJsonObject{{"id", id},
+                       {"name", name},
+                       {"type", "xtream"},
+                       {"server", "http://panel.example:8080"},
+                       {"user", "u" + QString::number(id)},
+                       {"pass", pass}};
+}
+
+QJsonObject m3uRecord(int id, const QString &name) {
+    return QJsonObject{
+        {"id", id},
+        {"name", name},
+        {"type", "m3u"},
+        {"m3u", "http://lists.example/get.php?username=a&amp;password=" + QString::number(id)}};
+}
+
+Profile local(const QString &id) {
+    return Profile{id,   "My list " + id, "m3u", "", "", "", "http://local.example/" + id + ".m3u",
+                   false};
+}
+
+QStringList idsOf(const QList<Profile> &profiles) {
+    QStringList out;
+    for (const Profile &p : profiles)
+        out.append(p.id);
+    return out;
+}
+
+QByteArray fileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class RemotePlaylistsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::Scratch> m_dir;
+    std::unique_ptr<test::FakeVendorService> m_service;
+
+    void start() { QCoro::waitFor(Store::init(m_dir->path(), nullptr)); }
+    QString prefsFile() const { return m_dir->file("prefs.json"); }
+    int sync() { return QCoro::waitFor(RemotePlaylists::sync()); }
+
+private Q_SLOTS:
+    void initTestCase() { RemotePlaylists::setTimeLimit(std::chrono::milliseconds(1000)); }
+
+    void init() {
+        m_dir = std::make_unique<test::Scratch>();
+        start();
+        m_service = std::make_unique<test::FakeVendorService>();
+        qputenv("ZELTO_VENDOR_SITE", m_service->site().toUtf8());
+    }
+
+    void recordBecomesProfile_data() {
+        QTest::addColumn<QJsonObject>("record");
+        QTest::addColumn<QStringList>("fields"); // id, name, type, server, user, pass, m3u
+
+        QTest::newRow("xtream")
+            << QJsonObject{{"id", 12},         {"name", "  Sports  "},
+                           {"type", "xtream"}, {"server", " http://panel:8080 "},
+                           {"user", " bob "},  {"pass", " secret "}}
+            << QStringList{"r12", "Sports", "xtream", "http://panel:8080", "bob", "secret", ""};
+        QTest::newRow("Xtream Codes") << QJsonObject{{"id", "7"}, {"type", "Xtream Codes"}}
+                                      << QStringList{"r7", "Playlist", "xtream", "", "", "", ""};
+        QTest::newRow("XTREAM-API") << QJsonObject{{"id", 8}, {"type", "XTREAM-API"}}
+                                    << QStringList{"r8", "Playlist", "xtream", "", "", "", ""};
+        QTest::newRow("M3U") << QJsonObject{{"id", 9}, {"type", "M3U"}, {"name", ""}}
+                             << QStringList{"r9", "Playlist", "m3u", "", "", "", ""};
+        QTest::newRow("m3u8, numbers as text")
+            << QJsonObject{{"id", 10}, {"type", "m3u8"}, {"user", 1234}, {"pass", 5678}}
+            << QStringList{"r10", "Playlist", "m3u", "", "1234", "5678", ""};
+        QTest::newRow("no type") << QJsonObject{{"id", 11}, {"name", "List"}}
+                                 << QStringList{"r11", "List", "m3u", "", "", "", ""};
+        QTest::newRow("link with break, entity and spaces")
+            << QJsonObject{{"id", 13},
+                           {"m3u", "  http://lists.example/get.php?username=a\r\n&amp;password=b"
+                                   "\n\n&amp;type=m3u plus \r\n"}}
+            << QStringList{"r13",
+                           "Playlist",
+                           "m3u",
+                           "",
+                           "",
+                           "",
+                           "http://lists.example/get.php?username=a&password=b&type=m3u%20plus"};
+    }
+
+    void recordBecomesProfile() {
+        QFETCH(QJsonObject, record);
+        QFETCH(QStringList, fields);
+        const std::optional<Profile> p = RemotePlaylists::_toProfile(record);
+        QVERIFY(p.has_value());
+        QCOMPARE((QStringList{p->id, p->name, p->type, p->server, p->user, p->pass, p->m3u}),
+                 fields);
+        QVERIFY(p->remote);
+    }
+
+    void recordWithoutPlainIdIsSkipped_data() {
+        QTest::addColumn<QJsonValue>("id");
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("empty") << QJsonValue("");
+        QTest::newRow("path") << QJsonValue("../../evil");
+        QTest::newRow("space") << QJsonValue("1 2");
+    }
+
+    void recordWithoutPlainIdIsSkipped() {
+        QFETCH(QJsonValue, id);
+        QJsonObject record{{"name", "x"}, {"type", "m3u"}};
+        if (!id.isUndefined())
+            record.insert("id", id);
+        QVERIFY(!RemotePlaylists::_toProfile(record).has_value());
+    }
+
+    void syncRequestIdentifiesTheDevice() {
+        QCOMPARE(sync(), 0);
+        const auto calls = m_service->calls("pl_sync");
+        QCOMPARE(calls.size(), 1);
+        const QString mac = QCoro::waitFor(DeviceId::getDeviceMac());
+        const QString key = QCoro::waitFor(RemotePlaylists::deviceKey());
+        QCOMPARE(calls[0].json, QByteArray("{\"helper_name\":\"pl_sync\","
+                                           "\"application_id\":\"vur.aduduvudeziriviz.evurude\","
+                                           "\"package\":\"vur.aduduvudeziriviz.evurude\","
+                                           "\"mac\":\"" +
+                                           mac.toUtf8() + "\",\"key\":\"" + key.toUtf8() + "\"}"));
+        QCOMPARE(calls[0].userAgent, QByteArray("ZELTOPlayer/1.0"));
+        QCOMPARE(calls[0].accept, QByteArray("application/json"));
+        QCOMPARE(calls[0].formFields, QStringList{"data"});
+    }
+
+    void playlistsFollowTheWebPage() {
+        QCoro::waitFor(Store::addProfile(local("100")));
+        const Profile before = Store::profiles().first();
+
+        // Attached on the web page: both arrive, after the local profile, which stays active.
+        m_service->setPlaylists({xtreamRecord(1, "Panel"), m3uRecord(2, "Lists")});
+        QCOMPARE(sync(), 2);
+        QCOMPARE(idsOf(Store::profiles()), (QStringList{"100", "r1", "r2"}));
+        QCOMPARE(Store::activeId(), std::optional<QString>("100"));
+        QCOMPARE(Store::profiles()[2].m3u,
+                 QString("http://lists.example/get.php?username=a&password=2"));
+
+        // Edited on the web page: updated in place.
+        m_service->setPlaylists({xtreamRecord(1, "Panel", "new-pw"), m3uRecord(2, "Lists")});
+        QCOMPARE(sync(), 1);
+        QCOMPARE(idsOf(Store::profiles()), (QStringList{"100", "r1", "r2"}));
+        QCOMPARE(Store::profiles()[1].pass, QString("new-pw"));
+
+        // Reordered on the web page with nothing else changed: nothing to do.
+        m_service->setPlaylists({m3uRecord(2, "Lists"), xtreamRecord(1, "Panel", "new-pw")});
+        QCOMPARE(sync(), 0);
+
+        // One deleted and one attached: the new one goes to the end.
+        QCoro::waitFor(Store::setActive("r1"));
+        m_service->setPlaylists({m3uRecord(3, "More"), m3uRecord(2, "Lists")});
+        QCOMPARE(sync(), 2);
+        QCOMPARE(idsOf(Store::profiles()), (QStringList{"100", "r2", "r3"}));
+        // The deleted one was active: the first remaining profile takes over.
+        QCOMPARE(Store::activeId(), std::optional<QString>("100"));
+        QCOMPARE(Store::profiles().first(), before);
+    }
+
+    void sameAnswerTwiceWritesNothing() {
+        m_service->setPlaylists({xtreamRecord(1, "Panel"), m3uRecord(2, "Lists")});
+        QCOMPARE(sync(), 2);
+        QCoro::waitFor(Store::prefs().flushed());
+        const QByteArray bytes = fileBytes(prefsFile());
+        // Any write replaces the file, which gives it a current time again.
+        const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+        {
+            QFile file(prefsFile());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+
+        QCOMPARE(sync(), 0);
+        QCoro::waitFor(Store::prefs().flushed());
+        QCOMPARE(QFileInfo(prefsFile()).lastModified().toUTC(), old);
+        QCOMPARE(fileBytes(prefsFile()), bytes);
+    }
+
+    void removingTheLastProfileLeavesNoActive() {
+        m_service->setPlaylists({m3uRecord(5, "Only")});
+        QCOMPARE(sync(), 1);
+        QCOMPARE(Store::activeId(), std::optional<QString>("r5"));
+        m_service->setPlaylists({});
+        QCOMPARE(sync(), 1);
+        QVERIFY(Store::profiles().isEmpty());
+        QCOMPARE(Store::prefs().getString("profiles"), QString("[]"));
+        QVERIFY(!Store::activeProfile().has_value());
+    }
+
+    void answerWithoutPlaylistsRemovesRemoteProfiles() {
+        QCoro::waitFor(Store::addProfile(local("100")));
+        m_service->setPlaylists({m3uRecord(5, "Only")});
+        QCOMPARE(sync(), 1);
+        m_service->server().route("/player/api", [](const test::Request &) {
+            return test::Response::json("{\"data\":[{\"success\":\"1\"}]}");
+        });
+        QCOMPARE(sync(), 1);
+        QCOMPARE(idsOf(Store::profiles()), QStringList{"100"});
+    }
+
+    void localProfileWithARemoteIdIsLeftAlone() {
+        Profile mine = local("r4");
+        QCoro::waitFor(Store::addProfile(mine));
+        m_service->setPlaylists({m3uRecord(4, "Remote four"), m3uRecord(6, "Six")});
+        QCOMPARE(sync(), 1);
+        QCOMPARE(idsOf(Store::profiles()), (QStringList{"r4", "r6"}));
+        QCOMPARE(Store::profiles().first(), mine);
+    }
+
+    void failedSyncLeavesProfilesAsTheyWere_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("mismatch");
+        QTest::newRow("no brace") << Fault::NoJson << true;
+        QTest::newRow("broken json") << Fault::BrokenJson << true;
+        QTest::newRow("data empty") << Fault::DataEmpty << true;
+        QTest::newRow("data not object") << Fault::DataNotObject << true;
+        QTest::newRow("slow") << Fault::Slow << true;
+        QTest::newRow("404") << Fault::NotFound << true;
+        QTest::newRow("refused") << Fault::Refused << false;
+        QTest::newRow("refused silently") << Fault::RefusedWithoutMessage << false;
+        QTest::newRow("key mismatch") << Fault::KeyMismatch << true;
+    }
+
+    void failedSyncLeavesProfilesAsTheyWere() {
+        QFETCH(Fault, fault);
+        QFETCH(bool, mismatch);
+        QCoro::waitFor(Store::addProfile(local("100")));
+        m_service->setPlaylists({m3uRecord(1, "One"), m3uRecord(2, "Two")});
+        QCOMPARE(sync(), 2);
+
+        // Start from a refused key, so an answer without a record shows it leaves the flag.
+        m_service->setFault(Fault::KeyMismatch);
+        QCOMPARE(sync(), 0);
+        QVERIFY(RemotePlaylists::keyMismatch());
+
+        QCoro::waitFor(Store::prefs().flushed());
+        const QByteArray bytes = fileBytes(prefsFile());
+        m_service->setPlaylists({});
+        m_service->setFault(fault);
+        QCOMPARE(sync(), 0);
+        QCOMPARE(RemotePlaylists::keyMismatch(), mismatch);
+        QCoro::waitFor(Store::prefs().flushed());
+        QCOMPARE(fileBytes(prefsFile()), bytes);
+        QCOMPARE(idsOf(Store::profiles()), (QStringList{"100", "r1", "r2"}));
+
+        // The next successful answer clears the flag and is applied.
+        m_service->setFault(Fault::None);
+        QCOMPARE(sync(), 2);
+        QVERIFY(!RemotePlaylists::keyMismatch());
+    }
+
+    void malformedPlaylistsAreNotAnEmptyList() {
+        m_service->setPlaylists({m3uRecord(1, "One")});
+        QCOMPARE(sync(), 1);
+        m_service->server().route("/player/api", [](const test::Request &) {
+            return test::Response::json(
+                "{\"data\":[{\"success\":1,\"playlists\":\"temporarily unavailable\"}]}");
+        });
+        QCOMPARE(sync(), 0);
+        QCOMPARE(idsOf(Store::profiles()), QStringList{"r1"});
+    }
+
+    void brokenRecordsAreSkipped() {
+        m_service->setPlaylists({m3uRecord(1, "One"), "not a record",
+                                 QJsonObject{{"name", "no id"}}, m3uRecord(2, "Two")});
+        QCOMPARE(sync(), 2);
+        QCOMPARE(idsOf(Store::profiles()), (QStringList{"r1", "r2"}));
+    }
+
+    void keyBoundToAnotherInstallation() {
+        m_service->bindKey("ZZZZZZ");
+        QCOMPARE(sync(), 0);
+        QVERIFY(RemotePlaylists::keyMismatch());
+        const QString key = QCoro::waitFor(RemotePlaylists::deviceKey());
+        m_service->bindKey(key);
+        m_service->setPlaylists({m3uRecord(1, "One")});
+        QCOMPARE(sync(), 1);
+        QVERIFY(!RemotePlaylists::keyMismatch());
+    }
+
+    void attachedPlaylistIsAProfileAfterRestart() {
+        Gate::setSyncOperation([] { return RemotePlaylists::sync(); });
+        QCOMPARE(Store::profiles().size(), 0);
+        m_service->setPlaylists({xtreamRecord(21, "Attached on the web")});
+
+        start();
+        {
+            Gate gate;
+            gate.start();
+            QCoro::waitFor(gate.finished());
+            QCOMPARE(gate.page(), QString("dashboard"));
+            QVERIFY(gate.activeProfile().has_value());
+            QCOMPARE(gate.activeProfile()->id, QString("r21"));
+            QCOMPARE(gate.activeProfile()->name, QString("Attached on the web"));
+        }
+
+        // Deleted on the web page while the program was closed: the next start shows setup.
+        m_service->setPlaylists({});
+        start();
+        {
+            Gate gate;
+            gate.start();
+            QCoro::waitFor(gate.finished());
+            QCOMPARE(gate.page(), QString("login"));
+            QVERIFY(Store::profiles().isEmpty());
+        }
+        Gate::setSyncOperation({});
+    }
+};
+
+QTEST_GUILESS_MAIN(RemotePlaylistsTest)
+#include "remote_playlists_test.moc"
