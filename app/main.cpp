@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "i18n.h"
 #include "screens/gate.h"
+#include "services/image_cache.h"
 #include "services/remote_playlists.h"
 #include "services/store.h"
 
@@ -44,6 +45,9 @@ QCoro::Task<bool> appMain(QQuickView &view, Platform services, QStringList argum
     Gate::setSyncOperation([] { return RemotePlaylists::sync(); });
     AppState::instance()->setLang(Store::lang());
     Translations::apply(Store::lang());
+
+    ImageCache::instance().setLimits(400, 120ll * 1024 * 1024);
+    view.engine()->addImageProvider(QStringLiteral("net"), new NetworkImageProvider);
 
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setSource(rootViewUrl());

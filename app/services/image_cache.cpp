@@ -1,0 +1,179 @@
+#include "services/image_cache.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+#include <QUrl>
+#include <QtConcurrent>
+
+namespace zelto {
+
+ImageCache &ImageCache::instance() {
+    static ImageCache cache;
+    return cache;
+}
+
+void ImageCache::setLimits(int maxImages, qint64 maxBytes) {
+    QMutexLocker lock(&m_mutex);
+    m_maxImages = maxImages;
+    m_maxBytes = maxBytes;
+    trim();
+}
+
+int ImageCache::maxImages() const {
+    QMutexLocker lock(&m_mutex);
+    return m_maxImages;
+}
+
+qint64 ImageCache::maxBytes() const {
+    QMutexLocker lock(&m_mutex);
+    return m_maxBytes;
+}
+
+std::optional<QImage> ImageCache::find(const QString &key) {
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_index.constFind(key);
+    if (it == m_index.cend())
+        return std::nullopt;
+    m_lru.splice(m_lru.begin(), m_lru, *it);
+    return m_lru.front().second;
+}
+
+void ImageCache::insert(const QString &key, const QImage &image) {
+    QMutexLocker lock(&m_mutex);
+    if (const auto it = m_index.constFind(key); it != m_index.cend()) {
+        m_bytes -= (*it)->second.sizeInBytes();
+        m_lru.erase(*it);
+    }
+    m_lru.emplace_front(key, image);
+    m_index.insert(key, m_lru.begin());
+    m_bytes += image.sizeInBytes();
+    trim();
+}
+
+void ImageCache::clear() {
+    QMutexLocker lock(&m_mutex);
+    m_lru.clear();
+    m_index.clear();
+    m_bytes = 0;
+}
+
+int ImageCache::count() const {
+    QMutexLocker lock(&m_mutex);
+    return int(m_lru.size());
+}
+
+qint64 ImageCache::bytes() const {
+    QMutexLocker lock(&m_mutex);
+    return m_bytes;
+}
+
+void ImageCache::trim() {
+    while (!m_lru.empty() && (int(m_lru.size()) > m_maxImages || m_bytes > m_maxBytes)) {
+        m_bytes -= m_lru.back().second.sizeInBytes();
+        m_index.remove(m_lru.back().first);
+        m_lru.pop_back();
+    }
+}
+
+namespace {
+
+QNetworkAccessManager *imageNetwork() {
+    static QNetworkAccessManager *manager = [] {
+        auto *m = new QNetworkAccessManager(QCoreApplication::instance());
+        m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        return m;
+    }();
+    return manager;
+}
+
+QImage decode(const QByteArray &bytes, int width) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (width > 0 && size.isValid() && size.width() > width)
+        reader.setScaledSize(QSize(width, qMax(1, size.height() * width / size.width())));
+    return reader.read();
+}
+
+// Lives on the UI thread, where the network manager is; removes itself after answering.
+class ImageFetch : public QObject {
+    Q_OBJECT
+public:
+    void start(const QUrl &url, int width, const QString &key) {
+        QNetworkReply *reply = imageNetwork()->get(QNetworkRequest(url));
+        connect(reply, &QNetworkReply::finished, this, [this, reply, width, key] {
+            reply->deleteLater();
+            const QByteArray bytes =
+                reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+            QtConcurrent::run([bytes, width, key] {
+                QImage image = bytes.isEmpty() ? QImage() : decode(bytes, width);
+                if (!image.isNull())
+                    ImageCache::instance().insert(key, image);
+                return image;
+            }).then(this, [this](const QImage &image) {
+                Q_EMIT done(image);
+                deleteLater();
+            });
+        });
+    }
+
+Q_SIGNALS:
+    void done(const QImage &image);
+};
+
+// Created on an image loading thread; answers arrive through queued signals, which Qt drops
+// when the view has already given up on this response.
+class NetworkImageResponse : public QQuickImageResponse {
+public:
+    NetworkImageResponse(const QUrl &url, int width) {
+        const QString key = url.toString() + QLatin1Char('@') + QString::number(width);
+        if (auto cached = ImageCache::instance().find(key)) {
+            m_image = *cached;
+            QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
+            return;
+        }
+        auto *fetch = new ImageFetch;
+        fetch->moveToThread(imageNetwork()->thread());
+        connect(fetch, &ImageFetch::done, this, [this](const QImage &image) {
+            m_image = image;
+            Q_EMIT finished();
+        });
+        QMetaObject::invokeMethod(fetch,
+                                  [fetch, url, width, key] { fetch->start(url, width, key); });
+    }
+
+    QQuickTextureFactory *textureFactory() const override {
+        return QQuickTextureFactory::textureFactoryForImage(m_image);
+    }
+
+    QString errorString() const override {
+        return m_image.isNull() ? QStringLiteral("image not available") : QString();
+    }
+
+private:
+    QImage m_image;
+};
+
+} // namespace
+
+NetworkImageProvider::NetworkImageProvider() {
+    imageNetwork();
+}
+
+QQuickImageResponse *NetworkImageProvider::requestImageResponse(const QString &id,
+                                                                const QSize &requestedSize) {
+    const QUrl url(QUrl::fromPercentEncoding(id.toUtf8()));
+    return new NetworkImageResponse(url, requestedSize.width());
+}
+
+} // namespace zelto
+
+#include "image_cache.moc"
