@@ -23,6 +23,10 @@ const Platform &platform() {
     return platformSlot();
 }
 
+void setPlatform(const Platform &services) {
+    platformSlot() = services;
+}
+
 QUrl rootViewUrl() {
     return QUrl(QStringLiteral("qrc:/Zelto/qml/ZeltoApp.qml"));
 }

@@ -16,6 +16,8 @@ QCoro::Task<bool> appMain(QQuickView &view, Platform platform, QStringList argum
 
 // The services the host registered, for the parts of the application that need them.
 const Platform &platform();
+// Sets them; `appMain` does this first. Tests use it to run screens with services of their own.
+void setPlatform(const Platform &services);
 
 // Root view of the QML module.
 QUrl rootViewUrl();

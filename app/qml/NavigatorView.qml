@@ -13,6 +13,7 @@ Item {
 
     StackView {
         id: stack
+        objectName: "pageStack"
         anchors.fill: parent
         initialItem: root.firstPage
     }

@@ -2,7 +2,9 @@
 #include "i18n.h"
 #include "main.h"
 #include "screens/gate.h"
+#include "screens/privacy_ui.h"
 #include "services/store.h"
+#include "support/fake_vendor_service.h"
 #include "support/scratch.h"
 
 #include <QQuickItem>
@@ -116,6 +118,30 @@ private Q_SLOTS:
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
                           back->mapToScene({back->width() / 2, back->height() / 2}).toPoint());
         QTRY_VERIFY(shown(findItem(*m_view, "addPlaylistButton")));
+    }
+
+    void legalPageOpensAndCloses() {
+        test::FakeVendorService service;
+        service.setLegalPage("terms", "Terms",
+                             "Terms & Conditions\nLast updated 1 May 2026\n1. USING THE "
+                             "PLAYER\nYou may use it.\n- Only lawful playlists.");
+        qputenv("ZELTO_VENDOR_SITE", service.site().toUtf8());
+        startApp();
+        QTRY_VERIFY(shown(findItem(*m_view, "agreeLine")));
+        auto *navigator = m_view->rootObject()->property("navigator").value<Navigator *>();
+        LegalPages().open(navigator, "terms");
+        QTRY_VERIFY(shown(findItem(*m_view, "legalText")));
+        QCOMPARE(textOf(findItem(*m_view, "legalTitle")), QString("Terms & Conditions"));
+        QQuickItem *back = findItem(*m_view, "legalBack");
+        // Input reaches the page once it has finished sliding in.
+        QTRY_VERIFY(!findItem(*m_view, "pageStack")->property("busy").toBool());
+        if (qEnvironmentVariableIsSet("ZELTO_VIEW_SHOTS"))
+            m_view->grabWindow().save(qEnvironmentVariable("ZELTO_VIEW_SHOTS") + "/legal.png");
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
+                          back->mapToScene({back->width() / 2, back->height() / 2}).toPoint());
+        QTRY_COMPARE(navigator->depth(), 0);
+        QTRY_VERIFY(!findItem(*m_view, "legalText"));
+        qunsetenv("ZELTO_VENDOR_SITE");
     }
 
     void shortMessagesAppearAtTheBottom() {

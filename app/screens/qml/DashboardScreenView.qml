@@ -7,6 +7,7 @@ Item {
     id: root
 
     property DashboardScreen screen
+    property Navigator navigator
 
     ColumnLayout {
         anchors.fill: parent

@@ -45,6 +45,7 @@ Item {
             return
         content.sourceComponent = undefined
         content.sourceComponent = gate.page === "dashboard" ? dashboardView : loginView
+        content.item.navigator = root.navigator
         content.item.screen = gate.screen
     }
 

@@ -7,6 +7,7 @@ Item {
     id: root
 
     property LoginScreen screen
+    property Navigator navigator
 
     ToolButton {
         objectName: "backButton"
@@ -45,5 +46,14 @@ Item {
             color: Theme.mutedText
             font.pixelSize: 20
         }
+    }
+
+    AgreeLine {
+        objectName: "agreeLine"
+        navigator: root.navigator
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 48, 640)
     }
 }
