@@ -1,1 +1,9 @@
-# Sources of this area are added here with target_sources / zelto_add_test.
+# Content records, sources (M3U, Xtream) and the library cache.
+target_sources(app PRIVATE
+    models/record.h models/record.cpp
+    models/content_item.h models/content_item.cpp
+    services/source.h services/source.cpp
+    services/m3u.h services/m3u.cpp
+    services/xtream.h services/xtream.cpp
+    services/library.h services/library.cpp
+)

@@ -1,1 +1,16 @@
-# Sources of this area are added here with target_sources / zelto_add_test.
+# Tests of the content records, sources and library cache, and the fake providers they use.
+target_sources(zelto_test_support PRIVATE
+    support/fake_m3u_server.h support/fake_m3u_server.cpp
+    support/fake_xtream_panel.h support/fake_xtream_panel.cpp
+    support/load_result.h)
+
+# The real-world material beside the repository; tests that need all of it skip without it.
+set(ZELTO_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus")
+
+zelto_add_test(record_test models/record_test.cpp)
+zelto_add_test(m3u_test services/m3u_test.cpp)
+target_compile_definitions(m3u_test PRIVATE ZELTO_CORPUS_DIR="${ZELTO_CORPUS_DIR}")
+zelto_add_test(xtream_test services/xtream_test.cpp)
+target_compile_definitions(xtream_test PRIVATE ZELTO_CORPUS_DIR="${ZELTO_CORPUS_DIR}")
+zelto_add_test(source_test services/source_test.cpp)
+zelto_add_test(library_test services/library_test.cpp)

@@ -1,1 +1,12 @@
 # Sources of this area are added here with target_sources / zelto_add_test.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv)
+target_sources(zelto_test_support PRIVATE
+    support/fake_engine.h support/fake_engine.cpp
+    support/test_streams.h support/test_streams.cpp)
+
+zelto_add_test(player_core_test playback/player_core_test.cpp)
+zelto_add_test(mpv_playback_test playback/mpv_playback_test.cpp)
+target_link_libraries(mpv_playback_test PRIVATE PkgConfig::MPV)
+zelto_add_test(video_output_test playback/video_output_test.cpp)
+target_link_libraries(video_output_test PRIVATE PkgConfig::MPV Qt6::Quick Qt6::DBus)

@@ -1,13 +1,17 @@
 #include "screens/dashboard_screen.h"
 
+#include "services/library.h"
+#include "services/source.h"
 #include "services/store.h"
 
 #include <QVariantMap>
 
 namespace zelto {
 
-DashboardScreen::DashboardScreen(Profile profile, QObject *parent)
-    : QObject(parent), m_profile(std::move(profile)) {}
+DashboardScreen::DashboardScreen(Profile profile, std::shared_ptr<Source> source,
+                                 std::shared_ptr<Library> library, QObject *parent)
+    : QObject(parent), m_profile(std::move(profile)), m_source(std::move(source)),
+      m_library(std::move(library)) {}
 
 QVariantList DashboardScreen::profiles() const {
     QVariantList out;

@@ -4,9 +4,14 @@
 
 #include <QObject>
 #include <QVariantList>
+
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
 namespace zelto {
+
+class Library;
+class Source;
 
 // The home page of the active profile. For now it lists the playlists and lets the user
 // switch between them or add one; the sections arrive with the content sources.
@@ -18,9 +23,12 @@ class DashboardScreen : public QObject {
     Q_PROPERTY(QVariantList profiles READ profiles NOTIFY profilesListChanged)
 
 public:
-    explicit DashboardScreen(Profile profile, QObject *parent = nullptr);
+    DashboardScreen(Profile profile, std::shared_ptr<Source> source,
+                    std::shared_ptr<Library> library, QObject *parent = nullptr);
 
     Profile profile() const { return m_profile; }
+    std::shared_ptr<Source> source() const { return m_source; }
+    std::shared_ptr<Library> library() const { return m_library; }
     QVariantList profiles() const;
 
     Q_INVOKABLE void selectProfile(const QString &id);
@@ -34,6 +42,8 @@ Q_SIGNALS:
 
 private:
     Profile m_profile;
+    std::shared_ptr<Source> m_source;
+    std::shared_ptr<Library> m_library;
 };
 
 } // namespace zelto

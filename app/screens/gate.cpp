@@ -3,8 +3,11 @@
 #include "screens/dashboard_screen.h"
 #include "screens/login_screen.h"
 #include "screens/navigator.h"
+#include "services/library.h"
+#include "services/source.h"
 #include "services/store.h"
 #include "services/wait_at_most.h"
+#include "services/xtream.h"
 
 #include <QCoroSignal>
 #include <QTimer>
@@ -77,10 +80,21 @@ QCoro::Task<> Gate::_run() {
     Q_EMIT runFinished();
 }
 
+std::shared_ptr<Source> Gate::_src(const Profile &profile) {
+    if (profile.isXtream())
+        return std::make_shared<XtreamAccount>(profile.server, profile.user, profile.pass);
+    return std::make_shared<M3UAuto>(cleanLink(profile.m3u));
+}
+
 void Gate::_select(const std::optional<Profile> &profile) {
     m_profile = profile;
-    if (profile)
+    m_source.reset();
+    m_library.reset();
+    if (profile) {
+        m_source = _src(*profile);
+        m_library = std::make_shared<Library>(m_source, profile->id);
         Store::setActive(profile->id);
+    }
 }
 
 void Gate::_resetRoutes() {
@@ -142,7 +156,7 @@ void Gate::rebuild() {
         // The dashboard belongs to one profile: another profile, or coming back from the
         // setup screen, starts it afresh.
         if (m_page != page || m_screenProfileId != m_profile->id) {
-            auto *dashboard = new DashboardScreen(*m_profile, this);
+            auto *dashboard = new DashboardScreen(*m_profile, m_source, m_library, this);
             connect(dashboard, &DashboardScreen::switchProfile, this, &Gate::onSwitchProfile);
             connect(dashboard, &DashboardScreen::addPlaylist, this, &Gate::onAddPlaylist);
             connect(dashboard, &DashboardScreen::profilesChanged, this, &Gate::onProfilesChanged);
@@ -153,7 +167,7 @@ void Gate::rebuild() {
         const bool canCancel = !Store::profiles().isEmpty() && m_profile.has_value();
         auto *login = qobject_cast<LoginScreen *>(old);
         if (m_page != page || !login) {
-            login = new LoginScreen(canCancel, this);
+            login = new LoginScreen(canCancel, m_navigator, this);
             connect(login, &LoginScreen::done, this, &Gate::onDone);
             connect(login, &LoginScreen::cancelled, this, &Gate::onCancel);
             next = login;

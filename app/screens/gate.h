@@ -11,9 +11,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zelto {
+
+class Library;
+class Source;
 
 // The router page under every other page: it syncs the remote playlists, picks the active
 // profile and shows the dashboard of that profile, or the playlist setup when there is none.
@@ -69,6 +73,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _run();
     void _select(const std::optional<Profile> &profile);
+    // The content source of a profile: its panel account, or its link read on first use.
+    static std::shared_ptr<Source> _src(const Profile &profile);
     void _resetRoutes();
     void rebuild();
 
@@ -76,6 +82,8 @@ private:
     bool m_loading = true;
     bool m_adding = false;
     std::optional<Profile> m_profile;
+    std::shared_ptr<Source> m_source;
+    std::shared_ptr<Library> m_library;
     QString m_page = QStringLiteral("loading");
     QPointer<QObject> m_screen;
     QString m_screenProfileId;

@@ -2,34 +2,104 @@
 
 #include "models/profile.h"
 
+#include <QCoroTask>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
+
+#include <chrono>
 
 namespace zelto {
 
-// Where a playlist is added. The gate shows it when there is no profile yet (no way back)
-// or when the user asked to add one (a way back to the dashboard).
+class Navigator;
+
+// Where a playlist is added: a welcome view (sign-in choices, the demo, and the panel for
+// attaching playlists from another device) and a form for one Xtream account or M3U link.
+// The gate shows it when there is no profile (no way back) or when the user asked to add one.
 class LoginScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the gate")
-    Q_PROPERTY(bool canCancel READ canCancel NOTIFY canCancelChanged)
+    Q_PROPERTY(bool canCancel READ canCancel NOTIFY changed)
+    Q_PROPERTY(bool xtreamMode READ xtreamMode WRITE setXtreamMode NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool formShown READ formShown NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(bool showError READ showError NOTIFY changed)
+    Q_PROPERTY(bool hasProfiles READ hasProfiles NOTIFY changed)
+    Q_PROPERTY(bool showBack READ showBack NOTIFY changed)
+    Q_PROPERTY(QString deviceId READ deviceId NOTIFY changed)
+    Q_PROPERTY(QString deviceKey READ deviceKey NOTIFY changed)
+    Q_PROPERTY(bool keyMismatch READ keyMismatch NOTIFY changed)
+    Q_PROPERTY(QString qrText READ qrText NOTIFY changed)
+    Q_PROPERTY(QString goToLine READ goToLine CONSTANT)
+    Q_PROPERTY(QString name MEMBER m_name NOTIFY fieldsChanged)
+    Q_PROPERTY(QString server MEMBER m_server NOTIFY fieldsChanged)
+    Q_PROPERTY(QString username MEMBER m_username NOTIFY fieldsChanged)
+    Q_PROPERTY(QString password MEMBER m_password NOTIFY fieldsChanged)
+    Q_PROPERTY(QString link MEMBER m_link NOTIFY fieldsChanged)
 
 public:
-    explicit LoginScreen(bool canCancel, QObject *parent = nullptr);
+    explicit LoginScreen(bool canCancel, Navigator *navigator = nullptr, QObject *parent = nullptr);
+
+    static std::chrono::milliseconds pollInterval();
+    static void setPollInterval(std::chrono::milliseconds interval);
 
     bool canCancel() const { return m_canCancel; }
     void setCanCancel(bool canCancel);
+    bool xtreamMode() const { return m_xtreamMode; }
+    void setXtreamMode(bool xtream);
+    bool busy() const { return m_busy; }
+    bool formShown() const { return m_formShown; }
+    QString error() const { return m_error; }
+    // The error shows on the form, and on the welcome view only while no profile exists.
+    bool showError() const { return !m_error.isEmpty() && (m_formShown || !hasProfiles()); }
+    bool hasProfiles() const;
+    bool showBack() const { return m_formShown || m_canCancel; }
+    QString deviceId() const { return m_deviceId; }
+    QString deviceKey() const { return m_deviceKey; }
+    bool keyMismatch() const;
+    // What the QR code encodes: the playlist page for this device; empty without a device ID.
+    QString qrText() const;
+    QString goToLine() const;
 
+    void setFields(const QString &name, const QString &server, const QString &username,
+                   const QString &password, const QString &link);
+
+    Q_INVOKABLE void openForm(bool xtream);
+    // The back arrow: from the form to the welcome view, else out of the screen.
+    Q_INVOKABLE void back();
     Q_INVOKABLE void cancel();
+    Q_INVOKABLE void save() { _save(); }
+    Q_INVOKABLE void startDemo() { _demo(); }
+    Q_INVOKABLE void copy(const QString &value);
+
+    QCoro::Task<> _save();
+    QCoro::Task<> _demo();
+    QCoro::Task<> poll();
 
 Q_SIGNALS:
     void done(const zelto::Profile &profile);
     void cancelled();
-    void canCancelChanged();
+    void changed();
+    void fieldsChanged();
 
 private:
+    QCoro::Task<> readDevice();
+    void fail(QString message);
+
     bool m_canCancel;
+    QPointer<Navigator> m_navigator;
+    bool m_xtreamMode = true;
+    bool m_busy = false;
+    bool m_formShown = false;
+    bool m_polling = false;
+    QString m_error;
+    QString m_deviceId;
+    QString m_deviceKey;
+    QString m_name, m_server, m_username, m_password, m_link;
+    QTimer m_poll;
 };
 
 } // namespace zelto

@@ -62,6 +62,10 @@ QString Store::defaultDataDir() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+QString Store::dataDir() {
+    return state().dataDir;
+}
+
 Preferences &Store::prefs() {
     return *state().prefs;
 }

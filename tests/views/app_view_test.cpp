@@ -67,8 +67,9 @@ private Q_SLOTS:
 
     void firstStartShowsTheSetupPageOnTheDarkTheme() {
         startApp();
-        QTRY_VERIFY(shown(findItem(*m_view, "setupTitle")));
+        QTRY_VERIFY(shown(findItem(*m_view, "welcomeView")));
         QVERIFY(!shown(findItem(*m_view, "backButton")));
+        QVERIFY(shown(findItem(*m_view, "demoButton")));
         QCOMPARE(m_view->rootObject()->property("title").toString(), QString("ZELTO Player"));
         const QImage frame = m_view->grabWindow();
         QCOMPARE(frame.pixelColor(5, 5).name(), QString("#0b1220"));
@@ -127,7 +128,7 @@ private Q_SLOTS:
                              "PLAYER\nYou may use it.\n- Only lawful playlists.");
         qputenv("ZELTO_VENDOR_SITE", service.site().toUtf8());
         startApp();
-        QTRY_VERIFY(shown(findItem(*m_view, "agreeLine")));
+        QTRY_VERIFY(shown(findItem(*m_view, "welcomeView")));
         auto *navigator = m_view->rootObject()->property("navigator").value<Navigator *>();
         LegalPages().open(navigator, "terms");
         QTRY_VERIFY(shown(findItem(*m_view, "legalText")));

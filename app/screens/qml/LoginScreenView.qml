@@ -1,59 +1,383 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Zelto
 
-// The playlist setup page; its forms come with the setup screen itself.
 Item {
     id: root
 
     property LoginScreen screen
     property Navigator navigator
+    readonly property bool ready: screen !== null
 
     ToolButton {
         objectName: "backButton"
-        visible: root.screen !== null && root.screen.canCancel
+        z: 2
+        visible: root.ready && root.screen.showBack
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.margins: 12
         text: AppState.rightToLeft ? "\u2192" : "\u2190"
         font.pixelSize: 24
-        onClicked: root.screen.cancel()
+        onClicked: root.screen.back()
     }
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 16
+    // ---- welcome view -------------------------------------------------------------------
 
-        Image {
-            anchors.horizontalCenter: parent.horizontalCenter
-            source: "qrc:/Zelto/assets/logo.png"
-            width: 96
-            height: 96
-            fillMode: Image.PreserveAspectFit
-        }
+    Item {
+        id: welcome
+        objectName: "welcomeView"
+        anchors.fill: parent
+        visible: root.ready && !root.screen.formShown
 
-        Tx {
-            anchors.horizontalCenter: parent.horizontalCenter
-            source: "ZELTO Player"
-            font.pixelSize: 32
-            font.bold: true
-        }
+        // Laid out for 900 logical pixels and scaled down, never up, to fit the window.
+        Column {
+            id: welcomeContent
+            objectName: "welcomeContent"
+            width: 900
+            spacing: 18
+            anchors.centerIn: parent
+            scale: Math.min(1, welcome.width / width, (welcome.height - 16) / implicitHeight)
 
-        Label {
-            objectName: "setupTitle"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Playlist setup"
-            color: Theme.mutedText
-            font.pixelSize: 20
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 92
+                height: 92
+                radius: 20
+                color: "transparent"
+                clip: true
+                Image {
+                    anchors.fill: parent
+                    source: "qrc:/Zelto/assets/logo.png"
+                    fillMode: Image.PreserveAspectFit
+                    mipmap: true
+                }
+            }
+
+            Column {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 4
+                Tx {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    source: "ZELTO Player"
+                    font.pixelSize: 34
+                    font.bold: true
+                }
+                Tx {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    source: "Your media, your library"
+                    color: Theme.mutedText
+                    font.pixelSize: 17
+                }
+            }
+
+            RowLayout {
+                id: choices
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 780
+                spacing: 14
+
+                RaisedButton {
+                    objectName: "xtreamButton"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    text: I18n.tr("Sign in with Xtream", AppState.lang)
+                    onClicked: root.screen.openForm(true)
+                }
+                RaisedButton {
+                    objectName: "m3uButton"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    text: I18n.tr("Add M3U link", AppState.lang)
+                    onClicked: root.screen.openForm(false)
+                }
+                Button {
+                    id: demo
+                    objectName: "demoButton"
+                    visible: root.ready && !root.screen.hasProfiles
+                    enabled: root.ready && !root.screen.busy
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    implicitHeight: Theme.buttonMinHeight
+                    onClicked: root.screen.startDemo()
+                    contentItem: Row {
+                        spacing: 8
+                        anchors.centerIn: parent
+                        BusyIndicator {
+                            visible: root.ready && root.screen.busy
+                            running: visible
+                            width: 22
+                            height: 22
+                        }
+                        Text {
+                            visible: !(root.ready && root.screen.busy)
+                            text: "\u25B6"
+                            color: "white"
+                            font.pixelSize: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: I18n.tr("Continue demo", AppState.lang)
+                            color: "white"
+                            font.pixelSize: 16
+                            font.bold: true
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    background: Rectangle {
+                        radius: Theme.buttonRadius
+                        color: demo.enabled ? (demo.down ? "#1E8E4A" : "#22A356") : "#2E5A3E"
+                        border.width: demo.visualFocus ? 2 : 0
+                        border.color: "white"
+                    }
+                }
+            }
+
+            Label {
+                objectName: "welcomeError"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 780
+                visible: root.ready && root.screen.showError
+                text: root.ready ? root.screen.error : ""
+                color: Theme.error
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+            }
+
+            Rectangle {
+                id: attach
+                objectName: "attachPanel"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 780
+                height: attachRow.implicitHeight + 40
+                radius: 16
+                color: Theme.surface
+                border.color: Theme.outline
+
+                RowLayout {
+                    id: attachRow
+                    anchors.fill: parent
+                    anchors.margins: 20
+                    spacing: 24
+
+                    Rectangle {
+                        objectName: "qrBox"
+                        visible: root.ready && root.screen.deviceId !== ""
+                        Layout.preferredWidth: 124
+                        Layout.preferredHeight: 124
+                        Layout.alignment: Qt.AlignVCenter
+                        radius: 10
+                        color: "white"
+                        QrCode {
+                            objectName: "qrCode"
+                            anchors.fill: parent
+                            anchors.margins: 4
+                            text: root.ready ? root.screen.qrText : ""
+                        }
+                    }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+
+                        Tx {
+                            source: "Add from your phone or PC"
+                            font.pixelSize: 20
+                            font.bold: true
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignLeft
+                        }
+                        Label {
+                            text: root.ready ? root.screen.goToLine : ""
+                            color: Theme.mutedText
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignLeft
+                            wrapMode: Text.Wrap
+                        }
+                        CopyRow {
+                            objectName: "deviceIdRow"
+                            label: "Device ID"
+                            value: root.ready ? root.screen.deviceId : ""
+                            onCopied: root.screen.copy(value)
+                        }
+                        CopyRow {
+                            objectName: "deviceKeyRow"
+                            label: "Device Key"
+                            value: root.ready ? root.screen.deviceKey : ""
+                            onCopied: root.screen.copy(value)
+                        }
+                        Tx {
+                            source: "Tap to copy"
+                            color: Theme.mutedText
+                            font.pixelSize: 13
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignLeft
+                        }
+                        Label {
+                            objectName: "keyMismatch"
+                            visible: root.ready && root.screen.keyMismatch
+                            text: "This device key was set by another install. Ask support to reset it."
+                            color: "#FFB300"
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignLeft
+                        }
+                    }
+                }
+            }
+
+            AgreeLine {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 780
+                navigator: root.navigator
+            }
         }
     }
 
-    AgreeLine {
-        objectName: "agreeLine"
-        navigator: root.navigator
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width - 48, 640)
+    // ---- form view ----------------------------------------------------------------------
+
+    Flickable {
+        id: form
+        objectName: "formView"
+        anchors.fill: parent
+        visible: root.ready && root.screen.formShown
+        contentHeight: formColumn.implicitHeight + 64
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: formColumn
+            width: Math.min(420, form.width - 48)
+            x: (form.width - width) / 2
+            y: 32
+            spacing: 14
+
+            Tx {
+                source: "ZELTO Player"
+                font.pixelSize: 28
+                font.bold: true
+                Layout.alignment: Qt.AlignHCenter
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                Repeater {
+                    model: [{ key: "Xtream login", xtream: true }, { key: "M3U link", xtream: false }]
+                    delegate: Button {
+                        required property var modelData
+                        objectName: modelData.xtream ? "xtreamMode" : "m3uMode"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        implicitHeight: 44
+                        checkable: true
+                        checked: root.ready && root.screen.xtreamMode === modelData.xtream
+                        onClicked: root.screen.xtreamMode = modelData.xtream
+                        contentItem: Text {
+                            text: I18n.tr(parent.modelData.key, AppState.lang)
+                            color: parent.checked ? "white" : Theme.mutedText
+                            font.bold: parent.checked
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        background: Rectangle {
+                            radius: Theme.fieldRadius
+                            color: parent.checked ? Theme.primary : Theme.surface
+                            border.color: parent.visualFocus ? "white" : Theme.outline
+                        }
+                    }
+                }
+            }
+
+            TvTextField {
+                id: fName
+                objectName: "fName"
+                Layout.fillWidth: true
+                label: "Name (optional)"
+                inputAction: "next"
+                text: root.ready ? root.screen.name : ""
+                onEdited: (value) => root.screen.name = value
+            }
+            TvTextField {
+                id: fServer
+                objectName: "fServer"
+                visible: root.ready && root.screen.xtreamMode
+                Layout.fillWidth: true
+                label: "Server URL (http://host:port)"
+                inputAction: "next"
+                text: root.ready ? root.screen.server : ""
+                onEdited: (value) => root.screen.server = value
+            }
+            TvTextField {
+                id: fUser
+                objectName: "fUser"
+                visible: root.ready && root.screen.xtreamMode
+                Layout.fillWidth: true
+                label: "Username"
+                inputAction: "next"
+                text: root.ready ? root.screen.username : ""
+                onEdited: (value) => root.screen.username = value
+            }
+            TvTextField {
+                id: fPass
+                objectName: "fPass"
+                visible: root.ready && root.screen.xtreamMode
+                Layout.fillWidth: true
+                label: "Password"
+                obscureText: true
+                text: root.ready ? root.screen.password : ""
+                onEdited: (value) => root.screen.password = value
+                onSubmitted: root.screen.save()
+            }
+            TvTextField {
+                id: fM3u
+                objectName: "fM3u"
+                visible: root.ready && !root.screen.xtreamMode
+                Layout.fillWidth: true
+                label: "M3U / M3U8 link"
+                text: root.ready ? root.screen.link : ""
+                onEdited: (value) => root.screen.link = value
+                onSubmitted: root.screen.save()
+            }
+
+            Label {
+                objectName: "formError"
+                visible: root.ready && root.screen.error !== ""
+                text: root.ready ? root.screen.error : ""
+                color: Theme.error
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+            }
+
+            RaisedButton {
+                objectName: "saveButton"
+                Layout.fillWidth: true
+                enabled: root.ready && !root.screen.busy
+                text: root.ready && root.screen.busy ? "" : I18n.tr("SAVE AND SIGN IN", AppState.lang)
+                onClicked: root.screen.save()
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: 26
+                    height: 26
+                    visible: root.ready && root.screen.busy
+                    running: visible
+                }
+            }
+
+            AgreeLine {
+                Layout.fillWidth: true
+                navigator: root.navigator
+            }
+        }
+    }
+
+    Connections {
+        target: root.screen
+        function onChanged() {
+            if (root.screen.formShown && !fName.activeFocus && !fServer.activeFocus
+                    && !fUser.activeFocus && !fPass.activeFocus && !fM3u.activeFocus)
+                fName.forceActiveFocus()
+        }
     }
 }

@@ -1,0 +1,184 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <optional>
+
+namespace zelto {
+
+// Ids of the key names the sources use, fixed so that hot paths skip the name lookup. The
+// first twenty are the fields kept from panel list entries.
+namespace key {
+enum : quint16 {
+    name,
+    title,
+    num,
+    stream_id,
+    series_id,
+    stream_icon,
+    cover,
+    category_id,
+    category_name,
+    rating,
+    rating_5based,
+    added,
+    last_modified,
+    container_extension,
+    tv_archive,
+    year,
+    releaseDate,
+    release_date,
+    genre,
+    plot,
+    direct_url,
+    zelto_type,
+    zelto_series,
+    zelto_season,
+    zelto_episode,
+    id,
+    episode_num,
+    description,
+    start,
+    start_timestamp,
+    stop_timestamp,
+    has_archive,
+    known_count
+};
+constexpr quint16 slimCount = plot + 1;
+} // namespace key
+
+// The kind of a stored value, as it stood in the JSON it came from.
+enum class ValueType : quint8 { String, Number, True, False, Null, Json };
+
+// Interned key names: records store a two-byte id instead of the name, so hundreds of
+// thousands of records share one copy of each of the few names in use.
+class Keys {
+public:
+    Keys() = delete;
+    static quint16 id(QByteArrayView utf8);
+    static quint16 id(QStringView name);
+    // Known only when some record has used the name already.
+    static std::optional<quint16> find(QByteArrayView utf8);
+    static std::optional<quint16> find(QStringView name);
+    static QByteArray utf8(quint16 id);
+    static QString name(quint16 id) { return QString::fromUtf8(utf8(id)); }
+};
+
+// One value inside a record: its type and its bytes (UTF-8 text of a string, the literal of a
+// number, compact JSON of a nested object or array).
+struct RecordValue {
+    ValueType type = ValueType::Null;
+    QByteArrayView bytes;
+
+    // The text form used wherever values are shown or compared.
+    QString text() const;
+    QJsonValue toJson() const;
+};
+
+// A string-keyed record stored as one implicitly shared byte block: per field a key id, a
+// type and the value bytes. Copies cost one reference count; fields keep their order, so the
+// record round-trips through compact JSON unchanged.
+class Record {
+public:
+    Record() = default;
+
+    bool isEmpty() const { return m_data.isEmpty(); }
+    int size() const;
+    QStringList keys() const;
+    bool contains(QStringView key) const { return find(key).has_value(); }
+
+    std::optional<RecordValue> find(QStringView key) const;
+    std::optional<RecordValue> find(quint16 keyId) const;
+    // The value's text form; `fallback` when the key is absent.
+    QString text(QStringView key, const QString &fallback = QString()) const;
+    QString text(quint16 keyId, const QString &fallback = QString()) const;
+    // Compares the value's text form without building a QString.
+    bool textEquals(quint16 keyId, QByteArrayView utf8) const;
+    // The value as an integer when its text is one, else `fallback`.
+    qint64 toInt(QStringView key, qint64 fallback = 0) const;
+    QJsonValue value(QStringView key) const;
+
+    void set(QStringView key, const QString &text);
+    void setNumber(QStringView key, qint64 number);
+    void setValue(QStringView key, const QJsonValue &value);
+    void setRaw(quint16 keyId, ValueType type, QByteArrayView bytes);
+    void remove(QStringView key);
+
+    // Compact JSON with the fields in their order.
+    QByteArray toJson() const;
+    QJsonObject toJsonObject() const;
+    QVariantMap toVariantMap() const;
+    static Record fromJsonObject(const QJsonObject &object);
+    // Parses one JSON object; none when the text is not exactly one valid object.
+    static std::optional<Record> fromJson(QByteArrayView json);
+
+    // The stored bytes, for measuring memory.
+    qsizetype byteSize() const { return m_data.size(); }
+
+    friend bool operator==(const Record &a, const Record &b) { return a.m_data == b.m_data; }
+
+protected:
+    friend class RecordBuilder;
+    QByteArray m_data;
+};
+
+// Appends fields to a new record; a later field with the same key replaces the earlier one.
+class RecordBuilder {
+public:
+    RecordBuilder() { m_data.reserve(256); }
+    void add(quint16 keyId, ValueType type, QByteArrayView bytes);
+    void addString(quint16 keyId, QByteArrayView utf8) { add(keyId, ValueType::String, utf8); }
+    void addNumber(quint16 keyId, qint64 number);
+    bool has(quint16 keyId) const;
+    void clear() { m_data.clear(); }
+    bool isEmpty() const { return m_data.isEmpty(); }
+    // Hands the bytes over in a block of exactly their size.
+    Record take();
+
+private:
+    QByteArray m_data;
+};
+
+// How `parseJsonObject` treats the members it reads.
+enum class ParseMode {
+    Whole, // every member, nested values as compact JSON
+    Slim,  // only the list fields (the first twenty key ids); booleans become "1"/"0", nulls,
+           // objects and arrays are dropped and plots are cut to 300 characters
+};
+
+// Parses one JSON object from `json` (surrounding white space allowed). Assumes valid UTF-8.
+std::optional<Record> parseJsonObject(QByteArrayView json, ParseMode mode);
+
+// Validates one JSON value and gives its type and compact text; none when invalid.
+std::optional<std::pair<ValueType, QByteArray>> parseJsonValue(QByteArrayView json);
+
+// Splits a compact JSON array into its elements' compact texts.
+QList<std::pair<ValueType, QByteArray>> jsonArrayElements(QByteArrayView compactArray);
+
+// True when every byte sequence is well-formed UTF-8.
+bool isValidUtf8(QByteArrayView bytes);
+
+// Checks UTF-8 that arrives in pieces; a character may be split between two pieces.
+class Utf8Validator {
+public:
+    bool feed(QByteArrayView piece);
+    // False when the stream ended inside a character.
+    bool finish() const { return m_tailLength == 0; }
+
+private:
+    char m_tail[4] = {};
+    int m_tailLength = 0;
+};
+
+// Writes `utf8` as a JSON string literal, escaping as compact JSON does.
+void appendJsonString(QByteArray &out, QByteArrayView utf8);
+
+} // namespace zelto

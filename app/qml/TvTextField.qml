@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Controls
+import Zelto
+
+// The one text field of the application: filled and outlined, usable with a TV remote.
+FocusScope {
+    id: root
+
+    property string text
+    property string label
+    property string hint
+    property bool obscureText: false
+    property int maximumLength: -1
+    property int maximumLines: 1
+    // "next" moves the focus on with Enter; anything else submits.
+    property string inputAction
+    readonly property Item input: loader.item
+
+    signal edited(string text)
+    signal submitted(string text)
+
+    implicitWidth: 320
+    implicitHeight: column.implicitHeight
+
+    function moveFocus(forward) {
+        const next = loader.item.nextItemInFocusChain(forward)
+        if (next && next !== loader.item)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+
+    // Remote keys: arrows move between controls, Select brings up the on-screen keyboard.
+    function handleKey(event) {
+        if (event.key === Qt.Key_Down) {
+            moveFocus(true)
+            event.accepted = true
+        } else if (event.key === Qt.Key_Up) {
+            moveFocus(false)
+            event.accepted = true
+        } else if (event.key === Qt.Key_Select) {
+            Qt.inputMethod.show()
+            event.accepted = true
+        }
+    }
+
+    function accept() {
+        if (inputAction === "next")
+            moveFocus(true)
+        else
+            submitted(text)
+    }
+
+    function take(value) {
+        if (value === root.text)
+            return
+        root.text = value
+        root.edited(value)
+    }
+
+    Column {
+        id: column
+        width: parent.width
+        spacing: 4
+
+        Label {
+            visible: root.label !== ""
+            text: root.label
+            color: Theme.mutedText
+            font.pixelSize: 13
+            width: parent.width
+            horizontalAlignment: Text.AlignLeft
+        }
+
+        Loader {
+            id: loader
+            width: parent.width
+            focus: true
+            sourceComponent: root.maximumLines > 1 ? areaField : lineField
+        }
+
+        Label {
+            visible: root.maximumLength >= 0
+            text: root.text.length + "/" + root.maximumLength
+            color: Theme.mutedText
+            font.pixelSize: 12
+            width: parent.width
+            horizontalAlignment: Text.AlignRight
+        }
+    }
+
+    Component {
+        id: lineField
+
+        TextField {
+            objectName: "tvTextFieldInput"
+            focus: true
+            text: root.text
+            placeholderText: root.hint
+            placeholderTextColor: Theme.mutedText
+            color: Theme.textOnSurface
+            selectionColor: Theme.primary
+            selectedTextColor: Theme.textOnSurface
+            selectByMouse: true
+            echoMode: root.obscureText ? TextInput.Password : TextInput.Normal
+            passwordCharacter: "\u2022"
+            maximumLength: root.maximumLength >= 0 ? root.maximumLength : 32767
+            inputMethodHints: root.obscureText
+                              ? Qt.ImhHiddenText | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
+                              : Qt.ImhNone
+            cursorDelegate: Rectangle { width: 2; color: Theme.primary; visible: parent.cursorVisible }
+            leftPadding: 14
+            rightPadding: 14
+            topPadding: 12
+            bottomPadding: 12
+            font.pixelSize: 16
+            background: Rectangle {
+                radius: Theme.fieldRadius
+                color: Theme.fieldFill
+                border.width: parent.activeFocus ? 2 : 1
+                border.color: parent.activeFocus ? Theme.primary : Theme.outline
+            }
+            onTextChanged: root.take(text)
+            onAccepted: root.accept()
+            Keys.onPressed: (event) => root.handleKey(event)
+        }
+    }
+
+    Component {
+        id: areaField
+
+        TextArea {
+            objectName: "tvTextFieldInput"
+            focus: true
+            text: root.text
+            placeholderText: root.hint
+            placeholderTextColor: Theme.mutedText
+            color: Theme.textOnSurface
+            selectionColor: Theme.primary
+            selectedTextColor: Theme.textOnSurface
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            cursorDelegate: Rectangle { width: 2; color: Theme.primary; visible: parent.cursorVisible }
+            leftPadding: 14
+            rightPadding: 14
+            topPadding: 12
+            bottomPadding: 12
+            font.pixelSize: 16
+            background: Rectangle {
+                radius: Theme.fieldRadius
+                color: Theme.fieldFill
+                border.width: parent.activeFocus ? 2 : 1
+                border.color: parent.activeFocus ? Theme.primary : Theme.outline
+            }
+            onTextChanged: {
+                if (root.maximumLength >= 0 && text.length > root.maximumLength) {
+                    text = text.substring(0, root.maximumLength)
+                    return
+                }
+                const lines = text.split("\n")
+                if (lines.length > root.maximumLines) {
+                    text = lines.slice(0, root.maximumLines).join("\n")
+                    return
+                }
+                root.take(text)
+            }
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_Select)
+                    root.handleKey(event)
+            }
+        }
+    }
+}

@@ -1,0 +1,289 @@
+#include "services/library.h"
+
+#include "services/store.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+#include <exception>
+
+namespace zelto {
+
+namespace {
+
+constexpr qint64 kRefreshAfterMinutes = 2;
+
+bool isLibrarySection(Section section) {
+    return section == Section::live || section == Section::movies || section == Section::series;
+}
+
+// Freeing a list of hundreds of thousands of records takes longer than a frame, so old lists
+// are released on a worker.
+template <typename List> void releaseInBackground(List list) {
+    if (list.size() < 10'000)
+        return;
+    (void)QtConcurrent::run([dropped = std::move(list)]() mutable { dropped = List(); });
+}
+
+} // namespace
+
+Library::Library(std::shared_ptr<Source> src, QString profileId, QString directory, QObject *parent)
+    : QObject(parent), source(std::move(src)), id(std::move(profileId)),
+      m_directory(std::move(directory)) {
+    m_writer.setMaxThreadCount(1);
+}
+
+Library::~Library() {
+    m_writer.waitForDone();
+}
+
+int Library::count(Section section) const {
+    return static_cast<int>(items.value(section).size());
+}
+
+QString Library::updatedText(Section section) const {
+    if (!updated.contains(section))
+        return QString();
+    const qint64 ms = updated.value(section).msecsTo(QDateTime::currentDateTime());
+    const qint64 minutes = ms / 60'000;
+    if (minutes < 1)
+        return QStringLiteral("just now");
+    if (minutes < 60)
+        return QString::number(minutes) + QStringLiteral(" min ago");
+    return QString::number(ms / 3'600'000) + QStringLiteral(" h ago");
+}
+
+std::optional<QString> Library::_file(Section section) const {
+    if (id.isEmpty())
+        return std::nullopt;
+    const QString dir = m_directory.isEmpty() ? Store::dataDir() : m_directory;
+    if (dir.isEmpty())
+        return std::nullopt;
+    return QDir(dir).filePath(QStringLiteral("lib_") + id + QLatin1Char('_') +
+                              sectionName(section) + QStringLiteral(".txt"));
+}
+
+QCoro::Task<> Library::load(Section section, bool force) {
+    if (!isLibrarySection(section))
+        co_return;
+    if (!force && items.contains(section))
+        co_return;
+    if (force) {
+        auto fetching = _fetch(section);
+        co_await std::move(fetching);
+        co_return;
+    }
+    QPointer<Library> self(this);
+    auto reading = _fromDisk(section);
+    const bool cached = co_await std::move(reading);
+    if (!self)
+        co_return;
+    if (cached) {
+        const qint64 ageMs = updated.value(section).msecsTo(QDateTime::currentDateTime());
+        if (ageMs / 60'000 >= kRefreshAfterMinutes && !refreshing.contains(section)) {
+            refreshing.insert(section);
+            _refresh(section);
+        }
+        co_return;
+    }
+    auto fetching = _fetch(section);
+    co_await std::move(fetching);
+}
+
+QCoro::Task<> Library::_refresh(Section section) {
+    QPointer<Library> self(this);
+    bool ok = true;
+    try {
+        auto fetching = _fetch(section);
+        co_await std::move(fetching);
+    } catch (...) {
+        // The cached lists stay; the next library tries again.
+        ok = false;
+    }
+    if (!self)
+        co_return;
+    refreshing.remove(section);
+    if (ok) {
+        ++m_revision;
+        Q_EMIT revisionChanged();
+    }
+}
+
+QCoro::Task<> Library::_fetch(Section section) {
+    QPointer<Library> self(this);
+    const std::shared_ptr<Source> src = source;
+    std::optional<QCoro::Task<QList<Category>>> catsTask;
+    std::optional<QCoro::Task<QList<ContentItem>>> itemsTask;
+    switch (section) {
+    case Section::live:
+        catsTask.emplace(src->liveCategories());
+        itemsTask.emplace(src->liveStreams());
+        break;
+    case Section::movies:
+        catsTask.emplace(src->vodCategories());
+        itemsTask.emplace(src->vodStreams());
+        break;
+    default:
+        catsTask.emplace(src->seriesCategories());
+        itemsTask.emplace(src->seriesList());
+        break;
+    }
+    // Both requests run at once; each is awaited to its end before a failure passes on.
+    std::exception_ptr failure;
+    QList<Category> cats;
+    QList<ContentItem> list;
+    try {
+        cats = co_await std::move(*catsTask);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        list = co_await std::move(*itemsTask);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!self)
+        co_return;
+    replaceLists(section, std::move(cats), std::move(list));
+    updated.insert(section, QDateTime::currentDateTime());
+    _save(section);
+}
+
+void Library::replaceLists(Section section, QList<Category> cats, QList<ContentItem> list) {
+    QList<Category> oldCats = categories.value(section);
+    QList<ContentItem> oldItems = items.value(section);
+    categories.insert(section, std::move(cats));
+    items.insert(section, std::move(list));
+    releaseInBackground(std::move(oldItems));
+    releaseInBackground(std::move(oldCats));
+}
+
+void Library::_save(Section section) {
+    const std::optional<QString> file = _file(section);
+    if (!file)
+        return;
+    const QString path = *file;
+    const QList<Category> cats = categories.value(section);
+    const QList<ContentItem> list = items.value(section);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_saves.removeIf([](const QFuture<void> &f) { return f.isFinished(); });
+    m_saves.append(QtConcurrent::run(&m_writer, [path, now, cats, list] {
+        if (!writeCacheFile(path, now, cats, list))
+            return;
+        QString old = path;
+        old.replace(old.size() - 4, 4, QStringLiteral(".json"));
+        if (QFile::exists(old))
+            QFile::remove(old);
+    }));
+}
+
+QCoro::Task<> Library::saved() {
+    const QList<QFuture<void>> pending = m_saves;
+    for (QFuture<void> save : pending)
+        co_await save;
+}
+
+bool Library::writeCacheFile(const QString &path, qint64 writtenMs, const QList<Category> &cats,
+                             const QList<ContentItem> &list) {
+    // QSaveFile writes to a temporary file with a unique name beside the target and renames
+    // it over the target only when everything was written.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray buffer;
+    buffer.reserve(1 << 20);
+    buffer.append(QByteArray::number(writtenMs));
+    buffer.append('\n');
+    auto flush = [&] {
+        if (buffer.size() >= (1 << 20)) {
+            if (file.write(buffer) != buffer.size())
+                return false;
+            buffer.clear();
+        }
+        return true;
+    };
+    for (const Category &c : cats) {
+        buffer.append('C');
+        buffer.append(c.toJson());
+        buffer.append('\n');
+        if (!flush())
+            return false;
+    }
+    for (const ContentItem &item : list) {
+        buffer.append('I');
+        buffer.append(item.toJson());
+        buffer.append('\n');
+        if (!flush())
+            return false;
+    }
+    if (file.write(buffer) != buffer.size())
+        return false;
+    return file.commit();
+}
+
+CachedSection Library::readCacheFile(const QString &path) {
+    CachedSection out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    bool first = true;
+    QByteArray line;
+    while (!file.atEnd()) {
+        line = file.readLine();
+        if (line.isEmpty() && file.error() != QFile::NoError)
+            return CachedSection();
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (first) {
+            first = false;
+            if (!isValidUtf8(line))
+                return CachedSection();
+            bool ok = false;
+            const qint64 ms = QString::fromUtf8(line).trimmed().toLongLong(&ok);
+            out.writtenMs = ok ? ms : 0;
+            continue;
+        }
+        if (line.startsWith('C')) {
+            auto category = Category::fromJson(QByteArrayView(line).sliced(1));
+            if (!category)
+                return CachedSection();
+            out.categories.append(std::move(*category));
+        } else if (line.startsWith('I')) {
+            auto item = ContentItem::fromJson(QByteArrayView(line).sliced(1));
+            if (!item)
+                return CachedSection();
+            out.items.append(std::move(*item));
+        } else if (!isValidUtf8(line)) {
+            return CachedSection();
+        }
+    }
+    if (file.error() != QFile::NoError)
+        return CachedSection();
+    out.ok = true;
+    return out;
+}
+
+QCoro::Task<bool> Library::_fromDisk(Section section) {
+    const std::optional<QString> file = _file(section);
+    if (!file || !QFile::exists(*file))
+        co_return false;
+    QPointer<Library> self(this);
+    const QString path = *file;
+    QFuture<CachedSection> reading = QtConcurrent::run([path] { return readCacheFile(path); });
+    CachedSection cached = co_await reading;
+    if (!self || !cached.ok || cached.items.isEmpty())
+        co_return false;
+    replaceLists(section, std::move(cached.categories), std::move(cached.items));
+    updated.insert(section, QDateTime::fromMSecsSinceEpoch(cached.writtenMs));
+    co_return true;
+}
+
+} // namespace zelto

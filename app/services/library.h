@@ -1,0 +1,82 @@
+#pragma once
+
+#include "models/content_item.h"
+#include "models/types.h"
+#include "services/source.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QFuture>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QThreadPool>
+
+#include <memory>
+#include <optional>
+
+namespace zelto {
+
+// What a cache file held, read off the UI thread.
+struct CachedSection {
+    bool ok = false;
+    qint64 writtenMs = 0;
+    QList<Category> categories;
+    QList<ContentItem> items;
+};
+
+// The content lists of one profile, per section, kept in memory and in one cache file per
+// section so that the next start shows them at once.
+class Library : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+
+public:
+    // `directory` holds the cache files; empty means the store's data folder.
+    Library(std::shared_ptr<Source> source, QString profileId, QString directory = QString(),
+            QObject *parent = nullptr);
+    ~Library() override;
+
+    std::shared_ptr<Source> source;
+    QString id;
+    QMap<Section, QList<Category>> categories;
+    QMap<Section, QList<ContentItem>> items;
+    QMap<Section, QDateTime> updated;
+    QSet<Section> refreshing;
+
+    int revision() const { return m_revision; }
+
+    // Fails with the source's LoadError when a fetch it waits for fails.
+    QCoro::Task<> load(Section section, bool force = false);
+    int count(Section section) const;
+    QString updatedText(Section section) const;
+
+    QCoro::Task<> _fetch(Section section);
+    void _save(Section section);
+    std::optional<QString> _file(Section section) const;
+    QCoro::Task<bool> _fromDisk(Section section);
+
+    // Completes once every save started so far has ended.
+    QCoro::Task<> saved();
+
+    // Reads a cache file; `ok` is false for a missing or broken file.
+    static CachedSection readCacheFile(const QString &path);
+    // Writes a cache file through a uniquely named temporary file and a rename.
+    static bool writeCacheFile(const QString &path, qint64 writtenMs,
+                               const QList<Category> &categories, const QList<ContentItem> &items);
+
+Q_SIGNALS:
+    void revisionChanged();
+
+private:
+    QCoro::Task<> _refresh(Section section);
+    void replaceLists(Section section, QList<Category> cats, QList<ContentItem> list);
+
+    int m_revision = 0;
+    QString m_directory;
+    // One writer thread keeps the saves of this library in the order they were made.
+    QThreadPool m_writer;
+    QList<QFuture<void>> m_saves;
+};
+
+} // namespace zelto

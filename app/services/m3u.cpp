@@ -1,0 +1,543 @@
+#include "services/m3u.h"
+
+#include <QCoroFuture>
+#include <QHash>
+#include <QSet>
+#include <QtConcurrent>
+
+#include <cstring>
+
+namespace zelto {
+
+namespace {
+
+const QByteArray kOther("Other");
+const QByteArray kChannel("Channel");
+const QByteArray kLive("live");
+const QByteArray kMovie("movie");
+const QByteArray kSeries("series");
+
+// Length of a white-space character at `s` (Unicode white space in UTF-8), 0 for none.
+int spaceAt(const unsigned char *s, qsizetype left) {
+    const unsigned char c = s[0];
+    if (c == ' ' || (c >= 0x09 && c <= 0x0d))
+        return 1;
+    if (c < 0xc2)
+        return 0;
+    if (c == 0xc2 && left >= 2 && (s[1] == 0x85 || s[1] == 0xa0))
+        return 2;
+    if (left < 3)
+        return 0;
+    if (c == 0xe1 && s[1] == 0x9a && s[2] == 0x80)
+        return 3;
+    if (c == 0xe2 && s[1] == 0x80 && (s[2] <= 0x8a || s[2] == 0xa8 || s[2] == 0xa9 || s[2] == 0xaf))
+        return s[2] >= 0x80 ? 3 : 0;
+    if (c == 0xe2 && s[1] == 0x81 && s[2] == 0x9f)
+        return 3;
+    if (c == 0xe3 && s[1] == 0x80 && s[2] == 0x80)
+        return 3;
+    return 0;
+}
+
+// Length of a white-space character ending just before `end`, 0 for none.
+int spaceBefore(const unsigned char *begin, const unsigned char *end) {
+    const qsizetype n = end - begin;
+    if (n >= 1 && spaceAt(end - 1, 1) == 1)
+        return 1;
+    if (n >= 2 && spaceAt(end - 2, 2) == 2)
+        return 2;
+    if (n >= 3 && spaceAt(end - 3, 3) == 3)
+        return 3;
+    return 0;
+}
+
+QByteArrayView trimmed(QByteArrayView text) {
+    auto *b = reinterpret_cast<const unsigned char *>(text.data());
+    auto *e = b + text.size();
+    while (b < e) {
+        const int n = spaceAt(b, e - b);
+        if (!n)
+            break;
+        b += n;
+    }
+    while (e > b) {
+        const int n = spaceBefore(b, e);
+        if (!n)
+            break;
+        e -= n;
+    }
+    return QByteArrayView(reinterpret_cast<const char *>(b), e - b);
+}
+
+inline bool isWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+}
+
+inline bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+inline bool isEpisodeSeparator(char c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0d) || c == '.' || c == '_' || c == '-';
+}
+
+// A season and episode marker such as "Show.S01E05": the title before it, season digits and
+// episode digits; none when the name has no marker.
+struct EpisodeMarker {
+    QByteArrayView series;
+    QByteArrayView season;
+    QByteArrayView episode;
+};
+
+std::optional<EpisodeMarker> findMarker(QByteArrayView name) {
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        qsizetype k = i;
+        while (k < n && isEpisodeSeparator(name[k]))
+            ++k;
+        if (k >= n || (name[k] != 'S' && name[k] != 's'))
+            continue;
+        qsizetype d = k + 1;
+        qsizetype seasonEnd = d;
+        while (seasonEnd < n && seasonEnd - d < 2 && isDigit(name[seasonEnd]))
+            ++seasonEnd;
+        if (seasonEnd == d)
+            continue;
+        qsizetype e = seasonEnd;
+        while (e < n && isEpisodeSeparator(name[e]))
+            ++e;
+        if (e >= n || (name[e] != 'E' && name[e] != 'e'))
+            continue;
+        qsizetype episodeStart = e + 1;
+        qsizetype episodeEnd = episodeStart;
+        while (episodeEnd < n && episodeEnd - episodeStart < 4 && isDigit(name[episodeEnd]))
+            ++episodeEnd;
+        if (episodeEnd == episodeStart)
+            continue;
+        return EpisodeMarker{name.first(i), name.sliced(d, seasonEnd - d),
+                             name.sliced(episodeStart, episodeEnd - episodeStart)};
+    }
+    return std::nullopt;
+}
+
+QByteArray lowerCased(QByteArrayView text) {
+    bool ascii = true;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            ascii = false;
+    if (!ascii)
+        return QString::fromUtf8(text).toLower().toUtf8();
+    QByteArray out(text.data(), text.size());
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+QByteArrayView kindOf(const ContentItem &item) {
+    const auto type = item.find(key::zelto_type);
+    return type ? type->bytes : QByteArrayView(kLive);
+}
+
+QByteArrayView seriesNameOf(const ContentItem &item) {
+    const auto series = item.find(key::zelto_series);
+    if (series)
+        return series->bytes;
+    const auto name = item.find(key::name);
+    return name ? name->bytes : QByteArrayView();
+}
+
+QByteArrayView bytesOf(const ContentItem &item, quint16 keyId) {
+    const auto value = item.find(keyId);
+    return value ? value->bytes : QByteArrayView();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+// The attributes an entry uses, each the last occurrence on its "#EXTINF" line.
+struct M3UParser::Pending {
+    QByteArray name;
+    std::optional<QByteArray> logo;
+    std::optional<QByteArray> group;
+    std::optional<QByteArray> type;
+    std::optional<QByteArray> series;
+    std::optional<QByteArray> season;
+    std::optional<QByteArray> episode;
+    std::optional<QByteArray> plot;
+};
+
+M3UParser::M3UParser() = default;
+M3UParser::~M3UParser() = default;
+
+void M3UParser::feed(QByteArrayView piece) {
+    const char *p = piece.data();
+    const char *end = p + piece.size();
+    while (p < end) {
+        const auto *nl = static_cast<const char *>(std::memchr(p, '\n', end - p));
+        if (!nl) {
+            m_carry.append(p, end - p);
+            return;
+        }
+        if (m_carry.isEmpty()) {
+            handleLine(QByteArrayView(p, nl - p));
+        } else {
+            m_carry.append(p, nl - p);
+            handleLine(m_carry);
+            m_carry.clear();
+        }
+        p = nl + 1;
+    }
+}
+
+void M3UParser::finish() {
+    if (!m_carry.isEmpty()) {
+        const QByteArray last = std::move(m_carry);
+        m_carry.clear();
+        handleLine(last);
+    }
+}
+
+QList<ContentItem> M3UParser::takeEntries() {
+    m_entries.squeeze();
+    return std::move(m_entries);
+}
+
+QByteArray M3UParser::_noZeros(QByteArrayView digits) {
+    qsizetype i = 0;
+    while (i + 1 < digits.size() && digits[i] == '0' && isDigit(digits[i + 1]))
+        ++i;
+    // "0" alone stays; a run of zeros with nothing after it keeps its last zero.
+    QByteArray out(digits.data() + i, digits.size() - i);
+    if (out.isEmpty())
+        return QByteArray("0");
+    return out;
+}
+
+void M3UParser::handleLine(QByteArrayView raw) {
+    const QByteArrayView line = trimmed(raw);
+    if (line.isEmpty())
+        return;
+    if (line.startsWith("#EXTINF")) {
+        startEntry(line);
+        return;
+    }
+    if (line.front() == '#')
+        return;
+    if (m_pending)
+        finishEntry(line);
+}
+
+void M3UParser::startEntry(QByteArrayView line) {
+    auto entry = std::make_unique<Pending>();
+    std::optional<QByteArrayView> tvgName;
+    // Attributes: a run of word characters and hyphens, "=", a value in double quotes.
+    const qsizetype n = line.size();
+    qsizetype pos = 0;
+    while (pos < n) {
+        qsizetype runStart = pos;
+        while (runStart < n && !isWordChar(line[runStart]))
+            ++runStart;
+        if (runStart >= n)
+            break;
+        qsizetype runEnd = runStart;
+        while (runEnd < n && isWordChar(line[runEnd]))
+            ++runEnd;
+        if (runEnd + 1 < n && line[runEnd] == '=' && line[runEnd + 1] == '"') {
+            const qsizetype valueStart = runEnd + 2;
+            const char *close = static_cast<const char *>(
+                std::memchr(line.data() + valueStart, '"', n - valueStart));
+            if (close) {
+                const QByteArrayView name = line.sliced(runStart, runEnd - runStart);
+                const QByteArrayView value =
+                    QByteArrayView(line.data() + valueStart, close - (line.data() + valueStart));
+                auto keep = [&](std::optional<QByteArray> &slot) { slot = value.toByteArray(); };
+                if (name == "tvg-name")
+                    tvgName = value;
+                else if (name == "tvg-logo")
+                    keep(entry->logo);
+                else if (name == "group-title")
+                    keep(entry->group);
+                else if (name == "zelto-type")
+                    keep(entry->type);
+                else if (name == "zelto-series")
+                    keep(entry->series);
+                else if (name == "zelto-season")
+                    keep(entry->season);
+                else if (name == "zelto-episode")
+                    keep(entry->episode);
+                else if (name == "zelto-plot")
+                    keep(entry->plot);
+                pos = (close - line.data()) + 1;
+                continue;
+            }
+        }
+        pos = runEnd;
+    }
+
+    const qsizetype comma = line.lastIndexOf(',');
+    QByteArrayView title;
+    if (comma >= 0)
+        title = trimmed(line.sliced(comma + 1));
+    if (title.isEmpty())
+        title = tvgName ? *tvgName : QByteArrayView(kChannel);
+    entry->name = title.toByteArray();
+    m_pending = std::move(entry);
+}
+
+void M3UParser::finishEntry(QByteArrayView url) {
+    const Pending &e = *m_pending;
+    auto nonEmpty = [](const std::optional<QByteArray> &v) { return v && !v->isEmpty(); };
+    RecordBuilder b;
+    b.addString(key::name, e.name);
+    b.addString(key::stream_icon, e.logo ? QByteArrayView(*e.logo) : QByteArrayView(""));
+    b.addString(key::category_id, e.group ? QByteArrayView(*e.group) : QByteArrayView(kOther));
+    bool typed = false;
+    if (nonEmpty(e.type)) {
+        b.addString(key::zelto_type, lowerCased(*e.type));
+        typed = true;
+    }
+    if (nonEmpty(e.series))
+        b.addString(key::zelto_series, *e.series);
+    if (nonEmpty(e.season))
+        b.addString(key::zelto_season, *e.season);
+    if (nonEmpty(e.episode))
+        b.addString(key::zelto_episode, *e.episode);
+    if (nonEmpty(e.plot))
+        b.addString(key::plot, *e.plot);
+    if (nonEmpty(e.logo))
+        b.addString(key::cover, *e.logo);
+    b.addString(key::direct_url, url);
+    b.addNumber(key::stream_id, m_entries.size());
+
+    if (!typed) {
+        const qsizetype query = url.indexOf('?');
+        const QByteArrayView path = query >= 0 ? url.first(query) : url;
+        if (path.contains("/movie/")) {
+            b.addString(key::zelto_type, kMovie);
+        } else if (path.contains("/series/")) {
+            b.addString(key::zelto_type, kSeries);
+            const QByteArrayView name(e.name);
+            if (const auto marker = findMarker(name)) {
+                const QByteArrayView series = trimmed(marker->series);
+                b.addString(key::zelto_series, series.isEmpty() ? name : series);
+                b.addString(key::zelto_season, _noZeros(marker->season));
+                b.addString(key::zelto_episode, _noZeros(marker->episode));
+            } else {
+                b.addString(key::zelto_series, name);
+                b.addString(key::zelto_season, "1");
+                b.addString(key::zelto_episode, QByteArray::number(++m_unnumbered));
+            }
+        }
+    }
+    m_entries.append(ContentItem(b.take()));
+    m_pending.reset();
+}
+
+// ---------------------------------------------------------------------------------------
+
+M3USource::M3USource(QString link) : m_link(std::move(link)) {}
+
+QString M3USource::_noZeros(const QString &text) {
+    static const QRegularExpression zeros(QStringLiteral("^0+(?=\\d)"));
+    QString out = text;
+    out.remove(zeros);
+    return out.isEmpty() ? QStringLiteral("0") : out;
+}
+
+M3UParse M3USource::_downloadAndParse(const QString &link) {
+    M3UParser parser;
+    const HeaderList headers{{"User-Agent", kUserAgent}, {"Connection", "close"}};
+    const std::optional<QString> error = streamGet(QUrl(link), headers, [&](QByteArrayView piece) {
+        parser.feed(piece);
+        return true;
+    });
+    if (error)
+        return M3UParse{nullptr, error};
+    parser.finish();
+    return M3UParse{std::make_shared<const QList<ContentItem>>(parser.takeEntries()), std::nullopt};
+}
+
+QFuture<M3UParse> M3USource::_bgParse(QString link) {
+    return QtConcurrent::run([link] { return _downloadAndParse(link); });
+}
+
+QCoro::Task<Entries> M3USource::_load() {
+    // Returned through a local: g++ 12 moves from a member named in co_return.
+    if (m_entries) {
+        Entries known = m_entries;
+        co_return known;
+    }
+    const auto keep = weak_from_this().lock();
+    if (!m_pending) {
+        m_pending = _bgParse(m_link);
+        ++m_pendingId;
+    }
+    QFuture<M3UParse> pending = *m_pending;
+    const quint64 id = m_pendingId;
+    const M3UParse result = co_await pending;
+    if (m_pending && m_pendingId == id)
+        m_pending.reset();
+    if (result.error)
+        throw LoadError(*result.error);
+    if (!m_entries)
+        m_entries = result.entries;
+    Entries loaded = m_entries;
+    co_return loaded;
+}
+
+QCoro::Task<int> M3USource::test(QString link) {
+    const auto source = std::make_shared<M3USource>(cleanLink(link));
+    auto loading = source->_load();
+    const Entries entries = co_await std::move(loading);
+    co_return static_cast<int>(entries->size());
+}
+
+QCoro::Task<QList<ContentItem>> M3USource::_of(QString kind) {
+    auto loading = _load();
+    const Entries entries = co_await std::move(loading);
+    const QByteArray wanted = kind.toUtf8();
+    QList<ContentItem> out;
+    for (const ContentItem &item : *entries)
+        if (kindOf(item) == wanted)
+            out.append(item);
+    co_return out;
+}
+
+QList<Category> M3USource::_cats(const QList<ContentItem> &items) {
+    QList<Category> out;
+    QSet<QByteArray> seen;
+    for (const ContentItem &item : items) {
+        const auto id = item.find(key::category_id);
+        const QString text = id ? id->text() : QStringLiteral("null");
+        const QByteArray textBytes =
+            id && id->type == ValueType::String ? id->bytes.toByteArray() : text.toUtf8();
+        if (seen.contains(textBytes))
+            continue;
+        seen.insert(textBytes);
+        out.append(Category(text, text));
+    }
+    return out;
+}
+
+QList<ContentItem> M3USource::seriesOf(const QList<ContentItem> &entries) {
+    QList<ContentItem> out;
+    QSet<QByteArray> seen;
+    for (const ContentItem &item : entries) {
+        if (kindOf(item) != kSeries)
+            continue;
+        const QByteArray name = seriesNameOf(item).toByteArray();
+        if (seen.contains(name))
+            continue;
+        seen.insert(name);
+        const QByteArrayView cover = bytesOf(item, key::cover);
+        RecordBuilder b;
+        b.addString(key::name, name);
+        b.addString(key::series_id, "m3u:" + name);
+        b.addString(key::stream_icon, cover);
+        b.addString(key::cover, cover);
+        b.addString(key::plot, bytesOf(item, key::plot));
+        b.addString(key::zelto_type, kSeries);
+        if (const auto category = item.find(key::category_id))
+            b.add(key::category_id, category->type, category->bytes);
+        out.append(ContentItem(b.take()));
+    }
+    return out;
+}
+
+Seasons M3USource::episodesOf(const QList<ContentItem> &entries, const QString &seriesId) {
+    QString wanted = seriesId;
+    const qsizetype prefix = wanted.indexOf(QLatin1String("m3u:"));
+    if (prefix >= 0)
+        wanted.remove(prefix, 4);
+    const QByteArray name = wanted.toUtf8();
+    Seasons seasons;
+    QHash<QByteArray, qsizetype> index;
+    for (const ContentItem &item : entries) {
+        if (kindOf(item) != kSeries || seriesNameOf(item) != name)
+            continue;
+        const auto season = item.find(key::zelto_season);
+        const QByteArray seasonKey = season ? season->text().toUtf8() : QByteArray("1");
+        auto it = index.find(seasonKey);
+        if (it == index.end()) {
+            it = index.insert(seasonKey, seasons.size());
+            seasons.append(Season{QString::fromUtf8(seasonKey), {}});
+        }
+        QList<ContentItem> &episodes = seasons[*it].episodes;
+        RecordBuilder b;
+        b.addString(key::id, bytesOf(item, key::direct_url));
+        b.addString(key::title, bytesOf(item, key::name));
+        if (const auto number = item.find(key::zelto_episode))
+            b.add(key::episode_num, number->type, number->bytes);
+        else
+            b.addString(key::episode_num, QByteArray::number(episodes.size() + 1));
+        episodes.append(ContentItem(b.take()));
+    }
+    return seasons;
+}
+
+QCoro::Task<QList<Category>> M3USource::liveCategories() {
+    auto loading = _of(QStringLiteral("live"));
+    const QList<ContentItem> items = co_await std::move(loading);
+    co_return _cats(items);
+}
+
+QCoro::Task<QList<ContentItem>> M3USource::liveStreams() {
+    return _of(QStringLiteral("live"));
+}
+
+QCoro::Task<QList<Category>> M3USource::vodCategories() {
+    auto loading = _of(QStringLiteral("movie"));
+    const QList<ContentItem> items = co_await std::move(loading);
+    co_return _cats(items);
+}
+
+QCoro::Task<QList<ContentItem>> M3USource::vodStreams() {
+    return _of(QStringLiteral("movie"));
+}
+
+QCoro::Task<QList<Category>> M3USource::seriesCategories() {
+    auto loading = seriesList();
+    const QList<ContentItem> series = co_await std::move(loading);
+    co_return _cats(series);
+}
+
+QCoro::Task<QList<ContentItem>> M3USource::seriesList() {
+    auto loading = _load();
+    const Entries entries = co_await std::move(loading);
+    co_return seriesOf(*entries);
+}
+
+QCoro::Task<Seasons> M3USource::seriesEpisodes(QString seriesId) {
+    auto loading = _load();
+    const Entries entries = co_await std::move(loading);
+    co_return episodesOf(*entries, seriesId);
+}
+
+QCoro::Task<QList<GuideEntry>> M3USource::epg(QString) {
+    co_return QList<GuideEntry>();
+}
+
+QString M3USource::liveItemUrl(const ContentItem &item) const {
+    return item.text(key::direct_url, QStringLiteral("null"));
+}
+
+QStringList M3USource::liveItemUrls(const ContentItem &item) const {
+    return {liveItemUrl(item)};
+}
+
+QString M3USource::vodItemUrl(const ContentItem &item) const {
+    return item.text(key::direct_url, QStringLiteral("null"));
+}
+
+QString M3USource::episodeUrl(const QString &episodeId, const std::optional<QString> &) const {
+    return episodeId;
+}
+
+std::optional<QString> M3USource::catchupUrl(const ContentItem &, const GuideEntry &) const {
+    return std::nullopt;
+}
+
+} // namespace zelto

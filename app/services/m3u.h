@@ -1,0 +1,95 @@
+#pragma once
+
+#include "services/source.h"
+
+#include <QFuture>
+
+#include <memory>
+
+namespace zelto {
+
+using Entries = std::shared_ptr<const QList<ContentItem>>;
+
+// What a background download-and-parse hands back: the entries, or why it failed.
+struct M3UParse {
+    Entries entries;
+    std::optional<QString> error;
+};
+
+// Turns playlist text into entries one line at a time; pieces may end anywhere, also inside
+// a line or a character.
+class M3UParser {
+public:
+    M3UParser();
+    ~M3UParser();
+    M3UParser(const M3UParser &) = delete;
+    M3UParser &operator=(const M3UParser &) = delete;
+
+    void feed(QByteArrayView piece);
+    // Handles the text after the last line feed as a last line.
+    void finish();
+    QList<ContentItem> takeEntries();
+
+    // Leading zeros followed by a digit removed; an empty result is "0".
+    static QByteArray _noZeros(QByteArrayView digits);
+
+private:
+    struct Pending;
+    void handleLine(QByteArrayView line);
+    void startEntry(QByteArrayView line);
+    void finishEntry(QByteArrayView url);
+
+    QByteArray m_carry;
+    std::unique_ptr<Pending> m_pending;
+    int m_unnumbered = 0;
+    QList<ContentItem> m_entries;
+};
+
+// The content of an M3U playlist at a link, downloaded once and kept for the life of the
+// source.
+class M3USource : public Source {
+public:
+    explicit M3USource(QString link);
+
+    QString link() const { return m_link; }
+
+    // Loads the cleaned link with a new source and gives the number of all its entries.
+    static QCoro::Task<int> test(QString link);
+
+    QCoro::Task<Entries> _load();
+    QCoro::Task<QList<ContentItem>> _of(QString kind);
+    static QList<Category> _cats(const QList<ContentItem> &items);
+    static QString _noZeros(const QString &text);
+    static QFuture<M3UParse> _bgParse(QString link);
+    static M3UParse _downloadAndParse(const QString &link);
+
+    // The series of the given entries, one per series name, from its first entry.
+    static QList<ContentItem> seriesOf(const QList<ContentItem> &entries);
+    static Seasons episodesOf(const QList<ContentItem> &entries, const QString &seriesId);
+
+    QCoro::Task<QList<Category>> liveCategories() override;
+    QCoro::Task<QList<ContentItem>> liveStreams() override;
+    QCoro::Task<QList<Category>> vodCategories() override;
+    QCoro::Task<QList<ContentItem>> vodStreams() override;
+    QCoro::Task<QList<Category>> seriesCategories() override;
+    QCoro::Task<QList<ContentItem>> seriesList() override;
+    QCoro::Task<Seasons> seriesEpisodes(QString seriesId) override;
+    QCoro::Task<QList<GuideEntry>> epg(QString streamId) override;
+
+    QString liveItemUrl(const ContentItem &item) const override;
+    QStringList liveItemUrls(const ContentItem &item) const override;
+    QString vodItemUrl(const ContentItem &item) const override;
+    QString episodeUrl(const QString &episodeId,
+                       const std::optional<QString> &extension) const override;
+    std::optional<QString> catchupUrl(const ContentItem &channel,
+                                      const GuideEntry &programme) const override;
+    bool hasEpg() const override { return false; }
+
+private:
+    QString m_link;
+    std::optional<QFuture<M3UParse>> m_pending;
+    quint64 m_pendingId = 0;
+    Entries m_entries;
+};
+
+} // namespace zelto

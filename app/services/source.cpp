@@ -1,0 +1,291 @@
+#include "services/source.h"
+
+#include "services/m3u.h"
+#include "services/one_shot.h"
+#include "services/xtream.h"
+
+#include <QCoroSignal>
+#include <QEventLoop>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <atomic>
+
+namespace zelto {
+
+namespace {
+
+std::atomic<qint64> g_requestLimitMs{90'000};
+
+// Bytes taken from the network per piece; large enough to keep the per-piece work small,
+// small enough that a piece never costs much memory.
+constexpr qint64 kPieceSize = 256 * 1024;
+
+// An HTTP error status is a complete answer, which the callers read like any other.
+bool isHttpStatusError(QNetworkReply::NetworkError error) {
+    const int code = static_cast<int>(error);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
+           error == QNetworkReply::ProtocolInvalidOperationError;
+}
+
+struct Resolution {
+    std::shared_ptr<Source> source;
+    std::shared_ptr<OneShot> done = std::make_shared<OneShot>();
+};
+
+// Pending and finished resolutions by link, shared by every instance for the whole run.
+QHash<QString, std::shared_ptr<Resolution>> &resolutions() {
+    static QHash<QString, std::shared_ptr<Resolution>> table;
+    return table;
+}
+
+QString formDecode(QString text) {
+    text.replace(QLatin1Char('+'), QLatin1Char(' '));
+    return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+} // namespace
+
+std::chrono::milliseconds ProviderLimits::request() {
+    return std::chrono::milliseconds(g_requestLimitMs.load());
+}
+
+void ProviderLimits::setRequest(std::chrono::milliseconds limit) {
+    g_requestLimitMs.store(limit.count());
+}
+
+QString networkErrorText(int error) {
+    switch (static_cast<QNetworkReply::NetworkError>(error)) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Connection refused");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The server closed the connection before the answer was complete");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Server not found");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("The server did not answer in time");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("The secure connection failed");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("The network is not available");
+    case QNetworkReply::ProtocolUnknownError:
+        return QStringLiteral("The address is not supported");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("The server redirected too often or unsafely");
+    default:
+        return QStringLiteral("Network error %1").arg(error);
+    }
+}
+
+std::optional<QString> streamGet(const QUrl &url, const HeaderList &headers,
+                                 const std::function<bool(QByteArrayView)> &onPiece) {
+    QNetworkAccessManager client;
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    std::unique_ptr<QNetworkReply> reply(client.get(request));
+
+    QEventLoop loop;
+    QTimer beginLimit;
+    beginLimit.setSingleShot(true);
+    bool begun = false;
+    bool timedOut = false;
+    bool stopped = false;
+    std::optional<QString> failure;
+    Utf8Validator utf8;
+
+    auto drain = [&] {
+        while (!stopped && !failure && reply->bytesAvailable() > 0) {
+            const QByteArray piece = reply->read(kPieceSize);
+            if (!utf8.feed(piece)) {
+                failure = QStringLiteral("The answer is not valid UTF-8 text");
+                reply->abort();
+                return;
+            }
+            if (!onPiece(piece)) {
+                stopped = true;
+                reply->abort();
+                return;
+            }
+        }
+    };
+    auto markBegun = [&] {
+        begun = true;
+        beginLimit.stop();
+    };
+    QObject::connect(&beginLimit, &QTimer::timeout, reply.get(), [&] {
+        if (!begun) {
+            timedOut = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, markBegun);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+        markBegun();
+        drain();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    beginLimit.start(ProviderLimits::request());
+    if (!reply->isFinished())
+        loop.exec();
+    drain();
+
+    if (failure)
+        return failure;
+    if (stopped)
+        return std::nullopt;
+    if (timedOut)
+        return QStringLiteral("The server did not answer in time");
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && !isHttpStatusError(error))
+        return networkErrorText(error);
+    if (!utf8.finish())
+        return QStringLiteral("The answer is not valid UTF-8 text");
+    return std::nullopt;
+}
+
+QString cleanLink(const QString &text) {
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
+    QString out = text;
+    out.remove(breaks);
+    out = out.trimmed();
+    out.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    out.replace(QStringLiteral(" "), QStringLiteral("%20"));
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+
+M3UAuto::M3UAuto(QString link) : m_link(std::move(link)) {}
+
+QCoro::Task<std::shared_ptr<Source>> M3UAuto::_resolve(QString link) {
+    const QUrl url(link, QUrl::StrictMode);
+    if (url.isValid() && !url.host().isEmpty()) {
+        QString user;
+        QString pass;
+        bool haveUser = false;
+        bool havePass = false;
+        for (const QString &pair : url.query(QUrl::FullyEncoded).split(QLatin1Char('&'))) {
+            const qsizetype eq = pair.indexOf(QLatin1Char('='));
+            const QString name = formDecode(eq < 0 ? pair : pair.left(eq));
+            const QString value = eq < 0 ? QString() : formDecode(pair.mid(eq + 1));
+            if (name == QLatin1String("username") && !haveUser) {
+                user = value;
+                haveUser = true;
+            } else if (name == QLatin1String("password") && !havePass) {
+                pass = value;
+                havePass = true;
+            }
+        }
+        if (!user.isEmpty() && !pass.isEmpty()) {
+            const QString origin = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath |
+                                                QUrl::RemoveQuery | QUrl::RemoveFragment)
+                                       .toString(QUrl::FullyEncoded);
+            std::shared_ptr<XtreamAccount> account;
+            try {
+                auto login = XtreamAccount::login(origin, user, pass);
+                account = co_await std::move(login);
+            } catch (...) {
+                // A link whose login fails is read as a plain playlist.
+            }
+            if (account)
+                co_return account;
+        }
+    }
+    co_return std::make_shared<M3USource>(cleanLink(link));
+}
+
+QCoro::Task<std::shared_ptr<Source>> M3UAuto::_src() {
+    // Returned through locals: g++ 12 moves from a member named in co_return.
+    if (m_resolved) {
+        std::shared_ptr<Source> known = m_resolved;
+        co_return known;
+    }
+    const auto keep = weak_from_this().lock();
+    auto &table = resolutions();
+    std::shared_ptr<Resolution> resolution = table.value(m_link);
+    if (!resolution) {
+        resolution = std::make_shared<Resolution>();
+        table.insert(m_link, resolution);
+        QCoro::connect(_resolve(m_link), resolution->done.get(),
+                       [resolution](std::shared_ptr<Source> source) {
+                           resolution->source = std::move(source);
+                           resolution->done->fire();
+                       });
+    }
+    std::shared_ptr<OneShot> done = resolution->done;
+    co_await waitFor(done);
+    m_resolved = resolution->source;
+    std::shared_ptr<Source> resolved = m_resolved;
+    co_return resolved;
+}
+
+QCoro::Task<std::shared_ptr<XtreamAccount>> M3UAuto::account() {
+    auto resolving = _src();
+    const std::shared_ptr<Source> source = co_await std::move(resolving);
+    co_return std::dynamic_pointer_cast<XtreamAccount>(source);
+}
+
+std::shared_ptr<Source> M3UAuto::_now() const {
+    if (m_resolved)
+        return m_resolved;
+    return std::make_shared<M3USource>(cleanLink(m_link));
+}
+
+// Each list operation waits for the resolution, then asks the resolved source.
+#define ZELTO_RESOLVED_CALL(call)                                                                  \
+    auto resolving = _src();                                                                       \
+    const std::shared_ptr<Source> source = co_await std::move(resolving);                          \
+    auto pending = source->call;                                                                   \
+    co_return co_await std::move(pending);
+
+QCoro::Task<QList<Category>> M3UAuto::liveCategories(){
+    ZELTO_RESOLVED_CALL(liveCategories())} QCoro::Task<QList<ContentItem>> M3UAuto::liveStreams(){
+    ZELTO_RESOLVED_CALL(liveStreams())} QCoro::Task<QList<Category>> M3UAuto::vodCategories(){
+    ZELTO_RESOLVED_CALL(vodCategories())} QCoro::Task<QList<ContentItem>> M3UAuto::vodStreams(){
+    ZELTO_RESOLVED_CALL(vodStreams())} QCoro::Task<QList<Category>> M3UAuto::seriesCategories(){
+    ZELTO_RESOLVED_CALL(seriesCategories())} QCoro::Task<QList<ContentItem>> M3UAuto::seriesList(){
+    ZELTO_RESOLVED_CALL(
+        seriesList())} QCoro::Task<Seasons> M3UAuto::seriesEpisodes(QString seriesId){
+    ZELTO_RESOLVED_CALL(
+        seriesEpisodes(seriesId))} QCoro::Task<QList<GuideEntry>> M3UAuto::epg(QString streamId){
+    ZELTO_RESOLVED_CALL(epg(streamId))}
+
+#undef ZELTO_RESOLVED_CALL
+
+QString M3UAuto::liveItemUrl(const ContentItem &item) const {
+    return _now()->liveItemUrl(item);
+}
+
+QStringList M3UAuto::liveItemUrls(const ContentItem &item) const {
+    return _now()->liveItemUrls(item);
+}
+
+QString M3UAuto::vodItemUrl(const ContentItem &item) const {
+    return _now()->vodItemUrl(item);
+}
+
+QString M3UAuto::episodeUrl(const QString &episodeId,
+                            const std::optional<QString> &extension) const {
+    return _now()->episodeUrl(episodeId, extension);
+}
+
+std::optional<QString> M3UAuto::catchupUrl(const ContentItem &channel,
+                                           const GuideEntry &programme) const {
+    if (!m_resolved)
+        return std::nullopt;
+    return m_resolved->catchupUrl(channel, programme);
+}
+
+bool M3UAuto::hasEpg() const {
+    return m_resolved && m_resolved->hasEpg();
+}
+
+} // namespace zelto

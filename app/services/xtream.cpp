@@ -1,0 +1,476 @@
+#include "services/xtream.h"
+
+#include "services/store.h"
+
+#include <QCoroFuture>
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <cmath>
+
+namespace zelto {
+
+namespace {
+
+const QString kWrongLogin = QStringLiteral("Wrong username or password");
+const QString kExpired = QStringLiteral("This subscription is expired");
+
+QString fallbackExtension(const std::optional<QString> &extension) {
+    return extension && !extension->isEmpty() ? *extension : QStringLiteral("mp4");
+}
+
+bool isHttpStatusError(QNetworkReply::NetworkError error) {
+    const int code = static_cast<int>(error);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
+           error == QNetworkReply::ProtocolInvalidOperationError;
+}
+
+} // namespace
+
+std::optional<Record> JsonAnswer::object() const {
+    if (!isObject())
+        return std::nullopt;
+    return parseJsonObject(json, ParseMode::Whole);
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool XtreamListReader::feed(QByteArrayView piece) {
+    if (m_notArray)
+        return false;
+    const char *s = piece.data();
+    const qsizetype n = piece.size();
+    qsizetype i = 0;
+    qsizetype objectStart = -1; // within this piece; -1 when it began in an earlier one
+    if (m_escape && n > 0) {
+        m_escape = false;
+        i = 1;
+    }
+    while (i < n) {
+        if (m_depth == 0) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (!m_arrayStarted) {
+                if (m_bom == 0 && (c == '\t' || c == '\n' || c == '\r' || c == ' ')) {
+                    ++i;
+                    continue;
+                }
+                // The byte-order mark arrives as three bytes, possibly in separate pieces.
+                if ((c == 0xef && m_bom == 0) || (c == 0xbb && m_bom == 1)) {
+                    ++m_bom;
+                    ++i;
+                    continue;
+                }
+                if (c == 0xbf && m_bom == 2) {
+                    m_bom = 0;
+                    ++i;
+                    continue;
+                }
+                if (c == '[' && m_bom == 0) {
+                    m_arrayStarted = true;
+                    ++i;
+                    continue;
+                }
+                m_notArray = true;
+                return false;
+            }
+            // Skip to the next top-level object; commas, spaces and the closing bracket
+            // between objects are of no interest.
+            const auto *brace = static_cast<const char *>(std::memchr(s + i, '{', n - i));
+            if (!brace)
+                break;
+            i = brace - s;
+            m_depth = 1;
+            objectStart = i;
+            ++i;
+            continue;
+        }
+        if (m_inString) {
+            while (i < n && s[i] != '"' && s[i] != '\\')
+                ++i;
+            if (i >= n)
+                break;
+            if (s[i] == '\\') {
+                if (i + 1 < n) {
+                    i += 2;
+                } else {
+                    m_escape = true;
+                    ++i;
+                }
+                continue;
+            }
+            m_inString = false;
+            ++i;
+            continue;
+        }
+        const char c = s[i];
+        if (c == '"') {
+            m_inString = true;
+        } else if (c == '{') {
+            ++m_depth;
+        } else if (c == '}') {
+            if (--m_depth == 0) {
+                if (objectStart >= 0 && m_buffer.isEmpty()) {
+                    emitObject(QByteArrayView(s + objectStart, i + 1 - objectStart));
+                } else {
+                    const qsizetype from = objectStart >= 0 ? objectStart : 0;
+                    m_buffer.append(s + from, i + 1 - from);
+                    emitObject(m_buffer);
+                    m_buffer.clear();
+                }
+                objectStart = -1;
+            }
+        }
+        ++i;
+    }
+    if (m_depth > 0) {
+        const qsizetype from = objectStart >= 0 ? objectStart : 0;
+        m_buffer.append(s + from, n - from);
+    }
+    return true;
+}
+
+void XtreamListReader::emitObject(QByteArrayView text) {
+    if (auto item = parseJsonObject(text, ParseMode::Slim))
+        m_items.append(ContentItem(std::move(*item)));
+}
+
+QList<ContentItem> XtreamListReader::takeItems() {
+    m_buffer.clear();
+    m_items.squeeze();
+    return std::move(m_items);
+}
+
+// ---------------------------------------------------------------------------------------
+
+XtreamAccount::XtreamAccount(QString server, QString user, QString pass)
+    : m_server(std::move(server)), m_user(std::move(user)), m_pass(std::move(pass)) {}
+
+QString XtreamAccount::normalize(const QString &server) {
+    QString out = server.trimmed();
+    if (!out.startsWith(QLatin1String("http://")) && !out.startsWith(QLatin1String("https://")))
+        out.prepend(QLatin1String("http://"));
+    while (out.endsWith(QLatin1Char('/')))
+        out.chop(1);
+    return out;
+}
+
+QCoro::Task<std::shared_ptr<XtreamAccount>> XtreamAccount::login(QString server, QString user,
+                                                                 QString pass) {
+    auto account =
+        std::make_shared<XtreamAccount>(normalize(server), user.trimmed(), pass.trimmed());
+    auto request = account->_get();
+    const JsonAnswer answer = co_await std::move(request);
+    const std::optional<Record> object = answer.object();
+    const auto userInfo = object ? object->find(QStringView(u"user_info")) : std::nullopt;
+    if (!userInfo)
+        throw LoadError(kWrongLogin);
+    const auto info = userInfo->type == ValueType::Json
+                          ? parseJsonObject(userInfo->bytes, ParseMode::Whole)
+                          : std::nullopt;
+    if (!info)
+        throw LoadError(kWrongLogin);
+    if (info->text(u"auth", QStringLiteral("null")) == QLatin1String("0"))
+        throw LoadError(kWrongLogin);
+    if (info->text(u"status", QStringLiteral("null")).toLower() == QLatin1String("expired"))
+        throw LoadError(kExpired);
+    co_return account;
+}
+
+QUrl XtreamAccount::_api(const QString &action, const QueryParams &params) const {
+    QUrl url(m_server + QStringLiteral("/player_api.php"));
+    QByteArray query;
+    auto add = [&](const QString &name, const QString &value) {
+        if (!query.isEmpty())
+            query.append('&');
+        query.append(QUrl::toPercentEncoding(name));
+        query.append('=');
+        query.append(QUrl::toPercentEncoding(value));
+    };
+    add(QStringLiteral("username"), m_user);
+    add(QStringLiteral("password"), m_pass);
+    if (!action.isEmpty())
+        add(QStringLiteral("action"), action);
+    for (const auto &[name, value] : params)
+        add(name, value);
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    return url;
+}
+
+std::optional<JsonAnswer> XtreamAccount::_decodeBytes(const QByteArray &bytes) {
+    if (!isValidUtf8(bytes))
+        return std::nullopt;
+    auto value = parseJsonValue(bytes);
+    if (!value)
+        return std::nullopt;
+    return JsonAnswer{value->first, std::move(value->second)};
+}
+
+QCoro::Task<JsonAnswer> XtreamAccount::_get(QString action, QueryParams params) {
+    const QUrl url = _api(action, params);
+    QNetworkAccessManager client;
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", kUserAgent);
+    std::unique_ptr<QNetworkReply> reply(client.get(request));
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
+        timedOut = true;
+        r->abort();
+    });
+    limit.start(ProviderLimits::request());
+    QNetworkReply *pending = reply.get();
+    co_await pending;
+    limit.stop();
+    if (timedOut)
+        throw LoadError(QStringLiteral("The server did not answer in time"));
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && !isHttpStatusError(error))
+        throw LoadError(networkErrorText(error));
+    const QByteArray body = reply->readAll();
+    reply.reset();
+    QFuture<std::optional<JsonAnswer>> decoding =
+        QtConcurrent::run([body] { return _decodeBytes(body); });
+    const std::optional<JsonAnswer> answer = co_await decoding;
+    if (!answer)
+        throw LoadError(QStringLiteral("The answer is not valid JSON"));
+    co_return *answer;
+}
+
+ListResult XtreamAccount::_streamList(const QUrl &url) {
+    XtreamListReader reader;
+    const HeaderList headers{{"User-Agent", kUserAgent}, {"Connection", "close"}};
+    const std::optional<QString> error =
+        streamGet(url, headers, [&](QByteArrayView piece) { return reader.feed(piece); });
+    if (error)
+        return ListResult{{}, error};
+    return ListResult{reader.takeItems(), std::nullopt};
+}
+
+QFuture<ListResult> XtreamAccount::_bgList(QUrl url) {
+    return QtConcurrent::run([url] { return _streamList(url); });
+}
+
+QCoro::Task<QList<ContentItem>> XtreamAccount::_list(QString action) {
+    const auto keep = weak_from_this().lock();
+    QFuture<ListResult> pending = _bgList(_api(action));
+    ListResult result = co_await pending;
+    if (result.error)
+        throw LoadError(*result.error);
+    co_return std::move(result.items);
+}
+
+std::optional<ContentItem> XtreamAccount::_slim(QByteArrayView objectJson) {
+    auto record = parseJsonObject(objectJson, ParseMode::Slim);
+    if (!record)
+        return std::nullopt;
+    return ContentItem(std::move(*record));
+}
+
+QString XtreamAccount::_b64(const QString &text) {
+    const auto decoded = QByteArray::fromBase64Encoding(
+        text.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    // Text with characters outside Latin-1 cannot be Base64.
+    if (!decoded || QString::fromLatin1(text.toLatin1()) != text || !isValidUtf8(*decoded))
+        return text;
+    return QString::fromUtf8(*decoded);
+}
+
+QList<Category> XtreamAccount::categoriesFrom(const QList<ContentItem> &items) {
+    QList<Category> out;
+    out.reserve(items.size());
+    for (const ContentItem &item : items) {
+        RecordBuilder b;
+        if (const auto id = item.find(key::category_id))
+            b.add(key::category_id, id->type, id->bytes);
+        if (const auto name = item.find(key::category_name))
+            b.add(key::category_name, name->type, name->bytes);
+        out.append(Category(b.take()));
+    }
+    return out;
+}
+
+QCoro::Task<QList<Category>> XtreamAccount::categories(QString action) {
+    auto listing = _list(action);
+    const QList<ContentItem> items = co_await std::move(listing);
+    co_return categoriesFrom(items);
+}
+
+QCoro::Task<QList<Category>> XtreamAccount::liveCategories() {
+    return categories(QStringLiteral("get_live_categories"));
+}
+
+QCoro::Task<QList<ContentItem>> XtreamAccount::liveStreams() {
+    return _list(QStringLiteral("get_live_streams"));
+}
+
+QCoro::Task<QList<Category>> XtreamAccount::vodCategories() {
+    return categories(QStringLiteral("get_vod_categories"));
+}
+
+QCoro::Task<QList<ContentItem>> XtreamAccount::vodStreams() {
+    return _list(QStringLiteral("get_vod_streams"));
+}
+
+QCoro::Task<QList<Category>> XtreamAccount::seriesCategories() {
+    return categories(QStringLiteral("get_series_categories"));
+}
+
+QCoro::Task<QList<ContentItem>> XtreamAccount::seriesList() {
+    return _list(QStringLiteral("get_series"));
+}
+
+Seasons XtreamAccount::seasonsFrom(const JsonAnswer &answer) {
+    Seasons seasons;
+    const std::optional<Record> object = answer.object();
+    const auto episodes = object ? object->find(QStringView(u"episodes")) : std::nullopt;
+    if (!episodes || episodes->type != ValueType::Json)
+        return seasons;
+    auto episodesOf = [](QByteArrayView array) {
+        QList<ContentItem> out;
+        for (const auto &[type, json] : jsonArrayElements(array)) {
+            if (type != ValueType::Json || !json.startsWith('{'))
+                continue;
+            if (auto record = parseJsonObject(json, ParseMode::Whole))
+                out.append(ContentItem(std::move(*record)));
+        }
+        return out;
+    };
+    if (episodes->bytes.startsWith('{')) {
+        const auto members = parseJsonObject(episodes->bytes, ParseMode::Whole);
+        if (!members)
+            return seasons;
+        for (const QString &name : members->keys()) {
+            const auto value = members->find(name);
+            if (value && value->type == ValueType::Json && value->bytes.startsWith('['))
+                seasons.append(Season{name, episodesOf(value->bytes)});
+        }
+    } else {
+        const auto elements = jsonArrayElements(episodes->bytes);
+        for (qsizetype i = 0; i < elements.size(); ++i) {
+            const auto &[type, json] = elements[i];
+            if (type == ValueType::Json && json.startsWith('['))
+                seasons.append(Season{QString::number(i + 1), episodesOf(json)});
+        }
+    }
+    return seasons;
+}
+
+QCoro::Task<Seasons> XtreamAccount::seriesEpisodes(QString seriesId) {
+    const auto keep = weak_from_this().lock();
+    auto request =
+        _get(QStringLiteral("get_series_info"), {{QStringLiteral("series_id"), seriesId}});
+    const JsonAnswer answer = co_await std::move(request);
+    co_return seasonsFrom(answer);
+}
+
+QList<GuideEntry> XtreamAccount::guideFrom(const JsonAnswer &answer) {
+    QList<GuideEntry> out;
+    const std::optional<Record> object = answer.object();
+    const auto listings = object ? object->find(QStringView(u"epg_listings")) : std::nullopt;
+    if (!listings || listings->type != ValueType::Json || !listings->bytes.startsWith('['))
+        return out;
+    for (const auto &[type, json] : jsonArrayElements(listings->bytes)) {
+        if (type != ValueType::Json || !json.startsWith('{'))
+            continue;
+        auto record = parseJsonObject(json, ParseMode::Whole);
+        if (!record)
+            continue;
+        for (const quint16 field : {key::title, key::description}) {
+            const QString text = record->text(field, QStringLiteral("null"));
+            record->setRaw(field, ValueType::String, _b64(text).toUtf8());
+        }
+        out.append(GuideEntry(std::move(*record)));
+    }
+    return out;
+}
+
+QCoro::Task<QList<GuideEntry>> XtreamAccount::epg(QString streamId) {
+    const auto keep = weak_from_this().lock();
+    auto request =
+        _get(QStringLiteral("get_simple_data_table"), {{QStringLiteral("stream_id"), streamId}});
+    const JsonAnswer answer = co_await std::move(request);
+    co_return guideFrom(answer);
+}
+
+QCoro::Task<std::optional<qint64>> XtreamAccount::expiry() {
+    const auto keep = weak_from_this().lock();
+    std::optional<JsonAnswer> answer;
+    try {
+        auto request = _get();
+        answer = co_await std::move(request);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    const std::optional<Record> object = answer->object();
+    const auto userInfo = object ? object->find(QStringView(u"user_info")) : std::nullopt;
+    if (!userInfo || userInfo->type != ValueType::Json)
+        co_return std::nullopt;
+    const auto info = parseJsonObject(userInfo->bytes, ParseMode::Whole);
+    if (!info)
+        co_return std::nullopt;
+    const QString text = info->text(u"exp_date", QStringLiteral("null"));
+    if (text == QLatin1String("null") || text.isEmpty())
+        co_return 0;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    co_return ok ? value : 0;
+}
+
+QStringList XtreamAccount::liveItemUrls(const ContentItem &item) const {
+    const QString preferred =
+        Store::liveFormat() == QLatin1String("ts") ? QStringLiteral("ts") : QStringLiteral("m3u8");
+    const QString other =
+        preferred == QLatin1String("ts") ? QStringLiteral("m3u8") : QStringLiteral("ts");
+    const QString base = m_server + QStringLiteral("/live/") + m_user + QLatin1Char('/') + m_pass +
+                         QLatin1Char('/') + item.text(key::stream_id, QStringLiteral("null")) +
+                         QLatin1Char('.');
+    return {base + preferred, base + other};
+}
+
+QString XtreamAccount::liveItemUrl(const ContentItem &item) const {
+    return liveItemUrls(item).constFirst();
+}
+
+QString XtreamAccount::vodItemUrl(const ContentItem &item) const {
+    const auto extension = item.find(key::container_extension);
+    const std::optional<QString> text =
+        extension ? std::optional<QString>(extension->text()) : std::nullopt;
+    return m_server + QStringLiteral("/movie/") + m_user + QLatin1Char('/') + m_pass +
+           QLatin1Char('/') + item.text(key::stream_id, QStringLiteral("null")) + QLatin1Char('.') +
+           fallbackExtension(text);
+}
+
+QString XtreamAccount::episodeUrl(const QString &episodeId,
+                                  const std::optional<QString> &extension) const {
+    return m_server + QStringLiteral("/series/") + m_user + QLatin1Char('/') + m_pass +
+           QLatin1Char('/') + episodeId + QLatin1Char('.') + fallbackExtension(extension);
+}
+
+std::optional<QString> XtreamAccount::catchupUrl(const ContentItem &channel,
+                                                 const GuideEntry &programme) const {
+    const QString start = programme.text(key::start, QStringLiteral("null"));
+    if (start.size() <= 15)
+        return std::nullopt;
+    auto seconds = [&](quint16 field) {
+        bool ok = false;
+        const qint64 v = programme.text(field).toLongLong(&ok);
+        return ok ? v : 0;
+    };
+    const qint64 from = seconds(key::start_timestamp);
+    const qint64 to = seconds(key::stop_timestamp);
+    if (!(from < to))
+        return std::nullopt;
+    const qint64 minutes = (to - from + 59) / 60;
+    const QString when =
+        start.left(10) + QLatin1Char(':') + start.mid(11, 2) + QLatin1Char('-') + start.mid(14, 2);
+    return m_server + QStringLiteral("/timeshift/") + m_user + QLatin1Char('/') + m_pass +
+           QLatin1Char('/') + QString::number(minutes) + QLatin1Char('/') + when +
+           QLatin1Char('/') + channel.text(key::stream_id, QStringLiteral("null")) +
+           QStringLiteral(".m3u8");
+}
+
+} // namespace zelto

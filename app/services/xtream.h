@@ -1,0 +1,106 @@
+#pragma once
+
+#include "services/source.h"
+
+#include <QFuture>
+
+namespace zelto {
+
+using QueryParams = QList<QPair<QString, QString>>;
+
+// A decoded JSON answer: its type and compact text.
+struct JsonAnswer {
+    ValueType type = ValueType::Null;
+    QByteArray json;
+
+    bool isObject() const { return type == ValueType::Json && json.startsWith('{'); }
+    bool isArray() const { return type == ValueType::Json && json.startsWith('['); }
+    std::optional<Record> object() const;
+};
+
+// What a background list request hands back.
+struct ListResult {
+    QList<ContentItem> items;
+    std::optional<QString> error;
+};
+
+// Cuts a JSON array that arrives in pieces into its top-level objects and keeps the list
+// fields of each; only the object being read is ever held as text.
+class XtreamListReader {
+public:
+    // False once the answer turned out not to be an array: reading can stop.
+    bool feed(QByteArrayView piece);
+    QList<ContentItem> takeItems();
+
+private:
+    void emitObject(QByteArrayView text);
+
+    int m_depth = 0;
+    bool m_inString = false;
+    bool m_escape = false;
+    bool m_arrayStarted = false;
+    bool m_notArray = false;
+    int m_bom = 0;
+    QByteArray m_buffer;
+    QList<ContentItem> m_items;
+};
+
+// An account on an Xtream panel: server, user name and password; it caches nothing.
+class XtreamAccount : public Source {
+public:
+    XtreamAccount(QString server, QString user, QString pass);
+
+    // Checks the account against the panel; throws LoadError with "Wrong username or
+    // password", "This subscription is expired" or the underlying failure.
+    static QCoro::Task<std::shared_ptr<XtreamAccount>> login(QString server, QString user,
+                                                             QString pass);
+    static QString normalize(const QString &server);
+
+    QString server() const { return m_server; }
+    QString user() const { return m_user; }
+    QString pass() const { return m_pass; }
+
+    QUrl _api(const QString &action = QString(), const QueryParams &params = {}) const;
+    QCoro::Task<JsonAnswer> _get(QString action = QString(), QueryParams params = {});
+    QCoro::Task<QList<ContentItem>> _list(QString action);
+    static QFuture<ListResult> _bgList(QUrl url);
+    static ListResult _streamList(const QUrl &url);
+    static std::optional<ContentItem> _slim(QByteArrayView objectJson);
+    static std::optional<JsonAnswer> _decodeBytes(const QByteArray &bytes);
+    static QString _b64(const QString &text);
+
+    // The end of the subscription in seconds since 1970, 0 for none; none when unknown.
+    QCoro::Task<std::optional<qint64>> expiry();
+
+    QCoro::Task<QList<Category>> liveCategories() override;
+    QCoro::Task<QList<ContentItem>> liveStreams() override;
+    QCoro::Task<QList<Category>> vodCategories() override;
+    QCoro::Task<QList<ContentItem>> vodStreams() override;
+    QCoro::Task<QList<Category>> seriesCategories() override;
+    QCoro::Task<QList<ContentItem>> seriesList() override;
+    QCoro::Task<Seasons> seriesEpisodes(QString seriesId) override;
+    QCoro::Task<QList<GuideEntry>> epg(QString streamId) override;
+
+    QString liveItemUrl(const ContentItem &item) const override;
+    QStringList liveItemUrls(const ContentItem &item) const override;
+    QString vodItemUrl(const ContentItem &item) const override;
+    QString episodeUrl(const QString &episodeId,
+                       const std::optional<QString> &extension) const override;
+    std::optional<QString> catchupUrl(const ContentItem &channel,
+                                      const GuideEntry &programme) const override;
+    bool hasEpg() const override { return true; }
+
+    // Pure forms of the answers' readings, shared with tools that read saved answers.
+    static QList<GuideEntry> guideFrom(const JsonAnswer &answer);
+    static Seasons seasonsFrom(const JsonAnswer &answer);
+    static QList<Category> categoriesFrom(const QList<ContentItem> &items);
+
+private:
+    QCoro::Task<QList<Category>> categories(QString action);
+
+    QString m_server;
+    QString m_user;
+    QString m_pass;
+};
+
+} // namespace zelto

@@ -1,0 +1,178 @@
+#include "models/content_item.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace zelto;
+
+class RecordTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void roundTripsCompactJson_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("numbers stay numbers")
+            << QByteArray("{\"stream_id\":12,\"num\":-3,\"rating\":4.5,\"big\":1e+21}");
+        QTest::newRow("digit strings stay strings") << QByteArray("{\"stream_id\":\"12\"}");
+        QTest::newRow("key order kept")
+            << QByteArray("{\"zeta\":\"1\",\"name\":\"A\",\"alpha\":true,\"x\":false,\"n\":null}");
+        QTest::newRow("escapes") << QByteArray(
+            "{\"name\":\"quote \\\" back \\\\ nl \\n tab \\t ctl \\u0001\"}");
+        QTest::newRow("non-ascii raw") << QByteArray("{\"name\":\"日本 Ελλάδα 🎬\"}");
+        QTest::newRow("nested values")
+            << QByteArray("{\"info\":{\"a\":[1,2,{\"b\":\"c\"}],\"d\":{}},\"list\":[]}");
+        QTest::newRow("repeated long text")
+            << QByteArray("{\"stream_icon\":\"http://img.example/logo/a.png\","
+                          "\"cover\":\"http://img.example/logo/a.png\"}");
+        QTest::newRow("empty") << QByteArray("{}");
+    }
+    void roundTripsCompactJson() {
+        QFETCH(QByteArray, json);
+        const auto record = Record::fromJson(json);
+        QVERIFY(record);
+        QCOMPARE(record->toJson(), json);
+        // The Qt reading of our output agrees with the Qt reading of the input.
+        QCOMPARE(QJsonDocument::fromJson(record->toJson()), QJsonDocument::fromJson(json));
+    }
+
+    void readsTextForms() {
+        const auto r = Record::fromJson("{\"stream_id\":7,\"s\":\"x\",\"t\":true,\"f\":false,\"z\":"
+                                        "null,\"o\":{ \"a\" : 1 },\"e\":1.50}");
+        QVERIFY(r);
+        QCOMPARE(r->text(u"stream_id"), "7");
+        QCOMPARE(r->text(key::stream_id), "7");
+        QCOMPARE(r->text(u"s"), "x");
+        QCOMPARE(r->text(u"t"), "true");
+        QCOMPARE(r->text(u"f"), "false");
+        QCOMPARE(r->text(u"z"), "null");
+        QCOMPARE(r->text(u"o"), "{\"a\":1}");
+        QCOMPARE(r->text(u"e"), "1.50");
+        QCOMPARE(r->text(u"missing", "fb"), "fb");
+        QCOMPARE(Record::fromJson("{\"p\":\"caf\\u00e9 \\ud83c\\udfac\\/\"}")->text(u"p"),
+                 QString::fromUtf8("café 🎬/"));
+        QVERIFY(!r->contains(u"missing"));
+        QVERIFY(r->textEquals(key::stream_id, "7"));
+        QCOMPARE(r->toInt(u"stream_id"), 7);
+        QCOMPARE(r->value(u"stream_id"), QJsonValue(7));
+        QCOMPARE(r->keys(), (QStringList{"stream_id", "s", "t", "f", "z", "o", "e"}));
+    }
+
+    void editsKeepOrder() {
+        Record r = *Record::fromJson("{\"a\":\"1\",\"b\":2,\"c\":\"3\"}");
+        r.set(u"b", "two");
+        r.setNumber(u"d", 4);
+        r.remove(u"a");
+        r.setValue(u"e", QJsonArray{1, "x"});
+        QCOMPARE(r.toJson(), QByteArray("{\"b\":\"two\",\"c\":\"3\",\"d\":4,\"e\":[1,\"x\"]}"));
+        const Record copy = r;
+        r.set(u"c", "changed");
+        QCOMPARE(copy.text(u"c"), "3");
+    }
+
+    void laterDuplicateKeyWins() {
+        const auto r = Record::fromJson("{\"name\":\"a\",\"x\":1,\"name\":\"b\"}");
+        QVERIFY(r);
+        QCOMPARE(r->toJson(), QByteArray("{\"x\":1,\"name\":\"b\"}"));
+    }
+
+    void convertsFromQtJson() {
+        const QJsonObject o{{"id", 5}, {"r", 2.25}, {"s", "t"}, {"b", true}};
+        const Record r = Record::fromJsonObject(o);
+        QCOMPARE(r.text(u"id"), "5");
+        QCOMPARE(r.text(u"r"), "2.25");
+        QCOMPARE(r.toJsonObject(), o);
+    }
+
+    void rejectsBrokenJson_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("truncated") << QByteArray("{\"a\":\"b\"");
+        QTest::newRow("trailing comma") << QByteArray("{\"a\":1,}");
+        QTest::newRow("two objects") << QByteArray("{\"a\":1}{\"b\":2}");
+        QTest::newRow("array") << QByteArray("[1]");
+        QTest::newRow("bad number") << QByteArray("{\"a\":01}");
+        QTest::newRow("bad escape") << QByteArray("{\"a\":\"\\x\"}");
+        QTest::newRow("raw control") << QByteArray("{\"a\":\"x\ny\"}");
+        QTest::newRow("invalid utf8") << QByteArray("{\"a\":\"\xff\"}");
+        QTest::newRow("bare word") << QByteArray("{\"a\":nul}");
+        QTest::newRow("empty") << QByteArray("");
+    }
+    void rejectsBrokenJson() {
+        QFETCH(QByteArray, json);
+        QVERIFY(!Record::fromJson(json));
+    }
+
+    void slimKeepsListFieldsOnly() {
+        const QByteArray json =
+            "{\"num\":1,\"name\":\"A\",\"stream_type\":\"live\",\"stream_id\":\"22\","
+            "\"epg_channel_id\":null,\"tv_archive\":true,\"rating\":null,"
+            "\"category_ids\":[1,2],\"info\":{\"x\":1},\"added\":\"15\",\"x\":false,"
+            "\"container_extension\":\"mkv\",\"genre\":false}";
+        const auto r = parseJsonObject(json, ParseMode::Slim);
+        QVERIFY(r);
+        QCOMPARE(r->toJson(), QByteArray("{\"num\":1,\"name\":\"A\",\"stream_id\":\"22\","
+                                         "\"tv_archive\":\"1\",\"added\":\"15\","
+                                         "\"container_extension\":\"mkv\",\"genre\":\"0\"}"));
+    }
+
+    void slimCutsLongPlots_data() {
+        QTest::addColumn<QString>("plot");
+        QTest::addColumn<QString>("expected");
+        const QString a300(300, 'a');
+        QTest::newRow("300 kept") << a300 << a300;
+        QTest::newRow("301 cut") << a300 + "b" << a300 + QChar(0x2026);
+        const QString accents = QString(299, 'x') + QString::fromUtf8("éé");
+        QTest::newRow("two-byte character not split")
+            << accents << QString(299, 'x') + QString::fromUtf8("é…");
+        const QString emoji = QString(299, 'x') + QString::fromUtf8("🎬🎬");
+        QTest::newRow("four-byte character not split")
+            << emoji << QString(299, 'x') + QString::fromUtf8("🎬…");
+    }
+    void slimCutsLongPlots() {
+        QFETCH(QString, plot);
+        QFETCH(QString, expected);
+        QByteArray json = "{\"plot\":";
+        appendJsonString(json, plot.toUtf8());
+        json += "}";
+        const auto r = parseJsonObject(json, ParseMode::Slim);
+        QVERIFY(r);
+        QCOMPARE(r->text(key::plot), expected);
+    }
+
+    void validatesUtf8InPieces_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("ascii") << QByteArray("hello world, plain text") << true;
+        QTest::newRow("mixed") << QByteArray("caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x8e\xac!") << true;
+        QTest::newRow("lone continuation") << QByteArray("ab\x80") << false;
+        QTest::newRow("overlong") << QByteArray("\xc0\xaf") << false;
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
+        QTest::newRow("cut at end") << QByteArray("ab\xe6\x97") << false;
+        QTest::newRow("latin1") << QByteArray("Caf\xe9 au lait") << false;
+        QTest::newRow("above max") << QByteArray("\xf4\x90\x80\x80") << false;
+    }
+    void validatesUtf8InPieces() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        QCOMPARE(isValidUtf8(bytes), valid);
+        // Every way of cutting the bytes in three pieces gives the same answer.
+        for (int i = 0; i <= bytes.size(); ++i) {
+            for (int j = i; j <= bytes.size(); ++j) {
+                Utf8Validator v;
+                const bool ok = v.feed(bytes.first(i)) && v.feed(bytes.sliced(i, j - i)) &&
+                                v.feed(bytes.sliced(j)) && v.finish();
+                QCOMPARE(ok, valid);
+            }
+        }
+    }
+
+    void categoriesKeepIdAndName() {
+        const Category c("7", "News");
+        QCOMPARE(c.id(), "7");
+        QCOMPARE(c.name(), "News");
+        QCOMPARE(c.toJson(), QByteArray("{\"category_id\":\"7\",\"category_name\":\"News\"}"));
+    }
+};
+
+QTEST_GUILESS_MAIN(RecordTest)
+#include "record_test.moc"

@@ -1,0 +1,213 @@
+#include "services/library.h"
+#include "services/m3u.h"
+#include "services/store.h"
+#include "services/xtream.h"
+#include "support/fake_m3u_server.h"
+#include "support/fake_xtream_panel.h"
+#include "support/load_result.h"
+#include "support/scratch.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace zelto;
+using namespace zelto::test;
+
+namespace {
+
+QByteArray fileText(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray cacheText(qint64 ageMinutes, const QByteArray &name = "Cached") {
+    const qint64 written = QDateTime::currentMSecsSinceEpoch() - ageMinutes * 60'000 - 1000;
+    return QByteArray::number(written) +
+           "\nC{\"category_id\":\"1\",\"category_name\":\"C\"}\n"
+           "I{\"name\":\"" +
+           name + "\",\"stream_id\":1}\n";
+}
+
+int listRequests(FakeXtreamPanel &panel) {
+    int n = 0;
+    for (const Request &r : panel.requests())
+        n += r.query.hasQueryItem("action") ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class LibraryTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Scratch> m_dir;
+    std::unique_ptr<FakeXtreamPanel> m_panel;
+    std::shared_ptr<XtreamAccount> m_account;
+
+    QString file(const QString &section) const { return m_dir->file("lib_p1_" + section + ".txt"); }
+
+private Q_SLOTS:
+    void init() {
+        ProviderLimits::setRequest(std::chrono::seconds(90));
+        m_dir = std::make_unique<Scratch>();
+        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        m_panel = std::make_unique<FakeXtreamPanel>();
+        m_account =
+            std::make_shared<XtreamAccount>(m_panel->address(), m_panel->user, m_panel->pass);
+    }
+
+    void firstStartFetchesAndWritesTheCache() {
+        writeFile(m_dir->file("lib_p1_live.json"), "[]");
+        Library library(m_account, "p1");
+        QCOMPARE(library.updatedText(Section::live), QString());
+        QVERIFY(!failure(library.load(Section::live)));
+        QCOMPARE(library.count(Section::live), m_panel->liveCount);
+        QCOMPARE(library.categories.value(Section::live).size(), 4);
+        QCOMPARE(library.updatedText(Section::live), "just now");
+        QCoro::waitFor(library.saved());
+        const QList<QByteArray> lines = fileText(file("live")).split('\n');
+        QCOMPARE(lines.size(), 1 + 4 + m_panel->liveCount + 1);
+        QVERIFY(qAbs(lines[0].toLongLong() - QDateTime::currentMSecsSinceEpoch()) < 60'000);
+        QCOMPARE(lines[1], QByteArray("C{\"category_id\":\"1\",\"category_name\":\"Live 1\"}"));
+        QCOMPARE(lines[5], "I" + library.items.value(Section::live).first().toJson());
+        QVERIFY(lines.last().isEmpty());
+        QVERIFY(!QFile::exists(m_dir->file("lib_p1_live.json")));
+        QVERIFY(QDir(m_dir->path()).entryList({"*.tmp", "*.txt.*"}).isEmpty());
+
+        // The next library of the profile reads the file and asks nothing.
+        const int requests = listRequests(*m_panel);
+        Library next(m_account, "p1");
+        QVERIFY(!failure(next.load(Section::live)));
+        QCOMPARE(next.items.value(Section::live), library.items.value(Section::live));
+        QCOMPARE(next.categories.value(Section::live), library.categories.value(Section::live));
+        QCOMPARE(listRequests(*m_panel), requests);
+        QVERIFY(next.refreshing.isEmpty());
+        // Sections other than the three lists load nothing.
+        QVERIFY(!failure(next.load(Section::favorites)));
+        QCOMPARE(listRequests(*m_panel), requests);
+    }
+
+    void oldCacheShowsAtOnceThenRefreshes() {
+        writeFile(file("movies"), cacheText(3));
+        Library library(m_account, "p1");
+        QSignalSpy revisions(&library, &Library::revisionChanged);
+        QVERIFY(!failure(library.load(Section::movies)));
+        QCOMPARE(library.count(Section::movies), 1);
+        QCOMPARE(library.updatedText(Section::movies), "3 min ago");
+        QVERIFY(library.refreshing.contains(Section::movies));
+        QVERIFY(revisions.wait(10'000));
+        QCOMPARE(library.revision(), 1);
+        QCOMPARE(library.count(Section::movies), m_panel->vodCount);
+        QVERIFY(library.refreshing.isEmpty());
+        QCOMPARE(library.updatedText(Section::movies), "just now");
+    }
+
+    void failedRefreshKeepsTheCachedLists() {
+        writeFile(file("series"), cacheText(5));
+        auto gone = std::make_shared<XtreamAccount>("http://127.0.0.1:1", "u", "p");
+        Library library(gone, "p1");
+        QVERIFY(!failure(library.load(Section::series)));
+        QTRY_VERIFY(library.refreshing.isEmpty());
+        QCOMPARE(library.revision(), 0);
+        QCOMPARE(library.count(Section::series), 1);
+        QCOMPARE(library.updatedText(Section::series), "5 min ago");
+    }
+
+    void forcedLoadWhileUnreachableKeepsTheLists() {
+        writeFile(file("live"), cacheText(0));
+        auto gone = std::make_shared<XtreamAccount>("http://127.0.0.1:1", "u", "p");
+        Library library(gone, "p1");
+        QVERIFY(!failure(library.load(Section::live)));
+        const auto before = library.items.value(Section::live);
+        const QByteArray onDisk = fileText(file("live"));
+        QVERIFY(failure(library.load(Section::live, true)));
+        QCOMPARE(library.items.value(Section::live), before);
+        QCoro::waitFor(library.saved());
+        QCOMPARE(fileText(file("live")), onDisk);
+    }
+
+    void unusableCacheFilesAreFetchedAgain_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("categories without items")
+            << QByteArray("1\nC{\"category_id\":\"1\",\"category_name\":\"C\"}\n");
+        QTest::newRow("one broken line") << cacheText(0) + "I{\"name\":\"cut\n";
+        QTest::newRow("a line that is not an object") << cacheText(0) + "I[1]\n";
+        QTest::newRow("invalid utf-8") << cacheText(0, "\xff");
+    }
+    void unusableCacheFilesAreFetchedAgain() {
+        QFETCH(QByteArray, contents);
+        writeFile(file("live"), contents);
+        Library library(m_account, "p1");
+        QVERIFY(!failure(library.load(Section::live)));
+        QCOMPARE(library.count(Section::live), m_panel->liveCount);
+        QCOMPARE(library.updatedText(Section::live), "just now");
+    }
+
+    void aDiskThatRefusesKeepsTheOldFile() {
+        // A directory where the cache file should be cannot be replaced by a rename.
+        QVERIFY(QDir(m_dir->path()).mkpath("lib_p1_live.txt/x"));
+        writeFile(m_dir->file("lib_p1_live.json"), "[]");
+        Library library(m_account, "p1");
+        QVERIFY(!failure(library.load(Section::live)));
+        QCoro::waitFor(library.saved());
+        QVERIFY(QFileInfo(file("live")).isDir());
+        QVERIFY(QFile::exists(m_dir->file("lib_p1_live.json")));
+        QVERIFY(QDir(m_dir->path()).entryList({"*.tmp", "lib_p1_live.txt.*"}).isEmpty());
+        // Without a profile id there are no cache files at all.
+        Library anonymous(m_account, "");
+        QVERIFY(!anonymous._file(Section::live));
+    }
+
+    void overlappingSavesNeverMix() {
+        m_panel->liveCount = 3000;
+        Library library(m_account, "p1");
+        QVERIFY(!failure(library.load(Section::live)));
+        for (int i = 0; i < 5; ++i)
+            library._save(Section::live);
+        QCoro::waitFor(library.saved());
+        const CachedSection cached = Library::readCacheFile(file("live"));
+        QVERIFY(cached.ok);
+        QCOMPARE(cached.items, library.items.value(Section::live));
+        QVERIFY(QDir(m_dir->path()).entryList({"*.tmp", "lib_p1_live.txt.*"}).isEmpty());
+    }
+
+    void updatedText_data() {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("0") << 0 << "just now";
+        QTest::newRow("59") << 59 << "59 min ago";
+        QTest::newRow("60") << 60 << "1 h ago";
+        QTest::newRow("150") << 150 << "2 h ago";
+    }
+    void updatedText() {
+        QFETCH(int, minutes);
+        QFETCH(QString, expected);
+        Library library(m_account, "p1");
+        library.updated.insert(Section::live,
+                               QDateTime::currentDateTime().addSecs(-minutes * 60 - 5));
+        QCOMPARE(library.updatedText(Section::live), expected);
+    }
+
+    void m3uForcedLoadGivesTheSameDownload() {
+        FakeM3UServer server;
+        server.serve(FakeM3UServer::generate(40));
+        Library library(std::make_shared<M3USource>(server.link()), "p1");
+        QVERIFY(!failure(library.load(Section::movies)));
+        library.updated.insert(Section::movies, QDateTime::currentDateTime().addSecs(-600));
+        QVERIFY(!failure(library.load(Section::movies, true)));
+        QCOMPARE(library.count(Section::movies), 24);
+        QCOMPARE(library.updatedText(Section::movies), "just now");
+        QCOMPARE(server.requestCount(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(LibraryTest)
+#include "library_test.moc"

@@ -1,0 +1,331 @@
+#include "services/m3u.h"
+#include "support/fake_m3u_server.h"
+#include "support/load_result.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+using namespace zelto;
+using namespace zelto::test;
+
+namespace {
+
+QList<ContentItem> parse(const QByteArray &text, int pieceSize) {
+    M3UParser parser;
+    if (pieceSize <= 0) {
+        parser.feed(text);
+    } else {
+        for (qsizetype at = 0; at < text.size(); at += pieceSize)
+            parser.feed(
+                QByteArrayView(text).sliced(at, qMin<qsizetype>(pieceSize, text.size() - at)));
+    }
+    parser.finish();
+    return parser.takeEntries();
+}
+
+QByteArray fileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class M3UTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { ProviderLimits::setRequest(std::chrono::seconds(90)); }
+
+    void parsesEntries_data() {
+        QTest::addColumn<QByteArray>("playlist");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("live entry with logo and group")
+            << QByteArray("#EXTM3U\n#EXTINF:-1 tvg-logo=\"http://l/bbc.png\" group-title=\"News\","
+                          "BBC One\nhttp://s/bbc.m3u8\n")
+            << QByteArray("{\"name\":\"BBC One\",\"stream_icon\":\"http://l/bbc.png\","
+                          "\"category_id\":\"News\",\"cover\":\"http://l/bbc.png\","
+                          "\"direct_url\":\"http://s/bbc.m3u8\",\"stream_id\":0}\n");
+        QTest::newRow("series from the name")
+            << QByteArray("#EXTINF:-1,Show.S01E05\nhttp://h/series/u/p/1.mp4\n")
+            << QByteArray("{\"name\":\"Show.S01E05\",\"stream_icon\":\"\",\"category_id\":"
+                          "\"Other\",\"direct_url\":\"http://h/series/u/p/1.mp4\",\"stream_id\":0,"
+                          "\"zelto_type\":\"series\",\"zelto_series\":\"Show\",\"zelto_season\":"
+                          "\"1\",\"zelto_episode\":\"5\"}\n");
+        QTest::newRow("unnumbered series count over the playlist")
+            << QByteArray("#EXTINF:-1,Alpha\nhttp://h/series/1.mp4\n#EXTINF:-1,Beta\n"
+                          "http://h/series/2.mp4\n")
+            << QByteArray("{\"name\":\"Alpha\",\"stream_icon\":\"\",\"category_id\":\"Other\","
+                          "\"direct_url\":\"http://h/series/1.mp4\",\"stream_id\":0,\"zelto_type\":"
+                          "\"series\",\"zelto_series\":\"Alpha\",\"zelto_season\":\"1\","
+                          "\"zelto_episode\":\"1\"}\n"
+                          "{\"name\":\"Beta\",\"stream_icon\":\"\",\"category_id\":\"Other\","
+                          "\"direct_url\":\"http://h/series/2.mp4\",\"stream_id\":1,\"zelto_type\":"
+                          "\"series\",\"zelto_series\":\"Beta\",\"zelto_season\":\"1\","
+                          "\"zelto_episode\":\"2\"}\n");
+        QTest::newRow("movie marker only in the query is live")
+            << QByteArray("#EXTINF:-1,Q\nhttp://h/play?path=/movie/1.mkv\n")
+            << QByteArray("{\"name\":\"Q\",\"stream_icon\":\"\",\"category_id\":\"Other\","
+                          "\"direct_url\":\"http://h/play?path=/movie/1.mkv\",\"stream_id\":0}\n");
+        QTest::newRow("title after the last comma, later attribute wins, crlf")
+            << QByteArray("#EXTINF:-1 group-title=\"A,B\" group-title=\"C\",News, Weather , "
+                          "Today \r\nhttp://h/movie/7.mkv\r\n")
+            << QByteArray("{\"name\":\"Today\",\"stream_icon\":\"\",\"category_id\":\"C\","
+                          "\"direct_url\":\"http://h/movie/7.mkv\",\"stream_id\":0,\"zelto_type\":"
+                          "\"movie\"}\n");
+        QTest::newRow("zelto attributes")
+            << QByteArray("#EXTINF:-1 zelto-type=\"Movie\" zelto-plot=\"Long, \" tvg-name=\"X\","
+                          "\nhttp://h/series/9.mp4\n"
+                          "#EXTINF:-1 zelto-type=\"SERIES\" zelto-season=\"\",Whole Title\n"
+                          "http://h/a.ts\n")
+            << QByteArray(
+                   "{\"name\":\"X\",\"stream_icon\":\"\",\"category_id\":\"Other\","
+                   "\"zelto_type\":\"movie\",\"plot\":\"Long, \",\"direct_url\":"
+                   "\"http://h/series/9.mp4\",\"stream_id\":0}\n"
+                   "{\"name\":\"Whole Title\",\"stream_icon\":\"\",\"category_id\":\"Other\","
+                   "\"zelto_type\":\"series\",\"direct_url\":\"http://h/a.ts\","
+                   "\"stream_id\":1}\n");
+        QTest::newRow("no comma and no tvg-name; two urls; orphans; no final line feed")
+            << QByteArray("http://orphan\n#EXTINF:-1 tvg-id=\"a\"\n#EXTVLCOPT:x=1\n\n  "
+                          "http://h/1.ts  \nhttp://h/2.ts\n#EXTINF:-1,Dropped\n#EXTINF:-1,Last\n"
+                          "http://h/3.ts")
+            << QByteArray("{\"name\":\"Channel\",\"stream_icon\":\"\",\"category_id\":\"Other\","
+                          "\"direct_url\":\"http://h/1.ts\",\"stream_id\":0}\n"
+                          "{\"name\":\"Last\",\"stream_icon\":\"\",\"category_id\":\"Other\","
+                          "\"direct_url\":\"http://h/3.ts\",\"stream_id\":1}\n");
+        QTest::newRow("leading zeros, lower-case marker, separators")
+            << QByteArray("#EXTINF:-1,My Show - s00 e0007 [HD]\nhttp://h/series/x.mkv\n")
+            << QByteArray("{\"name\":\"My Show - s00 e0007 [HD]\",\"stream_icon\":\"\","
+                          "\"category_id\":\"Other\",\"direct_url\":\"http://h/series/x.mkv\","
+                          "\"stream_id\":0,\"zelto_type\":\"series\",\"zelto_series\":\"My Show\","
+                          "\"zelto_season\":\"0\",\"zelto_episode\":\"7\"}\n");
+        QTest::newRow("unicode title and white space")
+            << QByteArray("#EXTINF:-1 group-title=\"\xe6\x96\xb0\xe9\x97\xbb\","
+                          "\xc2\xa0\xe5\x8c\x97\xe4\xba\xac\xe5\x8d\xab\xe8\xa7\x86\xe3\x80\x80\n"
+                          "http://[2409:8087::1]:6610/x\n")
+            << QByteArray("{\"name\":\"\xe5\x8c\x97\xe4\xba\xac\xe5\x8d\xab\xe8\xa7\x86\","
+                          "\"stream_icon\":\"\",\"category_id\":\"\xe6\x96\xb0\xe9\x97\xbb\","
+                          "\"direct_url\":\"http://[2409:8087::1]:6610/x\",\"stream_id\":0}\n");
+    }
+    void parsesEntries() {
+        QFETCH(QByteArray, playlist);
+        QFETCH(QByteArray, expected);
+        // Lines and characters split across pieces read exactly like whole ones.
+        for (int pieceSize : {0, 1, 2, 3, 5, 17}) {
+            const QByteArray got = jsonLines(parse(playlist, pieceSize));
+            if (got != expected)
+                qWarning() << "piece size" << pieceSize;
+            QCOMPARE(got, expected);
+        }
+    }
+
+    void noZeros_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("07") << "07"
+                            << "7";
+        QTest::newRow("00") << "00"
+                            << "0";
+        QTest::newRow("0") << "0"
+                           << "0";
+        QTest::newRow("100") << "100"
+                             << "100";
+        QTest::newRow("empty") << ""
+                               << "0";
+    }
+    void noZeros() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(M3USource::_noZeros(text), expected);
+        if (!text.isEmpty())
+            QCOMPARE(QString::fromUtf8(M3UParser::_noZeros(text.toUtf8())), expected);
+    }
+
+    void sortsSectionsAndSeries() {
+        FakeM3UServer server;
+        server.serve("#EXTM3U\n"
+                     "#EXTINF:-1 group-title=\"News\",A\nhttp://h/a.ts\n"
+                     "#EXTINF:-1 group-title=\"Films\" tvg-logo=\"http://i/m.png\",M\n"
+                     "http://h/movie/m.mkv\n"
+                     "#EXTINF:-1 group-title=\"Shows\" tvg-logo=\"http://i/s.png\",Show S02E01\n"
+                     "http://h/series/1.mp4\n"
+                     "#EXTINF:-1 group-title=\"Other Shows\",Show S01E03\nhttp://h/series/2.mp4\n"
+                     "#EXTINF:-1 group-title=\"Shows\",Show S02E02\nhttp://h/series/3.mp4\n"
+                     "#EXTINF:-1 zelto-type=\"series\" zelto-series=\"Plain\",Ep\n"
+                     "http://h/p1.mp4\n"
+                     "#EXTINF:-1 zelto-type=\"series\" zelto-series=\"Plain\",Ep two\n"
+                     "http://h/p2.mp4\n"
+                     "#EXTINF:-1 group-title=\"News\",B\nhttp://h/b.ts\n"
+                     "#EXTINF:-1 zelto-type=\"radio\",R\nhttp://h/r.mp3\n");
+        auto source = std::make_shared<M3USource>(server.link());
+        QCOMPARE(jsonLines(QCoro::waitFor(source->liveCategories())),
+                 QByteArray("{\"category_id\":\"News\",\"category_name\":\"News\"}\n"));
+        QCOMPARE(QCoro::waitFor(source->liveStreams()).size(), 2);
+        QCOMPARE(jsonLines(QCoro::waitFor(source->vodCategories())),
+                 QByteArray("{\"category_id\":\"Films\",\"category_name\":\"Films\"}\n"));
+        QCOMPARE(jsonLines(QCoro::waitFor(source->seriesList())),
+                 QByteArray("{\"name\":\"Show\",\"series_id\":\"m3u:Show\",\"stream_icon\":"
+                            "\"http://i/s.png\",\"cover\":\"http://i/s.png\",\"plot\":\"\","
+                            "\"zelto_type\":\"series\",\"category_id\":\"Shows\"}\n"
+                            "{\"name\":\"Plain\",\"series_id\":\"m3u:Plain\",\"stream_icon\":\"\","
+                            "\"cover\":\"\",\"plot\":\"\",\"zelto_type\":\"series\","
+                            "\"category_id\":\"Other\"}\n"));
+        QCOMPARE(QCoro::waitFor(source->seriesCategories()).size(), 2);
+
+        const Seasons show = QCoro::waitFor(source->seriesEpisodes("m3u:Show"));
+        QCOMPARE(show.size(), 2);
+        QCOMPARE(show[0].key, "2");
+        QCOMPARE(jsonLines(show[0].episodes),
+                 QByteArray("{\"id\":\"http://h/series/1.mp4\",\"title\":\"Show S02E01\","
+                            "\"episode_num\":\"1\"}\n{\"id\":\"http://h/series/3.mp4\",\"title\":"
+                            "\"Show S02E02\",\"episode_num\":\"2\"}\n"));
+        QCOMPARE(show[1].key, "1");
+        const Seasons plain = QCoro::waitFor(source->seriesEpisodes("m3u:Plain"));
+        QCOMPARE(plain.size(), 1);
+        QCOMPARE(plain[0].key, "1");
+        QCOMPARE(plain[0].episodes[1].text(u"episode_num"), "2");
+        // One download served every list above.
+        QCOMPARE(server.requestCount(), 1);
+
+        const ContentItem item = QCoro::waitFor(source->liveStreams()).first();
+        QCOMPARE(source->liveItemUrl(item), "http://h/a.ts");
+        QCOMPARE(source->liveItemUrls(item), QStringList{"http://h/a.ts"});
+        QCOMPARE(source->episodeUrl("http://h/series/1.mp4", "mkv"), "http://h/series/1.mp4");
+        QVERIFY(!source->hasEpg());
+        QVERIFY(QCoro::waitFor(source->epg("1")).isEmpty());
+        QVERIFY(!source->catchupUrl(item, GuideEntry()));
+        // The radio entry is counted but in no list.
+        QCOMPARE(QCoro::waitFor(M3USource::test(server.link())), 9);
+    }
+
+    void sendsExactlyItsHeadersAndStreamsPieces() {
+        FakeM3UServer server;
+        FakeM3UServer::Options options;
+        options.pieceSize = 7;
+        options.pieceDelayMs = 1;
+        options.status = 404;
+        server.serve(FakeM3UServer::generate(50), options);
+        const auto result = outcome(M3USource::test(" " + server.link() + "\n"));
+        QCOMPARE(std::get<int>(result), 50);
+        const Request request = server.server().requests().first();
+        QCOMPARE(request.header("User-Agent"), QByteArray("ZELTOPlayer/1.0"));
+        QCOMPARE(request.header("Connection").toLower(), QByteArray("close"));
+    }
+
+    void failures_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("firstByteDelayMs");
+        QTest::addColumn<qint64>("cutAfter");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("entries");
+        const QByteArray good = FakeM3UServer::generate(20);
+        QTest::newRow("invalid utf-8")
+            << QByteArray("#EXTINF:-1,Caf\xe9\nhttp://h/1.ts\n") << 0 << qint64(-1) << true << 0;
+        QTest::newRow("invalid utf-8 late in a long body")
+            << good + QByteArray("#EXTINF:-1,\xc3\x28\nhttp://h/x.ts\n") << 0 << qint64(-1) << true
+            << 0;
+        QTest::newRow("cut short") << good << 0 << qint64(good.size() / 2) << true << 0;
+        QTest::newRow("no answer in time") << good << 3000 << qint64(-1) << true << 0;
+        QTest::newRow("html error page") << QByteArray("<html><body>502 Bad Gateway</body></html>")
+                                         << 0 << qint64(-1) << false << 0;
+        QTest::newRow("answer after a wait is fine") << good << 50 << qint64(-1) << false << 20;
+    }
+    void failures() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, firstByteDelayMs);
+        QFETCH(qint64, cutAfter);
+        QFETCH(bool, fails);
+        QFETCH(int, entries);
+        ProviderLimits::setRequest(std::chrono::milliseconds(1000));
+        FakeM3UServer server;
+        FakeM3UServer::Options options;
+        options.firstByteDelayMs = firstByteDelayMs;
+        options.cutAfterBytes = cutAfter;
+        options.chunked = false;
+        options.pieceSize = 512;
+        server.serve(body, options);
+        auto source = std::make_shared<M3USource>(server.link());
+        const auto result = outcome(source->_load());
+        QCOMPARE(std::holds_alternative<QString>(result), fails);
+        if (fails) {
+            QVERIFY(!std::get<QString>(result).isEmpty());
+            QVERIFY(!std::get<QString>(result).contains("127.0.0.1"));
+        } else {
+            QCOMPARE(std::get<Entries>(result)->size(), entries);
+        }
+    }
+
+    void sharesOnePendingLoadAndRetriesAfterFailure() {
+        FakeM3UServer server;
+        FakeM3UServer::Options slow;
+        slow.pieceSize = 100;
+        slow.pieceDelayMs = 2;
+        server.serve(FakeM3UServer::generate(30), slow);
+        auto source = std::make_shared<M3USource>(server.link());
+        auto live = source->liveStreams();
+        auto movies = source->vodStreams();
+        auto series = source->seriesList();
+        QCOMPARE(QCoro::waitFor(std::move(live)).size(), 6);
+        QCOMPARE(QCoro::waitFor(std::move(movies)).size(), 18);
+        QCOMPARE(QCoro::waitFor(std::move(series)).size(), 1);
+        QCOMPARE(server.requestCount(), 1);
+        // A source that has its entries never downloads again.
+        QCOMPARE(QCoro::waitFor(source->liveStreams()).size(), 6);
+        QCOMPARE(server.requestCount(), 1);
+
+        FakeM3UServer broken;
+        broken.serve(QByteArray("#EXTINF:-1,\xff\n"));
+        auto failing = std::make_shared<M3USource>(broken.link());
+        auto first = failing->liveStreams();
+        auto second = failing->vodStreams();
+        QVERIFY(std::holds_alternative<QString>(outcome(std::move(first))));
+        QVERIFY(std::holds_alternative<QString>(outcome(std::move(second))));
+        QCOMPARE(broken.requestCount(), 1);
+        broken.serve(QByteArray("#EXTINF:-1,Fixed\nhttp://h/1.ts\n"));
+        QCOMPARE(QCoro::waitFor(failing->liveStreams()).size(), 1);
+        QCOMPARE(broken.requestCount(), 2);
+    }
+
+    void unreachableServerFails() {
+        auto source = std::make_shared<M3USource>("http://127.0.0.1:1/list.m3u");
+        const auto result = outcome(source->_load());
+        QVERIFY(std::holds_alternative<QString>(result));
+    }
+
+    // Hand-checked files: an iptv-org country list and the generator output of the same project.
+    void realPlaylists() {
+        const QString dir = QFINDTESTDATA("data/m3u");
+        QVERIFY(!dir.isEmpty());
+        const auto ad = parse(fileBytes(dir + "/ad.m3u"), 0);
+        QCOMPARE(jsonLines(ad), fileBytes(dir + "/ad.expected.jsonl"));
+        const auto radio = parse(fileBytes(dir + "/iptv-org-index.m3u"), 3);
+        QCOMPARE(jsonLines(radio), fileBytes(dir + "/iptv-org-index.expected.jsonl"));
+    }
+
+    void wholeCorpus() {
+        const QString root = QStringLiteral(ZELTO_CORPUS_DIR "/m3u");
+        if (!QDir(root).exists())
+            QSKIP("the shared corpus is not on this machine");
+        int files = 0;
+        int entries = 0;
+        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QByteArray text = fileBytes(it.next());
+            const auto whole = parse(text, 0);
+            QCOMPARE(jsonLines(parse(text, 4093)), jsonLines(whole));
+            for (const ContentItem &item : whole) {
+                QVERIFY(!item.text(u"direct_url").isEmpty());
+                QVERIFY(item.contains(u"name"));
+            }
+            entries += static_cast<int>(whole.size());
+            ++files;
+        }
+        QVERIFY(files > 250);
+        QVERIFY(entries > 5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(M3UTest)
+#include "m3u_test.moc"

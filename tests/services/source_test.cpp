@@ -1,0 +1,132 @@
+#include "services/m3u.h"
+#include "services/store.h"
+#include "services/xtream.h"
+#include "support/fake_m3u_server.h"
+#include "support/fake_xtream_panel.h"
+#include "support/load_result.h"
+#include "support/scratch.h"
+
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace zelto;
+using namespace zelto::test;
+
+namespace {
+
+// Each case uses a link of its own: resolutions are kept for the whole run.
+int g_case = 0;
+
+QString panelLink(FakeXtreamPanel &panel, const QString &pass) {
+    QUrlQuery query;
+    query.addQueryItem("username", panel.user);
+    query.addQueryItem("password", QUrl::toPercentEncoding(pass));
+    query.addQueryItem("type", "m3u_plus");
+    query.addQueryItem("case", QString::number(++g_case));
+    return panel.address() + "/get.php?" + query.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+class SourceTest : public QObject {
+    Q_OBJECT
+    Scratch m_data;
+
+private Q_SLOTS:
+    void initTestCase() { QCoro::waitFor(Store::init(m_data.path(), nullptr)); }
+
+    void cleanLink_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pasted over two lines")
+            << " http://h.tv/get.php?username=a&amp;pass\r\nword=b&amp;type=m3u \n"
+            << "http://h.tv/get.php?username=a&password=b&type=m3u";
+        QTest::newRow("spaces inside") << "http://h.tv/my list.m3u"
+                                       << "http://h.tv/my%20list.m3u";
+    }
+    void cleanLink() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(zelto::cleanLink(text), expected);
+    }
+
+    void linkWithAcceptedLoginIsThePanel() {
+        FakeXtreamPanel panel;
+        auto source = std::make_shared<M3UAuto>(panelLink(panel, panel.pass));
+        const ContentItem channel =
+            *ContentItem::fromJson("{\"stream_id\":\"5\",\"direct_url\":\"http://direct/5.ts\"}");
+        // Before anything was loaded the link is read as a playlist.
+        QCOMPARE(source->liveItemUrl(channel), "http://direct/5.ts");
+        QVERIFY(!source->hasEpg());
+
+        auto categories = source->liveCategories();
+        auto streams = source->liveStreams();
+        auto account = source->account();
+        QCOMPARE(QCoro::waitFor(std::move(categories)).size(), 4);
+        QCOMPARE(QCoro::waitFor(std::move(streams)).size(), panel.liveCount);
+        const auto resolved = QCoro::waitFor(std::move(account));
+        QVERIFY(resolved);
+        QCOMPARE(resolved->server(), panel.address());
+        QCOMPARE(resolved->pass(), panel.pass);
+        // Three simultaneous first requests shared one login.
+        int logins = 0;
+        for (const Request &r : panel.requests())
+            logins += r.query.hasQueryItem("action") ? 0 : 1;
+        QCOMPARE(logins, 1);
+        QVERIFY(source->hasEpg());
+        QCOMPARE(source->liveItemUrl(channel),
+                 panel.address() + "/live/" + panel.user + "/" + panel.pass + "/5.m3u8");
+        const GuideEntry programme =
+            *Record::fromJson("{\"start\":\"2024-05-01 20:00:00\",\"start_timestamp\":1714593600,"
+                              "\"stop_timestamp\":1714597200}");
+        QVERIFY(source->catchupUrl(channel, programme));
+
+        // Another instance for the same link shares the resolution and makes no request.
+        const qsizetype before = panel.requests().size();
+        auto twin = std::make_shared<M3UAuto>(source->link());
+        QVERIFY(QCoro::waitFor(twin->account()));
+        QCOMPARE(panel.requests().size(), before);
+    }
+
+    void wrongPasswordFallsBackToThePlaylist() {
+        FakeXtreamPanel panel;
+        panel.server().route("/get.php", [](const Request &) {
+            return Response::text("#EXTM3U\n#EXTINF:-1,One\nhttp://h/1.ts\n");
+        });
+        auto source = std::make_shared<M3UAuto>(panelLink(panel, "wrong"));
+        QCOMPARE(QCoro::waitFor(source->liveStreams()).size(), 1);
+        QVERIFY(!QCoro::waitFor(source->account()));
+        QVERIFY(!source->hasEpg());
+        // The failed login is not tried again during the run.
+        auto again = std::make_shared<M3UAuto>(source->link());
+        QCOMPARE(QCoro::waitFor(again->vodStreams()).size(), 0);
+        int logins = 0;
+        for (const Request &r : panel.requests())
+            logins += r.path == "/player_api.php" ? 1 : 0;
+        QCOMPARE(logins, 1);
+    }
+
+    void linkWithoutPasswordIsNeverAPanel() {
+        FakeXtreamPanel panel;
+        panel.server().route("/get.php", [](const Request &) {
+            return Response::text("#EXTINF:-1,One\nhttp://h/1.ts\n");
+        });
+        auto source =
+            std::make_shared<M3UAuto>(panel.address() + "/get.php?username=" + panel.user +
+                                      "&password=&n=" + QString::number(++g_case));
+        QCOMPARE(QCoro::waitFor(source->liveStreams()).size(), 1);
+        for (const Request &r : panel.requests())
+            QCOMPARE(r.path, "/get.php");
+    }
+
+    void failuresPassThrough() {
+        auto source =
+            std::make_shared<M3UAuto>("http://127.0.0.1:1/x.m3u?n=" + QString::number(++g_case));
+        QVERIFY(std::holds_alternative<QString>(outcome(source->liveStreams())));
+        auto notALink = std::make_shared<M3UAuto>("not a link at all");
+        QVERIFY(std::holds_alternative<QString>(outcome(notALink->liveStreams())));
+    }
+};
+
+QTEST_GUILESS_MAIN(SourceTest)
+#include "source_test.moc"

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "playback/core_clock.h"
+#include "playback/engine.h"
+#include "services/one_shot.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+namespace zelto::test {
+
+// A clock that only moves when the test says so.
+class ManualClock final : public CoreClock {
+public:
+    ~ManualClock() override;
+
+    std::unique_ptr<CoreTimer> after(std::chrono::milliseconds delay,
+                                     std::function<void()> fire) override;
+    std::unique_ptr<CoreTimer> every(std::chrono::milliseconds interval,
+                                     std::function<void()> fire) override;
+
+    // Moves time forward, firing every timer that falls due on the way, in order.
+    void advance(std::chrono::milliseconds by);
+    qint64 nowMs() const { return m_now; }
+    // Timers not yet cancelled or finished.
+    int pendingTimers() const { return static_cast<int>(m_timers.size()); }
+
+private:
+    struct Entry {
+        qint64 due;
+        qint64 interval; // 0 for a one-shot timer
+        std::function<void()> fire;
+    };
+    class Handle;
+    std::unique_ptr<CoreTimer> add(qint64 delay, qint64 interval, std::function<void()> fire);
+
+    qint64 m_now = 0;
+    quint64 m_nextId = 1;
+    std::map<quint64, Entry> m_timers;
+    std::shared_ptr<ManualClock *> m_self = std::make_shared<ManualClock *>(this);
+};
+
+// A scripted engine player: it records every request as a line of text, answers from the
+// script, and lets the test emit the engine's events.
+class FakeEngine final : public EnginePlayer {
+    Q_OBJECT
+public:
+    // Every request in order, e.g. "set tls-verify=yes", "open http://a", "rate 1.5",
+    // "seek 12000", "stop", "release".
+    QStringList calls;
+    QList<HttpHeaders> openHeaders;
+    // Property names whose setting is refused.
+    QSet<QString> refused;
+    // While set, opens wait until `finishOpens` is called.
+    bool holdOpens = false;
+    bool openResult = true;
+    bool released = false;
+
+    qint64 pos = 0;
+    qint64 dur = 0;
+    bool playingNow = false;
+    int widthNow = 0;
+    int heightNow = 0;
+
+    // Lets every held open complete with `ok`.
+    void finishOpens(bool ok = true);
+    int heldOpens() const { return static_cast<int>(m_held.size()); }
+    QStringList callsStartingWith(const QString &prefix) const;
+
+    // Events, as the real engine would emit them.
+    void emitLog(const QString &prefix, const QString &level, const QString &text);
+    void emitError(const QString &text) { Q_EMIT errorMessage(text); }
+    void emitDuration(qint64 ms);
+    void emitPosition(qint64 ms);
+    void emitPicture(int width, int height, bool playing);
+
+    QCoro::Task<bool> setPropertyText(QString name, QString value) override;
+    QCoro::Task<bool> open(QString url, HttpHeaders headers) override;
+    QCoro::Task<bool> setRate(double rate) override;
+    QCoro::Task<bool> seek(qint64 positionMs) override;
+    QCoro::Task<bool> play() override;
+    QCoro::Task<bool> pause() override;
+    QCoro::Task<bool> playOrPause() override;
+    QCoro::Task<bool> setVolume(int volume) override;
+    QCoro::Task<bool> selectAudioTrack(QString id) override;
+    QCoro::Task<bool> selectSubtitleTrack(QString id) override;
+    QCoro::Task<bool> stop() override;
+    void release() override;
+
+    qint64 position() const override { return pos; }
+    qint64 duration() const override { return dur; }
+    bool isPlaying() const override { return playingNow; }
+    bool isBuffering() const override { return false; }
+    int width() const override { return widthNow; }
+    int height() const override { return heightNow; }
+    QList<EngineTrack> audioTracks() const override { return {}; }
+    QList<EngineTrack> subtitleTracks() const override { return {}; }
+    QString selectedAudioTrack() const override { return QStringLiteral("no"); }
+    QString selectedSubtitleTrack() const override { return QStringLiteral("no"); }
+    QString subText() const override { return QString(); }
+
+private:
+    QCoro::Task<bool> record(QString line);
+    struct Held {
+        std::shared_ptr<OneShot> done;
+        std::shared_ptr<bool> ok;
+    };
+    QList<Held> m_held;
+};
+
+} // namespace zelto::test
