@@ -19,13 +19,16 @@ AbstractButton {
 
     contentItem: Row {
         id: row
-        spacing: 0
+        // The gaps are spacing rather than blanks in the texts, so they survive right-to-left.
+        spacing: 10
         Text {
-            text: root.label + "  "
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.label
             color: Theme.mutedText
             font.pixelSize: 16
         }
         Text {
+            anchors.verticalCenter: parent.verticalCenter
             text: root.value
             color: Theme.textOnSurface
             font.family: "monospace"
@@ -33,7 +36,8 @@ AbstractButton {
             font.pixelSize: 16
         }
         Text {
-            text: "  \u29C9"
+            anchors.verticalCenter: parent.verticalCenter
+            text: "\u29C9"
             color: root.hovered || root.visualFocus ? Theme.primary : Theme.mutedText
             font.pixelSize: 16
         }

@@ -100,7 +100,10 @@ Item {
                     Layout.preferredWidth: 1
                     implicitHeight: Theme.buttonMinHeight
                     onClicked: root.screen.startDemo()
-                    contentItem: Row {
+                    contentItem: Item {
+                    implicitHeight: demoRow.implicitHeight
+                    Row {
+                        id: demoRow
                         spacing: 8
                         anchors.centerIn: parent
                         BusyIndicator {
@@ -123,6 +126,7 @@ Item {
                             font.bold: true
                             anchors.verticalCenter: parent.verticalCenter
                         }
+                    }
                     }
                     background: Rectangle {
                         radius: Theme.buttonRadius
