@@ -2,6 +2,7 @@
 #include "i18n.h"
 #include "main.h"
 #include "screens/gate.h"
+#include "screens/login_screen.h"
 #include "screens/privacy_ui.h"
 #include "services/store.h"
 #include "support/fake_vendor_service.h"
@@ -143,6 +144,65 @@ private Q_SLOTS:
         QTRY_COMPARE(navigator->depth(), 0);
         QTRY_VERIFY(!findItem(*m_view, "legalText"));
         qunsetenv("ZELTO_VENDOR_SITE");
+    }
+
+    void welcomeScalesDownNeverUp_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("scaled");
+        QTest::newRow("large") << QSize(1900, 1000) << false;
+        QTest::newRow("small") << QSize(640, 480) << true;
+    }
+
+    void welcomeScalesDownNeverUp() {
+        QFETCH(QSize, window);
+        QFETCH(bool, scaled);
+        startApp();
+        m_view->resize(window);
+        QQuickItem *content = nullptr;
+        QTRY_VERIFY(shown(content = findItem(*m_view, "welcomeContent")));
+        QTRY_COMPARE(content->scale() < 1.0, scaled);
+        QVERIFY(content->scale() <= 1.0);
+        // Everything stays inside the window.
+        const QRectF box = content->mapRectToScene(content->boundingRect());
+        QVERIFY(box.left() >= -1 && box.right() <= window.width() + 1);
+        QVERIFY(box.top() >= -1 && box.bottom() <= window.height() + 1);
+    }
+
+    void welcomeMirrorsInArabicWithTheQrCode() {
+        startApp();
+        QQuickItem *qr = nullptr;
+        QTRY_VERIFY(shown(qr = findItem(*m_view, "qrBox")));
+        QVERIFY(findItem(*m_view, "qrCode")->property("modules").toInt() >= 21);
+        const auto centreX = [&] { return qr->mapToScene({qr->width() / 2, 0}).x(); };
+        QTRY_VERIFY(centreX() < m_view->width() / 2.0);
+        QCoro::waitFor(setLang("ar"));
+        QTRY_VERIFY(centreX() > m_view->width() / 2.0);
+    }
+
+    void remoteArrowsMoveBetweenFormFields() {
+        startApp();
+        QQuickItem *xtream = nullptr;
+        QTRY_VERIFY(shown(xtream = findItem(*m_view, "xtreamButton")));
+        QMetaObject::invokeMethod(xtream, "clicked");
+        QQuickItem *name = nullptr;
+        QTRY_VERIFY(shown(name = findItem(*m_view, "fName")));
+        const auto input = [&](const char *field) {
+            return findItem(*m_view, field)->findChild<QQuickItem *>("tvTextFieldInput");
+        };
+        input("fName")->forceActiveFocus();
+        QTRY_VERIFY(input("fName")->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_Down);
+        QTRY_VERIFY(input("fServer")->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_Up);
+        QTRY_VERIFY(input("fName")->hasActiveFocus());
+
+        auto *login =
+            qobject_cast<LoginScreen *>(m_view->rootObject()->findChild<Gate *>()->screen());
+        login->setXtreamMode(false);
+        QTRY_VERIFY(shown(findItem(*m_view, "fM3u")));
+        input("fName")->forceActiveFocus();
+        QTest::keyClick(m_view.get(), Qt::Key_Down);
+        QTRY_VERIFY(input("fM3u")->hasActiveFocus());
     }
 
     void shortMessagesAppearAtTheBottom() {
