@@ -6,10 +6,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace zelto;
@@ -68,8 +71,70 @@ void BM_OpenToFirstFrame(benchmark::State &state, const char *path) {
     }
 }
 
+// The same stream through the mpv command-line player with the same tuning, for comparison:
+// the time until it has shown (to a null output) its first frame and quit, less the time the
+// program needs to start and quit with nothing to play.
+double commandLineRun(const QStringList &arguments) {
+    QProcess mpv;
+    QElapsedTimer clock;
+    clock.start();
+    // The streams are served from this thread, so it keeps running its loop while mpv plays.
+    QEventLoop loop;
+    QObject::connect(&mpv, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    mpv.start(QStringLiteral("mpv"), arguments);
+    loop.exec();
+    if (mpv.state() != QProcess::NotRunning)
+        return -1;
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+QStringList commandLineOptions() {
+    // Options that only make sense for an embedded player, or that this mpv does not know.
+    static const QStringList skipped{"vo",  "vid",           "idle",          "pause", "keep-open",
+                                     "osc", "subs-fallback", "audio-display", "mute",  "osd-level"};
+    // libmpv starts without the web-video hook and the on-screen controller; so does this.
+    QStringList out{"--no-config", "--really-quiet", "--ytdl=no", "--osc=no",
+                    "--ao=null",   "--vo=null",      "--frames=1"};
+    for (const auto &[name, value] : MpvEngine::baseOptions(MpvEngineConfig::player(false))) {
+        if (!skipped.contains(name))
+            out.append(QStringLiteral("--%1=%2").arg(name, value));
+    }
+    out.append(QStringLiteral("--user-agent=VLC/3.0.20 LibVLC/3.0.20"));
+    return out;
+}
+
+void BM_MpvCommandLine(benchmark::State &state, const char *path) {
+    if (QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty()) {
+        state.SkipWithError("the mpv command-line player is not installed");
+        return;
+    }
+    const QStringList options = commandLineOptions();
+    for (auto _ : state) {
+        const double startup = commandLineRun({"--no-config", "--really-quiet", "--idle=no"});
+        const double total = commandLineRun(options + QStringList{server->url(path).toString()});
+        if (startup < 0 || total < 0) {
+            state.SkipWithError("mpv did not finish within 20 seconds");
+            return;
+        }
+        state.SetIterationTime(std::max(0.0, total - startup) / 1000.0);
+    }
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(BM_MpvCommandLine, hls, "/hls/stream.m3u8")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_MpvCommandLine, ts, "/stream.ts")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_OpenToFirstFrame, hls, "/hls/stream.m3u8")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -94,6 +159,34 @@ int main(int argc, char **argv) {
     test::StreamServer served(generated.dir());
     streams = &generated;
     server = &served;
+
+    // "--table": medians of both players side by side with their ratio.
+    if (argc > 1 && qstrcmp(argv[1], "--table") == 0) {
+        const auto median = [](QList<double> values) {
+            std::sort(values.begin(), values.end());
+            return values.isEmpty() ? -1.0 : values.at(values.size() / 2);
+        };
+        const bool haveMpv = !QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty();
+        printf("%-6s %12s %12s %8s\n", "stream", "ours (ms)", "mpv (ms)", "ratio");
+        for (const char *path : {"/hls/stream.m3u8", "/stream.ts"}) {
+            QList<double> ours, theirs;
+            for (int run = 0; run < 9; ++run) {
+                ours.append(openToFirstFrame(QString::fromLatin1(path)));
+                if (haveMpv) {
+                    const double startup =
+                        commandLineRun({"--no-config", "--really-quiet", "--idle=no"});
+                    const double total = commandLineRun(commandLineOptions() +
+                                                        QStringList{server->url(path).toString()});
+                    theirs.append(std::max(0.0, total - startup));
+                }
+            }
+            const double a = median(ours);
+            const double b = haveMpv ? median(theirs) : -1;
+            printf("%-6s %12.1f %12.1f %8.2f\n", QByteArray(path).contains("hls") ? "HLS" : "TS", a,
+                   b, b > 0 ? a / b : 0.0);
+        }
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
