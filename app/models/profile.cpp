@@ -8,8 +8,15 @@ namespace zelto {
 
 namespace {
 
-// Lenient reading: numbers and booleans stored by other writers still become text.
-QString asText(const QJsonValue &value) {
+QByteArray quoted(const QString &text) {
+    // QJsonDocument sorts object keys, so each value is encoded on its own to keep our order.
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+} // namespace
+
+QString jsonText(const QJsonValue &value) {
     switch (value.type()) {
     case QJsonValue::String:
         return value.toString();
@@ -34,14 +41,6 @@ QString asText(const QJsonValue &value) {
     return QString();
 }
 
-QByteArray quoted(const QString &text) {
-    // QJsonDocument sorts object keys, so each value is encoded on its own to keep our order.
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
-
-} // namespace
-
 QByteArray Profile::toJson() const {
     QByteArray out;
     out.reserve(128 + server.size() + m3u.size());
@@ -58,13 +57,13 @@ QByteArray Profile::toJson() const {
 
 Profile Profile::fromJson(const QJsonObject &object) {
     Profile p;
-    p.id = asText(object.value(QLatin1String("id")));
-    p.name = asText(object.value(QLatin1String("name")));
-    p.type = asText(object.value(QLatin1String("type")));
-    p.server = asText(object.value(QLatin1String("server")));
-    p.user = asText(object.value(QLatin1String("user")));
-    p.pass = asText(object.value(QLatin1String("pass")));
-    p.m3u = asText(object.value(QLatin1String("m3u")));
+    p.id = jsonText(object.value(QLatin1String("id")));
+    p.name = jsonText(object.value(QLatin1String("name")));
+    p.type = jsonText(object.value(QLatin1String("type")));
+    p.server = jsonText(object.value(QLatin1String("server")));
+    p.user = jsonText(object.value(QLatin1String("user")));
+    p.pass = jsonText(object.value(QLatin1String("pass")));
+    p.m3u = jsonText(object.value(QLatin1String("m3u")));
     p.remote = object.value(QLatin1String("remote")) == QJsonValue(true);
     return p;
 }

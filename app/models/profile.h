@@ -38,6 +38,10 @@ public:
     friend bool operator==(const Profile &, const Profile &) = default;
 };
 
+// The text form of a JSON value: numbers without a needless fraction, "" for null or missing,
+// arrays and objects as compact JSON. Stored records and service answers are read through it.
+QString jsonText(const QJsonValue &value);
+
 // Writes a profile list as compact JSON with each object's keys in the stored order.
 QByteArray profilesToJson(const QList<Profile> &profiles);
 

@@ -159,120 +159,104 @@ QCoro::Task<> LoginScreen::readDevice() {
     Q_EMIT changed();
 }
 
-void LoginScreen::fail(QString message) {
+QCoro::Task<> LoginScreen::settle(QCoro::Task<Profile> making) {
+    QPointer<LoginScreen> self(this);
+    m_busy = true;
+    m_error.clear();
+    Q_EMIT changed();
+    QString failure;
+    try {
+        const Profile profile = co_await std::move(making);
+        co_await Store::addProfile(profile);
+        if (self)
+            Q_EMIT done(profile);
+    } catch (const LoadError &error) {
+        failure = error.message();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
     // Failures raised as exceptions by other layers may carry the word; users never see it.
     const QLatin1String word("Exception: ");
-    if (const qsizetype at = message.indexOf(word); at >= 0)
-        message.remove(at, word.size());
-    m_error = message;
+    if (const qsizetype at = failure.indexOf(word); at >= 0)
+        failure.remove(at, word.size());
+    m_error = failure;
+    m_busy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<Profile> LoginScreen::profileFromForm() {
+    QString name = m_name.trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("My playlist");
+    const QString id = newId();
+
+    if (m_xtreamMode) {
+        if (m_server.trimmed().isEmpty() || m_username.trimmed().isEmpty())
+            throw LoadError(QStringLiteral("Fill in server, username and password"));
+        const QString server = m_server;
+        const QString user = m_username;
+        const QString pass = m_password;
+        const std::shared_ptr<XtreamAccount> account =
+            co_await XtreamAccount::login(server, user, pass);
+        co_return xtreamProfile(id, name, *account);
+    }
+
+    const QString link = cleanLink(m_link);
+    if (!link.startsWith(QLatin1String("http")))
+        throw LoadError(QStringLiteral("Enter the full M3U link (http://...)"));
+    if (const std::optional<Credentials> credentials = credentialsIn(link)) {
+        // A link of a panel is tried as an account first; any failure leaves it a playlist.
+        std::shared_ptr<XtreamAccount> account;
+        try {
+            const QString origin = credentials->origin;
+            const QString user = credentials->user;
+            const QString pass = credentials->pass;
+            account = co_await XtreamAccount::login(origin, user, pass);
+        } catch (const std::exception &) {
+            account.reset();
+        }
+        if (account)
+            co_return xtreamProfile(id, name, *account);
+    }
+    const int entries = co_await M3USource::test(link);
+    if (entries == 0)
+        throw LoadError(QStringLiteral("No channels found in this link"));
+    co_return Profile{id,   name, QStringLiteral("m3u"), QString(), QString(), QString(),
+                      link, false};
+}
+
+QCoro::Task<Profile> LoginScreen::demoProfile() {
+    const QString link = vendorUrl(QStringLiteral("/demo/demo.m3u")).toString();
+    const int entries = co_await M3USource::test(link);
+    if (entries == 0)
+        throw LoadError(QStringLiteral(
+            "The demo is not available right now. Check your internet and try again."));
+    const QString demoId = QStringLiteral("demo");
+    co_await Store::removeProfile(demoId);
+    co_return Profile{demoId,
+                      QStringLiteral("Demo"),
+                      QStringLiteral("m3u"),
+                      QString(),
+                      QString(),
+                      QString(),
+                      link,
+                      false};
 }
 
 QCoro::Task<> LoginScreen::_save() {
     if (m_busy)
         co_return;
-    QPointer<LoginScreen> self(this);
-    QString name = m_name.trimmed();
-    if (name.isEmpty())
-        name = QStringLiteral("My playlist");
-    m_busy = true;
-    m_error.clear();
-    Q_EMIT changed();
-    const QString id = newId();
-
-    QString failure;
-    try {
-        std::optional<Profile> profile;
-        if (m_xtreamMode) {
-            if (m_server.trimmed().isEmpty() || m_username.trimmed().isEmpty())
-                throw LoadError(QStringLiteral("Fill in server, username and password"));
-            const QString server = m_server;
-            const QString user = m_username;
-            const QString pass = m_password;
-            const std::shared_ptr<XtreamAccount> account =
-                co_await XtreamAccount::login(server, user, pass);
-            profile = xtreamProfile(id, name, *account);
-        } else {
-            const QString link = cleanLink(m_link);
-            if (!link.startsWith(QLatin1String("http")))
-                throw LoadError(QStringLiteral("Enter the full M3U link (http://...)"));
-            if (const std::optional<Credentials> credentials = credentialsIn(link)) {
-                // A link of a panel is tried as an account first; any failure leaves it a
-                // plain playlist.
-                try {
-                    const QString origin = credentials->origin;
-                    const QString user = credentials->user;
-                    const QString pass = credentials->pass;
-                    const std::shared_ptr<XtreamAccount> account =
-                        co_await XtreamAccount::login(origin, user, pass);
-                    profile = xtreamProfile(id, name, *account);
-                } catch (const std::exception &) {
-                    profile.reset();
-                }
-            }
-            if (!profile) {
-                const int entries = co_await M3USource::test(link);
-                if (entries == 0)
-                    throw LoadError(QStringLiteral("No channels found in this link"));
-                profile = Profile{
-                    id, name, QStringLiteral("m3u"), QString(), QString(), QString(), link, false};
-            }
-        }
-        const Profile added = *profile;
-        co_await Store::addProfile(added);
-        if (self)
-            Q_EMIT done(added);
-    } catch (const LoadError &error) {
-        failure = error.message();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!self)
-        co_return;
-    if (!failure.isEmpty())
-        fail(failure);
-    m_busy = false;
-    Q_EMIT changed();
+    QCoro::Task<Profile> making = profileFromForm();
+    co_await settle(std::move(making));
 }
 
 QCoro::Task<> LoginScreen::_demo() {
     if (m_busy)
         co_return;
-    QPointer<LoginScreen> self(this);
-    m_busy = true;
-    m_error.clear();
-    Q_EMIT changed();
-
-    QString failure;
-    try {
-        const QString link = vendorUrl(QStringLiteral("/demo/demo.m3u")).toString();
-        const int entries = co_await M3USource::test(link);
-        if (entries == 0)
-            throw LoadError(QStringLiteral(
-                "The demo is not available right now. Check your internet and try again."));
-        const QString demoId = QStringLiteral("demo");
-        co_await Store::removeProfile(demoId);
-        const Profile demo{demoId,
-                           QStringLiteral("Demo"),
-                           QStringLiteral("m3u"),
-                           QString(),
-                           QString(),
-                           QString(),
-                           link,
-                           false};
-        co_await Store::addProfile(demo);
-        if (self)
-            Q_EMIT done(demo);
-    } catch (const LoadError &error) {
-        failure = error.message();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!self)
-        co_return;
-    if (!failure.isEmpty())
-        fail(failure);
-    m_busy = false;
-    Q_EMIT changed();
+    QCoro::Task<Profile> making = demoProfile();
+    co_await settle(std::move(making));
 }
 
 QCoro::Task<> LoginScreen::poll() {

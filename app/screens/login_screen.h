@@ -87,7 +87,11 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> readDevice();
-    void fail(QString message);
+    // Runs one save or demo: busy while it lasts, its profile added and handed on, or its
+    // failure shown.
+    QCoro::Task<> settle(QCoro::Task<Profile> making);
+    QCoro::Task<Profile> profileFromForm();
+    QCoro::Task<Profile> demoProfile();
 
     bool m_canCancel;
     QPointer<Navigator> m_navigator;

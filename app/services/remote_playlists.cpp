@@ -2,6 +2,7 @@
 
 #include "services/device_id.h"
 #include "services/service_api.h"
+#include "services/source.h"
 #include "services/store.h"
 
 #include <QJsonArray>
@@ -88,13 +89,7 @@ std::optional<Profile> RemotePlaylists::_toProfile(const QJsonObject &record) {
     p.user = trimmedText(record, QLatin1String("user"));
     p.pass = trimmedText(record, QLatin1String("pass"));
 
-    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
-    QString m3u = ServiceApi::_text(record.value(QLatin1String("m3u")));
-    m3u.remove(lineBreaks);
-    m3u = m3u.trimmed();
-    m3u.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    m3u.replace(QLatin1Char(' '), QLatin1String("%20"));
-    p.m3u = m3u;
+    p.m3u = cleanLink(ServiceApi::_text(record.value(QLatin1String("m3u"))));
     p.remote = true;
     return p;
 }

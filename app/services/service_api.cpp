@@ -1,5 +1,7 @@
 #include "services/service_api.h"
 
+#include "models/profile.h"
+
 #include "main.h"
 #include "services/device_id.h"
 #include "services/remote_playlists.h"
@@ -75,27 +77,7 @@ QNetworkAccessManager *ServiceApi::network() {
 }
 
 QString ServiceApi::_text(const QJsonValue &value) {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        const auto whole = static_cast<qint64>(d);
-        if (static_cast<double>(whole) == d)
-            return QString::number(whole);
-        return QString::number(d, 'g', 17);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QString();
+    return jsonText(value);
 }
 
 bool ServiceApi::_successful(const QJsonObject &record) {

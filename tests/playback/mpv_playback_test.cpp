@@ -214,8 +214,10 @@ private Q_SLOTS:
     }
 
     void openAndCloseRepeatedly() {
-        // Every player is stopped and released; none is left holding its handle.
-        for (int i = 0; i < 20; ++i) {
+        // Every player is stopped and released; none is left holding its handle. The leak
+        // check runs this under valgrind with ZELTO_PLAYER_CYCLES=200.
+        const int cycles = qEnvironmentVariableIntValue("ZELTO_PLAYER_CYCLES");
+        for (int i = 0; i < (cycles > 0 ? cycles : 20); ++i) {
             PlayerInputs in;
             in.url = url("/stream.ts");
             in.live = true;
