@@ -481,8 +481,14 @@ QCoro::Task<bool> MpvEngine::attachVideoOutput() {
     QString hwdecText = QStringLiteral("set hwdec auto");
     QStringList vid{QStringLiteral("set"), QStringLiteral("vid"), QStringLiteral("auto")};
     QString vidText = QStringLiteral("set vid auto");
+    // The player may be let go while a step is under way; later steps are then not sent.
+    QPointer<MpvEngine> self(this);
     const bool voSet = co_await command(vo, voText);
+    if (!self)
+        co_return false;
     co_await command(hwdec, hwdecText);
+    if (!self)
+        co_return false;
     const bool vidSet = co_await command(vid, vidText);
     co_return voSet &&vidSet;
 }
