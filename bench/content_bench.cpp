@@ -1,114 +1,260 @@
-// Loads provider-sized inputs through the real code paths over loopback HTTP and prints one
-// table: time from request to items in memory, throughput, extra resident memory at the
-// peak, the longest stall of the UI thread's event loop, and the time to read the same
-// section back from its cache file.
+// Loads provider-sized inputs through the player's own code paths over loopback HTTP and
+// reports, per input: time from request to items in memory, throughput, peak resident memory,
+// the longest time the event loop was kept from running, and the time to read the same section
+// back from its cache file.
+//
+//   content_bench generate DIR [N]   writes DIR/playlist.m3u and DIR/vod_streams.json
+//   content_bench m3u FILE           one M3U load (prints a RESULT line)
+//   content_bench xtream FILE        one Xtream get_vod_streams load
+//   content_bench serve FILE KIND    the provider: a separate process, so that its copy of the
+//                                    answer and its socket buffers never count as ours
+//   content_bench [DIR]              generates what is missing and runs both loads
 
+#include "content_inputs.h"
 #include "services/library.h"
 #include "services/m3u.h"
 #include "services/store.h"
 #include "services/xtream.h"
-#include "support/fake_m3u_server.h"
-#include "support/fake_xtream_panel.h"
+#include "support/http_server.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
 
 using namespace zelto;
-using namespace zelto::test;
 
 namespace {
 
-qint64 residentKiB() {
+// Pieces of this size reach the socket one by one, as from a real server's write loop.
+constexpr int kPieceBytes = 64 * 1024;
+
+qint64 statusKiB(const char *field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
     return 0;
 }
 
-// Samples the event loop of the calling thread while a load runs.
+// Resets the kernel's high-water mark of resident memory, so the next peak is this load's.
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// Measures the longest gap between turns of the calling thread's event loop with a 1 ms
+// timer (a busier probe would take a core from the load it watches); the gap includes the
+// timer's own millisecond.
 struct LoopWatch {
     QTimer timer;
     QElapsedTimer since;
-    qint64 longestMs = 0;
-    qint64 baseKiB = residentKiB();
-    qint64 peakKiB = 0;
+    qint64 longestUs = 0;
     LoopWatch() {
+        timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(1);
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            longestMs = qMax(longestMs, since.restart());
-            peakKiB = qMax(peakKiB, residentKiB());
+            longestUs = qMax(longestUs, since.nsecsElapsed() / 1000);
+            since.restart();
         });
         since.start();
         timer.start();
     }
+    double longestMs() const { return longestUs / 1000.0; }
 };
 
-void row(const char *what, qint64 bytes, qint64 items, qint64 ms, const LoopWatch &w) {
-    std::printf("%-34s %9.1f MB %8lld items %7lld ms %8.1f MB/s %+8.1f MB peak %5lld ms stall\n",
-                what, bytes / 1e6, static_cast<long long>(items), static_cast<long long>(ms),
-                ms > 0 ? bytes / 1e3 / ms : 0.0, (w.peakKiB - w.baseKiB) / 1024.0,
-                static_cast<long long>(w.longestMs));
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        std::exit(2);
+    }
+    return f.readAll();
+}
+
+int serve(const QString &path, const QString &kind) {
+    // Everything the answers need is built before the port is announced.
+    const QByteArray body = readFile(path);
+    QList<test::Chunk> pieces;
+    for (qsizetype at = 0; at < body.size(); at += kPieceBytes)
+        pieces.append(test::Chunk{body.mid(at, kPieceBytes), 0});
+    const QByteArray categories = bench::generateVodCategories();
+    test::HttpServer server;
+    server.setDefaultHandler([&](const test::Request &request) {
+        if (kind == QLatin1String("xtream") && request.query.queryItemValue(QStringLiteral(
+                                                   "action")) != QLatin1String("get_vod_streams"))
+            return test::Response::json(categories);
+        test::Response r = test::Response::chunks(pieces);
+        r.setHeader("Content-Type",
+                    kind == QLatin1String("xtream") ? "application/json" : "audio/x-mpegurl");
+        return r;
+    });
+    std::printf("PORT %d\n", server.port());
+    std::fflush(stdout);
+    // The parent closes our standard input when it is done with us.
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, qApp, [] {
+        char c;
+        if (::read(0, &c, 1) <= 0)
+            QCoreApplication::quit();
+    });
+    return QCoreApplication::exec();
+}
+
+// Starts the provider process and gives its port.
+int startProvider(QProcess &provider, const QString &file, const QString &kind) {
+    provider.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    provider.start(QCoreApplication::applicationFilePath(), {QStringLiteral("serve"), file, kind});
+    if (!provider.waitForStarted() || !provider.waitForReadyRead(120'000)) {
+        std::fprintf(stderr, "the provider did not start\n");
+        std::exit(2);
+    }
+    const QByteArray line = provider.readLine().trimmed();
+    return line.mid(5).toInt();
+}
+
+struct Measured {
+    qint64 bytes = 0;
+    qint64 items = 0;
+    double ms = 0;
+    double stallMs = 0;
+    qint64 baseKiB = 0;
+    qint64 peakKiB = 0;
+    double cacheMs = 0;
+    double cacheStallMs = 0;
+    qint64 cacheItems = 0;
+    qint64 cacheBytes = 0;
+};
+
+Measured measure(const std::shared_ptr<Source> &source, qint64 inputBytes,
+                 const std::function<qint64()> &countAll) {
+    Measured m;
+    m.bytes = inputBytes;
+    QTemporaryDir cacheDir;
+    {
+        Library library(source, QStringLiteral("bench"), cacheDir.path());
+        malloc_trim(0);
+        m.baseKiB = statusKiB("VmRSS:");
+        resetPeak();
+        QElapsedTimer t;
+        LoopWatch watch;
+        t.start();
+        QCoro::waitFor(library.load(Section::movies));
+        m.ms = t.nsecsElapsed() / 1e6;
+        m.stallMs = watch.longestMs();
+        m.peakKiB = statusKiB("VmHWM:");
+        m.items = countAll ? countAll() : library.count(Section::movies);
+        QCoro::waitFor(library.saved());
+    }
+    Library again(source, QStringLiteral("bench"), cacheDir.path());
+    m.cacheBytes = QFile(*again._file(Section::movies)).size();
+    QElapsedTimer t;
+    LoopWatch watch;
+    t.start();
+    QCoro::waitFor(again.load(Section::movies));
+    m.cacheMs = t.nsecsElapsed() / 1e6;
+    m.cacheStallMs = watch.longestMs();
+    m.cacheItems = again.count(Section::movies);
+    return m;
+}
+
+void report(const char *name, const Measured &m) {
+    // One line for the report script, one for a reader.
+    std::printf("RESULT %s bytes=%lld items=%lld ms=%.1f peak_kib=%lld base_kib=%lld "
+                "stall_ms=%.2f cache_ms=%.1f cache_items=%lld cache_bytes=%lld "
+                "cache_stall_ms=%.2f\n",
+                name, static_cast<long long>(m.bytes), static_cast<long long>(m.items), m.ms,
+                static_cast<long long>(m.peakKiB), static_cast<long long>(m.baseKiB), m.stallMs,
+                m.cacheMs, static_cast<long long>(m.cacheItems),
+                static_cast<long long>(m.cacheBytes), m.cacheStallMs);
+    std::printf("  %-8s %7.1f MB  %7lld items  %8.1f ms  %7.1f MB/s  peak %6.1f MB (%.2fx input)"
+                "  stall %5.2f ms | cache %7lld items %7.1f ms (%.1fx faster), stall %5.2f ms\n",
+                name, m.bytes / 1e6, static_cast<long long>(m.items), m.ms, m.bytes / 1e3 / m.ms,
+                m.peakKiB / 1024.0, m.peakKiB * 1024.0 / m.bytes, m.stallMs,
+                static_cast<long long>(m.cacheItems), m.cacheMs, m.ms / m.cacheMs, m.cacheStallMs);
+    std::fflush(stdout);
+}
+
+int runCase(const QString &kind, const QString &file) {
+    QTemporaryDir data;
+    QCoro::waitFor(Store::init(data.path(), nullptr));
+    const qint64 size = QFileInfo(file).size();
+    QProcess provider;
+    const int port = startProvider(provider, file, kind);
+    Measured m;
+    if (kind == QLatin1String("m3u")) {
+        auto source = std::make_shared<M3USource>(
+            QStringLiteral("http://127.0.0.1:%1/get.php?type=m3u_plus").arg(port));
+        m = measure(source, size,
+                    [&] { return static_cast<qint64>(QCoro::waitFor(source->_load())->size()); });
+        report("m3u", m);
+    } else {
+        auto account =
+            std::make_shared<XtreamAccount>(QStringLiteral("http://127.0.0.1:%1").arg(port),
+                                            QStringLiteral("jdoe42"), QStringLiteral("Xk29fLq8"));
+        m = measure(account, size, nullptr);
+        report("xtream", m);
+    }
+    provider.closeWriteChannel();
+    provider.waitForFinished(10'000);
+    return 0;
+}
+
+void generate(const QString &dir, int count) {
+    QDir().mkpath(dir);
+    const QString playlist = dir + QStringLiteral("/playlist.m3u");
+    const QString vod = dir + QStringLiteral("/vod_streams.json");
+    auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::exit(2);
+        }
+    };
+    if (!QFile::exists(playlist))
+        write(playlist, bench::generatePlaylist(count));
+    if (!QFile::exists(vod))
+        write(vod, bench::generateVodStreams(count));
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 300'000;
-    QTemporaryDir data;
-    QCoro::waitFor(Store::init(data.path(), nullptr));
-
-    {
-        FakeM3UServer server;
-        const QByteArray playlist = FakeM3UServer::generate(count);
-        FakeM3UServer::Options options;
-        options.pieceSize = 1 << 20;
-        server.serve(playlist, options);
-        auto source = std::make_shared<M3USource>(server.link());
-        Library library(source, QStringLiteral("bench"));
-        LoopWatch watch;
-        QElapsedTimer t;
-        t.start();
-        QCoro::waitFor(library.load(Section::movies));
-        const qint64 ms = t.elapsed();
-        row("M3U playlist, movies section", playlist.size(),
-            QCoro::waitFor(source->_load())->size(), ms, watch);
-        QCoro::waitFor(library.saved());
-        Library again(source, QStringLiteral("bench"));
-        LoopWatch cacheWatch;
-        t.restart();
-        QCoro::waitFor(again.load(Section::movies));
-        row("  same section from the cache", QFile(*again._file(Section::movies)).size(),
-            again.count(Section::movies), t.elapsed(), cacheWatch);
+    const QStringList args = app.arguments().mid(1);
+    const QString mode = args.value(0);
+    if (mode == QLatin1String("serve") && args.size() >= 3)
+        return serve(args[1], args[2]);
+    if (mode == QLatin1String("generate") && args.size() >= 2) {
+        generate(args[1], args.size() > 2 ? args[2].toInt() : 300'000);
+        return 0;
     }
-    {
-        FakeXtreamPanel panel;
-        panel.vodCount = count;
-        panel.pieceSize = 1 << 20;
-        const qint64 answerBytes = FakeXtreamPanel::vodStreams(count).size();
-        auto account = std::make_shared<XtreamAccount>(panel.address(), panel.user, panel.pass);
-        Library library(account, QStringLiteral("bench2"));
-        LoopWatch watch;
-        QElapsedTimer t;
-        t.start();
-        QCoro::waitFor(library.load(Section::movies));
-        row("Xtream get_vod_streams", answerBytes, library.count(Section::movies), t.elapsed(),
-            watch);
-        QCoro::waitFor(library.saved());
-        Library again(account, QStringLiteral("bench2"));
-        LoopWatch cacheWatch;
-        t.restart();
-        QCoro::waitFor(again.load(Section::movies));
-        row("  same section from the cache", QFile(*again._file(Section::movies)).size(),
-            again.count(Section::movies), t.elapsed(), cacheWatch);
+    if ((mode == QLatin1String("m3u") || mode == QLatin1String("xtream")) && args.size() >= 2)
+        return runCase(mode, args[1]);
+    const QString dir =
+        args.isEmpty() ? QDir::tempPath() + QStringLiteral("/zelto-bench-inputs") : args[0];
+    generate(dir, 300'000);
+    // Each load in a fresh process, so one's memory never counts towards the other's.
+    for (const QString &kind : {QStringLiteral("m3u"), QStringLiteral("xtream")}) {
+        QProcess one;
+        one.setProcessChannelMode(QProcess::ForwardedChannels);
+        one.start(
+            app.applicationFilePath(),
+            {kind, dir + (kind == QLatin1String("m3u") ? QStringLiteral("/playlist.m3u")
+                                                       : QStringLiteral("/vod_streams.json"))});
+        one.waitForFinished(-1);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 
 namespace zelto {
 
@@ -52,6 +53,13 @@ constexpr std::array<const char *, key::known_count> kKnownKeys = {
     "has_archive",
 };
 
+constexpr std::array<qsizetype, key::known_count> kKnownLengths = [] {
+    std::array<qsizetype, key::known_count> lengths{};
+    for (size_t i = 0; i < lengths.size(); ++i)
+        lengths[i] = std::char_traits<char>::length(kKnownKeys[i]);
+    return lengths;
+}();
+
 constexpr int kBuckets = 256;
 
 unsigned bucketOf(QByteArrayView name) {
@@ -93,9 +101,8 @@ struct KeyTable {
         for (qint16 slot : known[bucketOf(name)]) {
             if (slot < 0)
                 return -1;
-            const char *candidate = kKnownKeys[slot];
-            if (std::strlen(candidate) == static_cast<size_t>(name.size()) &&
-                std::memcmp(candidate, name.data(), name.size()) == 0)
+            if (kKnownLengths[slot] == name.size() &&
+                std::memcmp(kKnownKeys[slot], name.data(), name.size()) == 0)
                 return slot;
         }
         return -1;
@@ -112,14 +119,6 @@ KeyTable &keyTable() {
 // A long string equal to an earlier field's is stored as a reference to that field.
 
 constexpr quint8 kRefType = 6;
-
-void putVarint(QByteArray &out, quint32 v) {
-    while (v >= 0x80) {
-        out.append(static_cast<char>((v & 0x7f) | 0x80));
-        v >>= 7;
-    }
-    out.append(static_cast<char>(v));
-}
 
 quint32 getVarint(const char *&p) {
     quint32 v = 0;
@@ -252,8 +251,11 @@ public:
             if (static_cast<unsigned char>(c) < 0x20)
                 return false;
             if (c != '\\') {
-                buffer.append(c);
-                ++p;
+                // Copy the run up to the next quote, backslash or control character at once.
+                const char *run = p;
+                while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20)
+                    ++p;
+                buffer.append(run, p - run);
                 continue;
             }
             if (++p >= end)
@@ -728,7 +730,7 @@ std::optional<quint16> Keys::find(QStringView name) {
 
 QByteArray Keys::utf8(quint16 id) {
     if (id < key::known_count)
-        return QByteArray::fromRawData(kKnownKeys[id], std::strlen(kKnownKeys[id]));
+        return QByteArray::fromRawData(kKnownKeys[id], kKnownLengths[id]);
     KeyTable &t = keyTable();
     std::lock_guard guard(t.lock);
     return id < t.names.size() ? t.names[id] : QByteArray();
@@ -981,19 +983,23 @@ bool RecordBuilder::has(quint16 keyId) const {
 
 void RecordBuilder::add(quint16 keyId, ValueType type, QByteArrayView bytes) {
     // Replace an earlier field of the same key by rebuilding without it; duplicate keys are
-    // rare in real answers, so the common path only scans.
+    // rare in real answers, so the common path looks back only for long strings that may
+    // repeat an earlier field.
+    const bool maybeDuplicate = keyId >= 64 || (m_seen >> keyId) & 1;
+    const bool mayShare = type == ValueType::String && bytes.size() >= 16;
     const char *refTarget = nullptr;
     bool duplicate = false;
-    forEachField(m_data, [&](const Field &f) {
-        if (f.key == keyId) {
-            duplicate = true;
-            return false;
-        }
-        if (type == ValueType::String && bytes.size() >= 16 && f.type == quint8(type) &&
-            f.bytes == bytes)
-            refTarget = f.start;
-        return true;
-    });
+    if (maybeDuplicate || mayShare) {
+        forEachField(m_data, [&](const Field &f) {
+            if (f.key == keyId) {
+                duplicate = true;
+                return false;
+            }
+            if (mayShare && f.type == quint8(type) && f.bytes == bytes)
+                refTarget = f.start;
+            return true;
+        });
+    }
     if (duplicate) {
         RecordBuilder rest;
         forEachField(m_data, [&](const Field &f) {
@@ -1004,22 +1010,43 @@ void RecordBuilder::add(quint16 keyId, ValueType type, QByteArrayView bytes) {
             return true;
         });
         m_data = std::move(rest.m_data);
+        m_seen = rest.m_seen;
         add(keyId, type, bytes);
         return;
     }
+    if (keyId < 64)
+        m_seen |= quint64(1) << keyId;
     const qsizetype fieldStart = m_data.size();
-    m_data.append(static_cast<char>(keyId & 0xff));
-    m_data.append(static_cast<char>(keyId >> 8));
+    char head[3 + 5 + 5];
+    int n = 0;
+    head[n++] = static_cast<char>(keyId & 0xff);
+    head[n++] = static_cast<char>(keyId >> 8);
+    auto varint = [&](quint32 v) {
+        while (v >= 0x80) {
+            head[n++] = static_cast<char>((v & 0x7f) | 0x80);
+            v >>= 7;
+        }
+        head[n++] = static_cast<char>(v);
+    };
     if (refTarget) {
-        m_data.append(static_cast<char>(kRefType));
-        QByteArray back;
-        putVarint(back, static_cast<quint32>(fieldStart - (refTarget - m_data.constData())));
-        putVarint(m_data, static_cast<quint32>(back.size()));
-        m_data.append(back);
+        head[n++] = static_cast<char>(kRefType);
+        const auto back = static_cast<quint32>(fieldStart - (refTarget - m_data.constData()));
+        char backBytes[5];
+        int b = 0;
+        for (quint32 v = back;; v >>= 7) {
+            backBytes[b++] = static_cast<char>(v >= 0x80 ? (v & 0x7f) | 0x80 : v);
+            if (v < 0x80)
+                break;
+        }
+        varint(static_cast<quint32>(b));
+        std::memcpy(head + n, backBytes, b);
+        n += b;
+        m_data.append(head, n);
         return;
     }
-    m_data.append(static_cast<char>(type));
-    putVarint(m_data, static_cast<quint32>(bytes.size()));
+    head[n++] = static_cast<char>(type);
+    varint(static_cast<quint32>(bytes.size()));
+    m_data.append(head, n);
     m_data.append(bytes.data(), bytes.size());
 }
 
@@ -1031,6 +1058,7 @@ Record RecordBuilder::take() {
     Record r;
     r.m_data = QByteArray(m_data.constData(), m_data.size());
     m_data.clear();
+    m_seen = 0;
     return r;
 }
 

@@ -138,13 +138,19 @@ public:
     void addString(quint16 keyId, QByteArrayView utf8) { add(keyId, ValueType::String, utf8); }
     void addNumber(quint16 keyId, qint64 number);
     bool has(quint16 keyId) const;
-    void clear() { m_data.clear(); }
+    void clear() {
+        m_data.clear();
+        m_seen = 0;
+    }
     bool isEmpty() const { return m_data.isEmpty(); }
     // Hands the bytes over in a block of exactly their size.
     Record take();
 
 private:
     QByteArray m_data;
+    // Which of the first 64 key ids the record has, so that adding a new field rarely needs
+    // to look at the earlier ones.
+    quint64 m_seen = 0;
 };
 
 // How `parseJsonObject` treats the members it reads.

@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QPointer>
 #include <QSaveFile>
+#include <QThread>
 #include <QtConcurrent>
 
+#include <cstring>
 #include <exception>
 
 namespace zelto {
@@ -229,43 +231,144 @@ bool Library::writeCacheFile(const QString &path, qint64 writtenMs, const QList<
     return file.commit();
 }
 
+namespace {
+
+// The records of one stretch of a cache file, read on its own thread.
+struct CachePart {
+    bool ok = true;
+    bool sawFirstLine = false;
+    qint64 writtenMs = 0;
+    QList<Category> categories;
+    QList<ContentItem> items;
+};
+
+constexpr qint64 kReadBlock = 1 << 20;
+
+// Handles one line of the file; false when it breaks the whole file.
+bool readCacheLine(QByteArrayView line, bool first, CachePart &part) {
+    if (first) {
+        part.sawFirstLine = true;
+        if (!isValidUtf8(line))
+            return false;
+        bool ok = false;
+        const qint64 ms = QString::fromUtf8(line).trimmed().toLongLong(&ok);
+        part.writtenMs = ok ? ms : 0;
+        return true;
+    }
+    if (line.startsWith('C')) {
+        auto category = Category::fromJson(line.sliced(1));
+        if (!category)
+            return false;
+        part.categories.append(std::move(*category));
+    } else if (line.startsWith('I')) {
+        auto item = ContentItem::fromJson(line.sliced(1));
+        if (!item)
+            return false;
+        part.items.append(std::move(*item));
+    } else if (!isValidUtf8(line)) {
+        return false;
+    }
+    return true;
+}
+
+// Reads the lines that start within [from, to) of the file, a block at a time; a line that
+// begins before `from` belongs to the stretch before.
+CachePart readCacheStretch(const QString &path, qint64 from, qint64 to) {
+    CachePart part;
+    QFile file(path);
+    // From the byte before the stretch, so that a line starting exactly at `from` is seen
+    // as starting there.
+    const qint64 seekTo = from > 0 ? from - 1 : 0;
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(seekTo)) {
+        part.ok = false;
+        return part;
+    }
+    QByteArray block;
+    QByteArray carry;
+    qint64 at = seekTo; // file offset of the start of `carry`
+    bool skipping = from > 0;
+    bool first = from == 0;
+    while (true) {
+        block = file.read(kReadBlock);
+        if (block.isEmpty() && file.error() != QFile::NoError) {
+            part.ok = false;
+            return part;
+        }
+        const bool atEnd = block.isEmpty();
+        if (!carry.isEmpty()) {
+            carry.append(block);
+            block = std::move(carry);
+            carry = QByteArray();
+        }
+        const char *s = block.constData();
+        const char *end = s + block.size();
+        const char *p = s;
+        while (p < end) {
+            const auto *nl = static_cast<const char *>(std::memchr(p, '\n', end - p));
+            if (!nl)
+                break;
+            const qint64 lineStart = at + (p - s);
+            if (!skipping) {
+                if (lineStart >= to)
+                    return part;
+                if (!readCacheLine(QByteArrayView(p, nl - p), first, part)) {
+                    part.ok = false;
+                    return part;
+                }
+                first = false;
+            }
+            skipping = false;
+            p = nl + 1;
+        }
+        if (atEnd) {
+            // The text after the last line feed is a last line.
+            const qint64 lineStart = at + (p - s);
+            if (p < end && !skipping && lineStart < to &&
+                !readCacheLine(QByteArrayView(p, end - p), first, part))
+                part.ok = false;
+            return part;
+        }
+        at += p - s;
+        carry = QByteArray(p, end - p);
+    }
+}
+
+} // namespace
+
 CachedSection Library::readCacheFile(const QString &path) {
     CachedSection out;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return out;
-    bool first = true;
-    QByteArray line;
-    while (!file.atEnd()) {
-        line = file.readLine();
-        if (line.isEmpty() && file.error() != QFile::NoError)
-            return CachedSection();
-        if (line.endsWith('\n'))
-            line.chop(1);
-        if (first) {
-            first = false;
-            if (!isValidUtf8(line))
-                return CachedSection();
-            bool ok = false;
-            const qint64 ms = QString::fromUtf8(line).trimmed().toLongLong(&ok);
-            out.writtenMs = ok ? ms : 0;
+    const qint64 size = file.size();
+    file.close();
+    // Large files are read in stretches on several threads; each stretch starts at the first
+    // line that begins inside it, and the stretches' lists are joined in file order.
+    const int stretches = size < 4 * kReadBlock ? 1 : qBound(1, QThread::idealThreadCount(), 4);
+    QList<QFuture<CachePart>> parts;
+    for (int i = 1; i < stretches; ++i) {
+        const qint64 from = size * i / stretches;
+        const qint64 to = i + 1 == stretches ? size + 1 : size * (i + 1) / stretches;
+        parts.append(
+            QtConcurrent::run([path, from, to] { return readCacheStretch(path, from, to); }));
+    }
+    CachePart head = readCacheStretch(path, 0, stretches == 1 ? size + 1 : size / stretches);
+    bool ok = head.ok && (head.sawFirstLine || size == 0);
+    out.writtenMs = head.writtenMs;
+    out.categories = std::move(head.categories);
+    out.items = std::move(head.items);
+    for (QFuture<CachePart> &future : parts) {
+        CachePart part = future.takeResult();
+        if (!ok)
+            continue;
+        if (!part.ok) {
+            ok = false;
             continue;
         }
-        if (line.startsWith('C')) {
-            auto category = Category::fromJson(QByteArrayView(line).sliced(1));
-            if (!category)
-                return CachedSection();
-            out.categories.append(std::move(*category));
-        } else if (line.startsWith('I')) {
-            auto item = ContentItem::fromJson(QByteArrayView(line).sliced(1));
-            if (!item)
-                return CachedSection();
-            out.items.append(std::move(*item));
-        } else if (!isValidUtf8(line)) {
-            return CachedSection();
-        }
+        out.categories.append(std::move(part.categories));
+        out.items.append(std::move(part.items));
     }
-    if (file.error() != QFile::NoError)
+    if (!ok)
         return CachedSection();
     out.ok = true;
     return out;

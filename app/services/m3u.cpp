@@ -355,9 +355,11 @@ M3UParse M3USource::_downloadAndParse(const QString &link) {
         return true;
     });
     if (error)
-        return M3UParse{nullptr, error};
+        return M3UParse{nullptr, nullptr, error};
     parser.finish();
-    return M3UParse{std::make_shared<const QList<ContentItem>>(parser.takeEntries()), std::nullopt};
+    auto entries = std::make_shared<const QList<ContentItem>>(parser.takeEntries());
+    auto sections = std::make_shared<const M3USections>(sectionsOf(*entries));
+    return M3UParse{std::move(entries), std::move(sections), std::nullopt};
 }
 
 QFuture<M3UParse> M3USource::_bgParse(QString link) {
@@ -382,10 +384,37 @@ QCoro::Task<Entries> M3USource::_load() {
         m_pending.reset();
     if (result.error)
         throw LoadError(*result.error);
-    if (!m_entries)
+    if (!m_entries) {
         m_entries = result.entries;
+        m_sections = result.sections;
+    }
     Entries loaded = m_entries;
     co_return loaded;
+}
+
+QCoro::Task<std::shared_ptr<const M3USections>> M3USource::_sections() {
+    auto loading = _load();
+    co_await std::move(loading);
+    std::shared_ptr<const M3USections> known = m_sections;
+    co_return known;
+}
+
+M3USections M3USource::sectionsOf(const QList<ContentItem> &entries) {
+    M3USections out;
+    for (const ContentItem &item : entries) {
+        const QByteArrayView kind = kindOf(item);
+        if (kind == kLive)
+            out.live.append(item);
+        else if (kind == kMovie)
+            out.movies.append(item);
+    }
+    out.live.squeeze();
+    out.movies.squeeze();
+    out.liveCategories = _cats(out.live);
+    out.vodCategories = _cats(out.movies);
+    out.series = seriesOf(entries);
+    out.seriesCategories = _cats(out.series);
+    return out;
 }
 
 QCoro::Task<int> M3USource::test(QString link) {
@@ -398,12 +427,16 @@ QCoro::Task<int> M3USource::test(QString link) {
 QCoro::Task<QList<ContentItem>> M3USource::_of(QString kind) {
     auto loading = _load();
     const Entries entries = co_await std::move(loading);
-    const QByteArray wanted = kind.toUtf8();
-    QList<ContentItem> out;
-    for (const ContentItem &item : *entries)
-        if (kindOf(item) == wanted)
-            out.append(item);
-    co_return out;
+    QFuture<QList<ContentItem>> picking = QtConcurrent::run([entries, kind] {
+        const QByteArray wanted = kind.toUtf8();
+        QList<ContentItem> out;
+        for (const ContentItem &item : *entries)
+            if (kindOf(item) == wanted)
+                out.append(item);
+        return out;
+    });
+    QList<ContentItem> picked = co_await picking;
+    co_return picked;
 }
 
 QList<Category> M3USource::_cats(const QList<ContentItem> &items) {
@@ -479,41 +512,49 @@ Seasons M3USource::episodesOf(const QList<ContentItem> &entries, const QString &
 }
 
 QCoro::Task<QList<Category>> M3USource::liveCategories() {
-    auto loading = _of(QStringLiteral("live"));
-    const QList<ContentItem> items = co_await std::move(loading);
-    co_return _cats(items);
+    auto loading = _sections();
+    const std::shared_ptr<const M3USections> sections = co_await std::move(loading);
+    co_return sections->liveCategories;
 }
 
 QCoro::Task<QList<ContentItem>> M3USource::liveStreams() {
-    return _of(QStringLiteral("live"));
+    auto loading = _sections();
+    const std::shared_ptr<const M3USections> sections = co_await std::move(loading);
+    co_return sections->live;
 }
 
 QCoro::Task<QList<Category>> M3USource::vodCategories() {
-    auto loading = _of(QStringLiteral("movie"));
-    const QList<ContentItem> items = co_await std::move(loading);
-    co_return _cats(items);
+    auto loading = _sections();
+    const std::shared_ptr<const M3USections> sections = co_await std::move(loading);
+    co_return sections->vodCategories;
 }
 
 QCoro::Task<QList<ContentItem>> M3USource::vodStreams() {
-    return _of(QStringLiteral("movie"));
+    auto loading = _sections();
+    const std::shared_ptr<const M3USections> sections = co_await std::move(loading);
+    co_return sections->movies;
 }
 
 QCoro::Task<QList<Category>> M3USource::seriesCategories() {
-    auto loading = seriesList();
-    const QList<ContentItem> series = co_await std::move(loading);
-    co_return _cats(series);
+    auto loading = _sections();
+    const std::shared_ptr<const M3USections> sections = co_await std::move(loading);
+    co_return sections->seriesCategories;
 }
 
 QCoro::Task<QList<ContentItem>> M3USource::seriesList() {
-    auto loading = _load();
-    const Entries entries = co_await std::move(loading);
-    co_return seriesOf(*entries);
+    auto loading = _sections();
+    const std::shared_ptr<const M3USections> sections = co_await std::move(loading);
+    co_return sections->series;
 }
 
 QCoro::Task<Seasons> M3USource::seriesEpisodes(QString seriesId) {
     auto loading = _load();
     const Entries entries = co_await std::move(loading);
-    co_return episodesOf(*entries, seriesId);
+    // A series' episodes are picked out of every entry, which takes too long for a frame.
+    QFuture<Seasons> picking =
+        QtConcurrent::run([entries, seriesId] { return episodesOf(*entries, seriesId); });
+    Seasons seasons = co_await picking;
+    co_return seasons;
 }
 
 QCoro::Task<QList<GuideEntry>> M3USource::epg(QString) {

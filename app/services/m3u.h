@@ -10,9 +10,21 @@ namespace zelto {
 
 using Entries = std::shared_ptr<const QList<ContentItem>>;
 
+// The lists of each section, sorted out of the entries once, off the UI thread, so that
+// asking for a section of a large playlist never walks all of its entries on the UI thread.
+struct M3USections {
+    QList<ContentItem> live;
+    QList<ContentItem> movies;
+    QList<Category> liveCategories;
+    QList<Category> vodCategories;
+    QList<ContentItem> series;
+    QList<Category> seriesCategories;
+};
+
 // What a background download-and-parse hands back: the entries, or why it failed.
 struct M3UParse {
     Entries entries;
+    std::shared_ptr<const M3USections> sections;
     std::optional<QString> error;
 };
 
@@ -57,6 +69,7 @@ public:
     static QCoro::Task<int> test(QString link);
 
     QCoro::Task<Entries> _load();
+    QCoro::Task<std::shared_ptr<const M3USections>> _sections();
     QCoro::Task<QList<ContentItem>> _of(QString kind);
     static QList<Category> _cats(const QList<ContentItem> &items);
     static QString _noZeros(const QString &text);
@@ -65,6 +78,7 @@ public:
 
     // The series of the given entries, one per series name, from its first entry.
     static QList<ContentItem> seriesOf(const QList<ContentItem> &entries);
+    static M3USections sectionsOf(const QList<ContentItem> &entries);
     static Seasons episodesOf(const QList<ContentItem> &entries, const QString &seriesId);
 
     QCoro::Task<QList<Category>> liveCategories() override;
@@ -90,6 +104,7 @@ private:
     std::optional<QFuture<M3UParse>> m_pending;
     quint64 m_pendingId = 0;
     Entries m_entries;
+    std::shared_ptr<const M3USections> m_sections;
 };
 
 } // namespace zelto

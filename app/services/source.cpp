@@ -91,6 +91,9 @@ std::optional<QString> streamGet(const QUrl &url, const HeaderList &headers,
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     std::unique_ptr<QNetworkReply> reply(client.get(request));
+    // Without a limit the network thread would buffer the rest of a large answer while the
+    // parser is busy; with one, the sender waits and memory stays at a few pieces.
+    reply->setReadBufferSize(4 * kPieceSize);
 
     QEventLoop loop;
     QTimer beginLimit;

@@ -179,6 +179,41 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir->path()).entryList({"*.tmp", "lib_p1_live.txt.*"}).isEmpty());
     }
 
+    // Large files are read in stretches on several threads; every line must be read once, in
+    // order, wherever the stretches begin, and a broken line anywhere rejects the whole file.
+    void largeCacheFilesReadExactly_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("appended");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("whole") << 30000 << QByteArray() << true;
+        QTest::newRow("other sizes") << 29999 << QByteArray("C{\"category_id\":\"9\"}") << true;
+        QTest::newRow("broken last line") << 30000 << QByteArray("I{\"name\":") << false;
+    }
+    void largeCacheFilesReadExactly() {
+        QFETCH(int, count);
+        QFETCH(QByteArray, appended);
+        QFETCH(bool, ok);
+        XtreamListReader reader;
+        reader.feed(FakeXtreamPanel::liveStreams(count));
+        const QList<ContentItem> items = reader.takeItems();
+        const QList<Category> cats{Category("1", "One"), Category("2", "Two")};
+        QVERIFY(Library::writeCacheFile(file("live"), 1234, cats, items));
+        if (!appended.isEmpty()) {
+            QFile f(file("live"));
+            QVERIFY(f.open(QIODevice::Append));
+            f.write(appended);
+        }
+        QVERIFY(QFileInfo(file("live")).size() > 4 << 20);
+        const CachedSection cached = Library::readCacheFile(file("live"));
+        QCOMPARE(cached.ok, ok);
+        if (!ok)
+            return;
+        QCOMPARE(cached.writtenMs, 1234);
+        QCOMPARE(cached.items, items);
+        QCOMPARE(cached.categories.size(), appended.isEmpty() ? 2 : 3);
+        QCOMPARE(jsonLines(cached.categories.mid(0, 2)), jsonLines(cats));
+    }
+
     void updatedText_data() {
         QTest::addColumn<int>("minutes");
         QTest::addColumn<QString>("expected");
