@@ -17,6 +17,10 @@ ZELTO_RUNTIME_PACKAGES=(
     qml6-module-qt5compat-graphicaleffects qml6-module-qttest
     fonts-dejavu-core fonts-noto-core libsecret-1-0 gnome-keyring dbus
 )
+# The devpanel that scripts/demo starts makes its test streams with ffmpeg.
+ZELTO_DEMO_PACKAGES=(
+    ffmpeg
+)
 ZELTO_TEST_PACKAGES=(
     xvfb xauth x11-utils mesa-utils libgl1-mesa-dri ffmpeg dbus-x11 libsecret-tools imagemagick
 )

@@ -11,10 +11,6 @@ QJsonObject refusal(const QString &message) {
     return QJsonObject{{"success", 0}, {"MSG", message}};
 }
 
-QByteArray envelope(const QJsonObject &record) {
-    return QJsonDocument(QJsonObject{{"data", QJsonArray{record}}}).toJson(QJsonDocument::Compact);
-}
-
 QString metadataKey(const QString &title, const QString &type, const QString &year) {
     return title + '\n' + type + '\n' + year;
 }
@@ -115,7 +111,11 @@ QJsonObject FakeVendorService::answerFor(const Call &call) {
     return refusal("Unknown helper");
 }
 
-Response FakeVendorService::endpoint(const Request &request) {
+QByteArray FakeVendorService::envelope(const QJsonObject &record) {
+    return QJsonDocument(QJsonObject{{"data", QJsonArray{record}}}).toJson(QJsonDocument::Compact);
+}
+
+FakeVendorService::Call FakeVendorService::decode(const Request &request) {
     Call call;
     call.userAgent = request.header("User-Agent");
     call.accept = request.header("Accept");
@@ -128,6 +128,11 @@ Response FakeVendorService::endpoint(const Request &request) {
     call.object = QJsonDocument::fromJson(call.json).object();
     call.memberOrder = topLevelNames(call.json);
     call.action = call.object.value("helper_name").toString();
+    return call;
+}
+
+Response FakeVendorService::endpoint(const Request &request) {
+    const Call call = decode(request);
     m_calls.append(call);
 
     const Fault fault = nextFault();

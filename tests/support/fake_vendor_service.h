@@ -82,6 +82,10 @@ public:
 
     // Answers of the real service to the actions.
     QJsonObject answerFor(const Call &call);
+    // Reads one endpoint request: the action, the request object and how it was sent.
+    static Call decode(const Request &request);
+    // The service's answer body around one result record.
+    static QByteArray envelope(const QJsonObject &record);
 
 private:
     Response endpoint(const Request &request);

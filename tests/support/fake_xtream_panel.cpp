@@ -49,24 +49,9 @@ Response FakeXtreamPanel::dispatch(const Request &request) {
         request.query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded) == user &&
         request.query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded) == pass;
     if (action.isEmpty() || !authorised) {
-        // Panels answer a wrong login with "auth" 0 whatever was asked.
-        QJsonObject info{{"username", user},
-                         {"password", pass},
-                         {"message", ""},
-                         {"auth", authorised ? auth : QJsonValue(0)},
-                         {"status", authorised ? status : QStringLiteral("Disabled")},
-                         {"exp_date", expDate},
-                         {"is_trial", "0"},
-                         {"active_cons", "0"},
-                         {"max_connections", "1"},
-                         {"allowed_output_formats", QJsonArray{"m3u8", "ts"}}};
-        QJsonObject server{{"url", "127.0.0.1"},
-                           {"port", QString::number(m_server.port())},
-                           {"server_protocol", "http"},
-                           {"timestamp_now", 1714593600},
-                           {"time_now", "2024-05-01 20:00:00"}};
-        return Response::json(
-            QJsonDocument(QJsonObject{{"user_info", info}, {"server_info", server}}));
+        return Response::json(QJsonDocument(
+            accountAnswer(user, pass, authorised, auth, status, expDate, m_server.port(),
+                          QDateTime::fromSecsSinceEpoch(1714593600, Qt::UTC))));
     }
     if (action == QLatin1String("get_live_categories"))
         return list(categories(4, QStringLiteral("Live")));
@@ -86,6 +71,29 @@ Response FakeXtreamPanel::dispatch(const Request &request) {
     if (action == QLatin1String("get_simple_data_table"))
         return Response::json(guide(request.query.queryItemValue("stream_id")));
     return Response::json(QByteArray("[]"));
+}
+
+QJsonObject FakeXtreamPanel::accountAnswer(const QString &user, const QString &pass,
+                                           bool authorised, const QJsonValue &auth,
+                                           const QString &status, const QJsonValue &expDate,
+                                           quint16 port, const QDateTime &now) {
+    // Panels answer a wrong login with "auth" 0 whatever was asked.
+    QJsonObject info{{"username", user},
+                     {"password", pass},
+                     {"message", ""},
+                     {"auth", authorised ? auth : QJsonValue(0)},
+                     {"status", authorised ? status : QStringLiteral("Disabled")},
+                     {"exp_date", expDate},
+                     {"is_trial", "0"},
+                     {"active_cons", "0"},
+                     {"max_connections", "1"},
+                     {"allowed_output_formats", QJsonArray{"m3u8", "ts"}}};
+    QJsonObject server{{"url", "127.0.0.1"},
+                       {"port", QString::number(port)},
+                       {"server_protocol", "http"},
+                       {"timestamp_now", now.toSecsSinceEpoch()},
+                       {"time_now", now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
+    return QJsonObject{{"user_info", info}, {"server_info", server}};
 }
 
 QByteArray FakeXtreamPanel::categories(int count, const QString &prefix) {

@@ -2,6 +2,8 @@
 
 #include "support/http_server.h"
 
+#include <QDateTime>
+#include <QJsonObject>
 #include <QJsonValue>
 
 #include <functional>
@@ -38,6 +40,12 @@ public:
     // Replaces the answer to one action ("" for the plain account request).
     void answer(const QString &action, HttpServer::Handler handler);
     QList<Request> requests() const { return m_server.requests(); }
+
+    // The plain account answer as panels send it, echoing the login it was asked with; a wrong
+    // login carries "auth" 0 and the status "Disabled".
+    static QJsonObject accountAnswer(const QString &user, const QString &pass, bool authorised,
+                                     const QJsonValue &auth, const QString &status,
+                                     const QJsonValue &expDate, quint16 port, const QDateTime &now);
 
     static QByteArray liveStreams(int count);
     static QByteArray vodStreams(int count);

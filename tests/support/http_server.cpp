@@ -368,6 +368,19 @@ quint16 HttpServer::port() const {
     return m_server->serverPort();
 }
 
+bool HttpServer::listen(quint16 port, QString *error) {
+    m_server->close();
+    if (m_server->listen(QHostAddress::LocalHost, port))
+        return true;
+    if (error)
+        *error = m_server->errorString();
+    return false;
+}
+
+void HttpServer::close() {
+    m_server->close();
+}
+
 QUrl HttpServer::url(const QString &path) const {
     const QString absolutePath = path.startsWith(u'/') ? path : u'/' + path;
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(QString::number(port()), absolutePath));
@@ -393,7 +406,8 @@ void HttpServer::acceptConnections() {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         // Sockets are children of m_server, so this server outlives every dispatch.
         new Connection(socket, [this](const Request &request) {
-            m_requests.append(request);
+            if (m_recording)
+                m_requests.append(request);
             Q_EMIT requestReceived(request);
             return dispatch(request);
         });

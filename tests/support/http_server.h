@@ -77,6 +77,13 @@ public:
 
     bool isListening() const;
     quint16 port() const;
+    // Moves to this loopback port (0: a free one); false, with the reason in `error`, when the
+    // port cannot be taken, in which case the server no longer listens.
+    bool listen(quint16 port, QString *error = nullptr);
+    // Stops accepting connections, for owners that only want a fake's answers.
+    void close();
+    // Servers that run for hours turn recording off so that their memory stays bounded.
+    void setRecording(bool on) { m_recording = on; }
     // The path may carry a query, e.g. url("/get.php?type=m3u").
     QUrl url(const QString &path = QStringLiteral("/")) const;
 
@@ -99,6 +106,7 @@ private:
     QHash<QString, Handler> m_routes;
     Handler m_defaultHandler;
     QList<Request> m_requests;
+    bool m_recording = true;
 };
 
 } // namespace zelto::test

@@ -81,34 +81,37 @@ StreamServer::StreamServer(const QString &dir) : m_dir(dir) {
         const QString relative = QDir::cleanPath(request.path);
         if (relative.contains(QLatin1String("..")))
             return Response::text("bad path", 400);
-        QFile file(m_dir + relative);
-        if (!file.open(QIODevice::ReadOnly))
-            return Response::text("not found", 404);
-        const QByteArray all = file.readAll();
-        Response response;
-        response.headers = {{"Content-Type", contentType(relative)}, {"Accept-Ranges", "bytes"}};
-        static const QRegularExpression range(QStringLiteral("^bytes=(\\d+)-(\\d*)$"));
-        const auto match = range.match(QString::fromLatin1(request.header("Range")));
-        if (match.hasMatch()) {
-            const qint64 from = match.captured(1).toLongLong();
-            qint64 to =
-                match.captured(2).isEmpty() ? all.size() - 1 : match.captured(2).toLongLong();
-            to = qMin(to, qint64(all.size()) - 1);
-            if (from >= all.size() || from > to) {
-                Response none = Response::text("", 416);
-                none.setHeader("Content-Range", "bytes */" + QByteArray::number(all.size()));
-                return none;
-            }
-            response.status = 206;
-            response.setHeader("Content-Range", "bytes " + QByteArray::number(from) + "-" +
-                                                    QByteArray::number(to) + "/" +
-                                                    QByteArray::number(all.size()));
-            response.body = {Chunk{all.mid(from, to - from + 1), 0}};
-            return response;
-        }
-        response.body = {Chunk{all, 0}};
-        return response;
+        return fileResponse(m_dir + relative, request);
     });
+}
+
+Response fileResponse(const QString &filePath, const Request &request) {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return Response::text("not found", 404);
+    const QByteArray all = file.readAll();
+    Response response;
+    response.headers = {{"Content-Type", contentType(filePath)}, {"Accept-Ranges", "bytes"}};
+    static const QRegularExpression range(QStringLiteral("^bytes=(\\d+)-(\\d*)$"));
+    const auto match = range.match(QString::fromLatin1(request.header("Range")));
+    if (match.hasMatch()) {
+        const qint64 from = match.captured(1).toLongLong();
+        qint64 to = match.captured(2).isEmpty() ? all.size() - 1 : match.captured(2).toLongLong();
+        to = qMin(to, qint64(all.size()) - 1);
+        if (from >= all.size() || from > to) {
+            Response none = Response::text("", 416);
+            none.setHeader("Content-Range", "bytes */" + QByteArray::number(all.size()));
+            return none;
+        }
+        response.status = 206;
+        response.setHeader("Content-Range", "bytes " + QByteArray::number(from) + "-" +
+                                                QByteArray::number(to) + "/" +
+                                                QByteArray::number(all.size()));
+        response.body = {Chunk{all.mid(from, to - from + 1), 0}};
+        return response;
+    }
+    response.body = {Chunk{all, 0}};
+    return response;
 }
 
 bool hasPicture(const QImage &image) {

@@ -41,6 +41,10 @@ private:
     HttpServer m_http;
 };
 
+// Answers a request for one file with its type and the byte range asked for; 404 when the
+// file cannot be read.
+Response fileResponse(const QString &filePath, const Request &request);
+
 // True when at least a tenth of the image's pixels are clearly not black.
 bool hasPicture(const QImage &image);
 

@@ -1,0 +1,249 @@
+#include "dev_panel.h"
+#include "services/m3u.h"
+#include "services/store.h"
+#include "services/xtream.h"
+#include "support/load_result.h"
+#include "support/scratch.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace zelto;
+using namespace zelto::devpanel;
+using namespace zelto::test;
+
+namespace {
+
+using Fields = QList<std::pair<QString, QString>>;
+
+struct Answer {
+    int status = 0;
+    QByteArray body;
+};
+
+Answer exchange(QNetworkAccessManager &net, const QUrl &url, const QByteArray *form) {
+    QNetworkRequest request(url);
+    QNetworkReply *reply = nullptr;
+    if (form) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        reply = net.post(request, *form);
+    } else {
+        reply = net.get(request);
+    }
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        finished.wait(10000);
+    Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                  reply->readAll()};
+    reply->deleteLater();
+    return answer;
+}
+
+QByteArray formOf(const Fields &fields) {
+    QByteArray out;
+    for (const auto &[name, value] : fields) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return out;
+}
+
+} // namespace
+
+class DevPanelTest : public QObject {
+    Q_OBJECT
+    Scratch m_data;
+    QNetworkAccessManager m_net;
+
+    // The first record of a "pl_sync" answer for the device, sent as the player sends it.
+    QJsonObject sync(DevPanel &panel, const QString &mac, const QString &key) {
+        const QJsonObject request{{"helper_name", "pl_sync"},
+                                  {"application_id", "vur.aduduvudeziriviz.evurude"},
+                                  {"package", "vur.aduduvudeziriviz.evurude"},
+                                  {"mac", mac},
+                                  {"key", key}};
+        const QByteArray form =
+            "data=" + QUrl::toPercentEncoding(QString::fromLatin1(
+                          QJsonDocument(request).toJson(QJsonDocument::Compact).toBase64()));
+        const Answer answer = exchange(m_net, QUrl(panel.site() + "/player/api"), &form);
+        return QJsonDocument::fromJson(answer.body)
+            .object()
+            .value("data")
+            .toArray()
+            .first()
+            .toObject();
+    }
+
+    Answer page(DevPanel &panel, const Fields &fields) {
+        const QByteArray form = formOf(fields);
+        return exchange(m_net, QUrl(panel.site() + "/playlist"), &form);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QCoro::waitFor(Store::init(m_data.path(), nullptr)); }
+
+    void attachedPlaylistReachesTheDevice_data() {
+        QTest::addColumn<Fields>("fields");
+        QTest::addColumn<QJsonObject>("expected");
+        QTest::newRow("xtream account, bare host")
+            << Fields{{"type", "xtream"},
+                      {"name", " Living room "},
+                      {"server", "panel.example.net:8080/"},
+                      {"user", "alice"},
+                      {"pass", "p&ss +word"}}
+            << QJsonObject{{"name", "Living room"},
+                           {"type", "xtream"},
+                           {"server", "http://panel.example.net:8080"},
+                           {"user", "alice"},
+                           {"pass", "p&ss +word"},
+                           {"m3u", ""}};
+        QTest::newRow("m3u link")
+            << Fields{{"type", "m3u"}, {"name", ""}, {"m3u", "http://host.example/get.php?a=1&b=2"}}
+            << QJsonObject{{"name", ""},   {"type", "m3u"},
+                           {"server", ""}, {"user", ""},
+                           {"pass", ""},   {"m3u", "http://host.example/get.php?a=1&b=2"}};
+    }
+    void attachedPlaylistReachesTheDevice() {
+        QFETCH(Fields, fields);
+        QFETCH(QJsonObject, expected);
+        DevPanel panel({}, nullptr);
+        const QString mac = "AA:BB:CC:00:11:22";
+        QCOMPARE(sync(panel, mac, "k1").value("playlists").toArray().size(), 0);
+
+        const Answer attached =
+            page(panel, Fields{{"mac", mac}, {"key", "k1"}, {"action", "attach"}} + fields);
+        QCOMPARE(attached.status, 200);
+        QVERIFY2(attached.body.contains("class=\"msg ok\""), attached.body.constData());
+        // Secrets never come back in the page.
+        QVERIFY(!attached.body.contains("p&amp;ss"));
+        QVERIFY(!attached.body.contains("get.php"));
+
+        const QJsonArray playlists = sync(panel, mac, "k1").value("playlists").toArray();
+        QCOMPARE(playlists.size(), 1);
+        QJsonObject record = playlists.first().toObject();
+        QVERIFY(record.value("id").toInt() > 0);
+        const int id = record.take("id").toInt();
+        QCOMPARE(record, expected);
+        // Another device sees nothing of it.
+        QCOMPARE(sync(panel, "other", "k9").value("playlists").toArray().size(), 0);
+
+        const Answer removed =
+            page(panel,
+                 {{"mac", mac}, {"key", "k1"}, {"action", "remove"}, {"id", QString::number(id)}});
+        QVERIFY(removed.body.contains("class=\"msg ok\""));
+        QCOMPARE(sync(panel, mac, "k1").value("playlists").toArray().size(), 0);
+    }
+
+    void deviceKeyIsBound() {
+        DevPanel panel({}, nullptr);
+        QCOMPARE(sync(panel, "dev", "right").value("success").toInt(), 1);
+        QCOMPARE(sync(panel, "dev", "wrong").value("MSG").toString(), "KEY_MISMATCH");
+        const Answer refused = page(panel, {{"mac", "dev"},
+                                            {"key", "wrong"},
+                                            {"action", "attach"},
+                                            {"type", "m3u"},
+                                            {"m3u", "http://x.example/a.m3u"}});
+        QVERIFY(refused.body.contains("class=\"msg err\""));
+        QVERIFY(panel.desk().playlists("dev").isEmpty());
+    }
+
+    void pageEscapesWhatItEchoes() {
+        DevPanel panel({}, nullptr);
+        const QString hostile = "\"><script>alert(1)</script>";
+        const Answer answer = page(panel, {{"mac", hostile},
+                                           {"key", "k'<b>"},
+                                           {"action", "attach"},
+                                           {"type", "xtream"},
+                                           {"name", "<img src=x onerror=alert(2)>"},
+                                           {"server", "http://p.example"},
+                                           {"user", "u"},
+                                           {"pass", "p"}});
+        QCOMPARE(answer.status, 200);
+        QVERIFY(!answer.body.contains("<script>alert"));
+        QVERIFY(!answer.body.contains("<img"));
+        QVERIFY(!answer.body.contains("k'<b>"));
+        QVERIFY(answer.body.contains("&lt;img src=x onerror=alert(2)&gt;"));
+        QVERIFY(answer.body.contains("&quot;&gt;&lt;script&gt;"));
+    }
+
+    void demoPlaylistIsPlayableContent() {
+        DevPanel panel({}, nullptr);
+        const QString link = panel.site() + "/demo/demo.m3u";
+        QVERIFY(QCoro::waitFor(M3USource::test(link)) > 0);
+        M3USource source(link);
+        const QList<ContentItem> live = QCoro::waitFor(source.liveStreams());
+        const QList<ContentItem> movies = QCoro::waitFor(source.vodStreams());
+        const QList<ContentItem> series = QCoro::waitFor(source.seriesList());
+        QCOMPARE(live.size(), 20);
+        QVERIFY(movies.size() >= 6);
+        QCOMPARE(series.size(), 2);
+        for (const ContentItem &show : series)
+            QVERIFY(!QCoro::waitFor(source.seriesEpisodes(show.text(u"series_id"))).isEmpty());
+        // Every address is one of the panel's stream forms for its account.
+        QVERIFY(live.first().text(u"direct_url").startsWith(panel.site() + "/live/demo/demo/"));
+        QVERIFY(movies.first().text(u"direct_url").startsWith(panel.site() + "/movie/demo/demo/"));
+    }
+
+    void xtreamAccount() {
+        DevPanel panel({}, nullptr);
+        const QString server = panel.site();
+        QCOMPARE(std::get<QString>(outcome(XtreamAccount::login(server, "demo", "wrong"))),
+                 "Wrong username or password");
+        const auto login = outcome(XtreamAccount::login(server, "demo", "demo"));
+        QVERIFY(std::holds_alternative<std::shared_ptr<XtreamAccount>>(login));
+        const auto account = std::get<std::shared_ptr<XtreamAccount>>(login);
+
+        const QList<ContentItem> live = QCoro::waitFor(account->liveStreams());
+        QVERIFY(live.size() >= 200);
+        QCOMPARE(QCoro::waitFor(account->liveCategories()).size(), 10);
+        QVERIFY(QCoro::waitFor(account->vodStreams()).size() >= 24);
+        const QList<ContentItem> series = QCoro::waitFor(account->seriesList());
+        QVERIFY(series.size() >= 4);
+        const Seasons seasons =
+            QCoro::waitFor(account->seriesEpisodes(series.first().text(u"series_id")));
+        QVERIFY(seasons.size() >= 2);
+
+        // The guide has a programme on now, with readable titles, and past ones to replay.
+        const ContentItem &channel = live.first();
+        QCOMPARE(channel.text(u"tv_archive"), "1");
+        const QList<GuideEntry> guide = QCoro::waitFor(account->epg(channel.text(u"stream_id")));
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const auto onNow = std::find_if(guide.begin(), guide.end(), [now](const GuideEntry &e) {
+            return e.text(u"start_timestamp").toLongLong() <= now &&
+                   now < e.text(u"stop_timestamp").toLongLong();
+        });
+        QVERIFY(onNow != guide.end());
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(now);
+        const Channel *listed = panel.catalogue().channel(channel.text(u"stream_id").toInt());
+        QVERIFY(listed);
+        QCOMPARE(onNow->text(u"title"),
+                 panel.catalogue().programmes(*listed, at, at.addSecs(1)).first().title);
+        const auto past = std::find_if(guide.begin(), guide.end(), [](const GuideEntry &e) {
+            return e.text(u"has_archive") == QLatin1String("1");
+        });
+        QVERIFY(past != guide.end());
+
+        // The addresses the client builds reach the panel's stream routes: without generated
+        // media they answer "not ready" rather than "not found".
+        const std::optional<QString> catchup = account->catchupUrl(channel, *past);
+        QVERIFY(catchup);
+        const QString episodeId = seasons.first().episodes.first().text(u"id");
+        const QStringList urls =
+            account->liveItemUrls(channel) +
+            QStringList{*catchup, account->episodeUrl(episodeId, std::nullopt),
+                        account->vodItemUrl(QCoro::waitFor(account->vodStreams()).first())};
+        for (const QString &url : urls)
+            QCOMPARE(exchange(m_net, QUrl(url), nullptr).status, 503);
+        QString wrongLogin = urls.first();
+        wrongLogin.replace("/demo/demo/", "/demo/nope/");
+        QCOMPARE(exchange(m_net, QUrl(wrongLogin), nullptr).status, 401);
+    }
+};
+
+QTEST_GUILESS_MAIN(DevPanelTest)
+#include "devpanel_test.moc"

@@ -1,0 +1,384 @@
+#include "dev_panel.h"
+
+#include "legal_texts.h"
+#include "support/fake_xtream_panel.h"
+#include "support/test_streams.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace zelto::devpanel {
+
+using test::Request;
+using test::Response;
+
+namespace {
+
+Response jsonAnswer(const QJsonValue &value) {
+    return value.isArray() ? Response::json(QJsonDocument(value.toArray()))
+                           : Response::json(QJsonDocument(value.toObject()));
+}
+
+Response htmlAnswer(const QString &page, int status = 200) {
+    Response response = Response::text(page.toUtf8(), status);
+    response.setHeader("Content-Type", "text/html; charset=utf-8");
+    return response;
+}
+
+int intValue(const QUrlQuery &query, const char *name, int fallback) {
+    bool ok = false;
+    const int value = query.queryItemValue(QString::fromLatin1(name)).toInt(&ok);
+    return ok ? value : fallback;
+}
+
+// "1001.m3u8" → 1001 and "m3u8"; a name without an extension gives an empty one.
+std::pair<QString, QString> splitName(const QString &name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? std::pair{name, QString()} : std::pair{name.left(dot), name.mid(dot + 1)};
+}
+
+QString pathPart(const QString &text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+} // namespace
+
+DevPanel::DevPanel(Settings settings, Media *media, QObject *parent)
+    : QObject(parent), m_settings(std::move(settings)), m_media(media) {
+    // Hours of live playback would otherwise pile up request records.
+    m_server.setRecording(false);
+    setUpVendor();
+    m_server.route(QStringLiteral("/"), [this](const Request &r) { return index(r); });
+    m_server.route(QStringLiteral("/player_api.php"),
+                   [this](const Request &r) { return xtream(r); });
+    m_server.route(QStringLiteral("/player/api"), [this](const Request &r) { return vendor(r); });
+    m_server.route(QStringLiteral("/playlist"),
+                   [this](const Request &r) { return m_desk.page(r); });
+    m_server.route(QStringLiteral("/demo/demo.m3u"), [this](const Request &) {
+        Response response = Response::text(demoPlaylist());
+        response.setHeader("Content-Type", "audio/x-mpegurl; charset=utf-8");
+        return response;
+    });
+    m_server.route(QStringLiteral("/desktop/latest.json"), [this](const Request &) {
+        return Response::json(QJsonDocument(
+            QJsonObject{{"version", m_settings.feedVersion},
+                        {"windows_url", site() + QStringLiteral("/desktop/ZELTOPlayer-Setup-") +
+                                            m_settings.feedVersion + QStringLiteral(".exe")},
+                        {"notes", m_settings.feedNotes}}));
+    });
+    m_server.route(QStringLiteral("/player/terms"),
+                   [this](const Request &) { return legalPage(QStringLiteral("terms")); });
+    m_server.route(QStringLiteral("/player/privacy-policy"),
+                   [this](const Request &) { return legalPage(QStringLiteral("privacy")); });
+    m_server.setDefaultHandler([this](const Request &r) { return streams(r); });
+}
+
+QString DevPanel::site() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.port());
+}
+
+void DevPanel::setUpVendor() {
+    // Only the fake's answers are wanted; everything is served on this panel's one port.
+    m_vendor.server().close();
+    m_vendor.setLegalPage(QStringLiteral("terms"), QStringLiteral("Terms & Conditions"),
+                          termsText());
+    m_vendor.setLegalPage(QStringLiteral("privacy"), QStringLiteral("Privacy Policy"),
+                          privacyText());
+    auto describe = [this](const QString &title, const QString &type, int year,
+                           const QJsonObject &record) {
+        m_vendor.setMetadata(title, type, QString::number(year), record);
+        m_vendor.setMetadata(title, type, QString(), record);
+    };
+    for (const Movie &movie : m_catalogue.movies()) {
+        describe(movie.name, QStringLiteral("movie"), movie.year,
+                 QJsonObject{
+                     {"title", movie.name},
+                     {"year", QString::number(movie.year)},
+                     {"runtime", movie.minutes},
+                     {"genres", movie.genre},
+                     {"overview", movie.plot},
+                     {"poster", ""},
+                     {"backdrop", ""},
+                     {"cast", "Alex Morgan, Sam Rivera, Jo Kim"},
+                     {"cast_list", QJsonArray{QJsonObject{{"name", "Alex Morgan"}, {"photo", ""}},
+                                              QJsonObject{{"name", "Sam Rivera"}, {"photo", ""}},
+                                              QJsonObject{{"name", "Jo Kim"}, {"photo", ""}}}}});
+    }
+    for (const Series &series : m_catalogue.series()) {
+        QJsonArray cast;
+        for (const QString &name : series.cast.split(QStringLiteral(", ")))
+            cast.append(QJsonObject{{"name", name}, {"photo", ""}});
+        describe(series.name, QStringLiteral("series"), series.year,
+                 QJsonObject{{"title", series.name},
+                             {"year", QString::number(series.year)},
+                             {"runtime", 42},
+                             {"genres", series.genre},
+                             {"overview", series.plot},
+                             {"poster", ""},
+                             {"backdrop", ""},
+                             {"cast", series.cast},
+                             {"cast_list", cast}});
+    }
+}
+
+bool DevPanel::authorised(const QString &user, const QString &pass) const {
+    return user == m_settings.user && pass == m_settings.pass;
+}
+
+Response DevPanel::xtream(const Request &request) {
+    const QUrlQuery &query = request.query;
+    const QString action = query.queryItemValue(QStringLiteral("action"));
+    const QString user = query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded);
+    const QString pass = query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+    const bool ok = authorised(user, pass);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (action.isEmpty() || !ok) {
+        const QString expires = QString::number(now.addDays(365).toSecsSinceEpoch());
+        return jsonAnswer(test::FakeXtreamPanel::accountAnswer(
+            user, pass, ok, 1, QStringLiteral("Active"), expires, m_server.port(), now));
+    }
+
+    const int categoryFilter = intValue(query, "category_id", 0);
+    auto filtered = [categoryFilter](const QJsonArray &items) {
+        if (categoryFilter <= 0)
+            return items;
+        QJsonArray out;
+        const QString wanted = QString::number(categoryFilter);
+        for (const QJsonValue &item : items) {
+            if (item[QLatin1String("category_id")].toString() == wanted)
+                out.append(item);
+        }
+        return out;
+    };
+
+    if (action == QLatin1String("get_live_categories"))
+        return jsonAnswer(Catalogue::categoriesJson(m_catalogue.liveCategories()));
+    if (action == QLatin1String("get_vod_categories"))
+        return jsonAnswer(Catalogue::categoriesJson(m_catalogue.vodCategories()));
+    if (action == QLatin1String("get_series_categories"))
+        return jsonAnswer(Catalogue::categoriesJson(m_catalogue.seriesCategories()));
+    if (action == QLatin1String("get_live_streams"))
+        return jsonAnswer(filtered(m_catalogue.liveStreamsJson()));
+    if (action == QLatin1String("get_vod_streams"))
+        return jsonAnswer(filtered(m_catalogue.vodStreamsJson()));
+    if (action == QLatin1String("get_series"))
+        return jsonAnswer(filtered(m_catalogue.seriesJson()));
+    if (action == QLatin1String("get_series_info")) {
+        if (const Series *series = m_catalogue.seriesById(intValue(query, "series_id", 0)))
+            return jsonAnswer(m_catalogue.seriesInfoJson(*series));
+        // Panels answer an unknown series with empty members rather than an error.
+        return jsonAnswer(QJsonObject{
+            {"seasons", QJsonArray{}}, {"info", QJsonArray{}}, {"episodes", QJsonArray{}}});
+    }
+    if (action == QLatin1String("get_vod_info")) {
+        if (const Movie *movie = m_catalogue.movie(intValue(query, "vod_id", 0))) {
+            return jsonAnswer(QJsonObject{
+                {"info", QJsonObject{{"name", movie->name},
+                                     {"plot", movie->plot},
+                                     {"genre", movie->genre},
+                                     {"releasedate", QStringLiteral("%1-06-01").arg(movie->year)},
+                                     {"duration_secs", movie->minutes * 60},
+                                     {"rating", QString::number(movie->rating, 'f', 1)}}},
+                {"movie_data", QJsonObject{{"stream_id", movie->streamId},
+                                           {"name", movie->name},
+                                           {"container_extension", "mp4"}}}});
+        }
+        return jsonAnswer(QJsonArray{});
+    }
+    if (action == QLatin1String("get_simple_data_table") ||
+        action == QLatin1String("get_short_epg")) {
+        const Channel *channel = m_catalogue.channel(intValue(query, "stream_id", 0));
+        if (!channel)
+            return jsonAnswer(QJsonObject{{"epg_listings", QJsonArray{}}});
+        if (action == QLatin1String("get_short_epg")) {
+            const int limit = qBound(1, intValue(query, "limit", 4), 100);
+            return jsonAnswer(m_catalogue.shortGuideJson(*channel, now, limit));
+        }
+        return jsonAnswer(m_catalogue.fullGuideJson(*channel, now));
+    }
+    return jsonAnswer(QJsonArray{});
+}
+
+Response DevPanel::vendor(const Request &request) {
+    const test::FakeVendorService::Call call = test::FakeVendorService::decode(request);
+    QJsonObject record;
+    if (request.method != QLatin1String("POST")) {
+        record = QJsonObject{{"success", 0}, {"MSG", "Only POST is accepted"}};
+    } else if (call.action == QLatin1String("pl_sync")) {
+        record =
+            m_desk.sync(call.object.value("mac").toString(), call.object.value("key").toString());
+    } else {
+        if (call.action == QLatin1String("delete_data"))
+            m_desk.forget(call.object.value("mac").toString());
+        record = m_vendor.answerFor(call);
+    }
+    return Response::json(test::FakeVendorService::envelope(record));
+}
+
+Response DevPanel::streams(const Request &request) {
+    const QStringList parts = request.path.split(u'/');
+    if (parts.size() < 2)
+        return Response::text("not found", 404);
+    const QString kind = parts[1];
+
+    if (kind == QLatin1String("streams")) {
+        static const QRegularExpression segment(
+            QStringLiteral("^/streams/feed(\\d+)/s(\\d\\d)\\.ts$"));
+        const auto match = segment.match(request.path);
+        if (!match.hasMatch())
+            return Response::text("not found", 404);
+        const int feed = match.captured(1).toInt();
+        const int index = match.captured(2).toInt();
+        if ((m_media && feed >= m_media->feeds()) || index >= Media::kSegments)
+            return Response::text("not found", 404);
+        if (!m_media || !m_media->ready())
+            return Response::text("streams are not ready", 503);
+        return test::fileResponse(m_media->segmentFile(feed, index), request);
+    }
+
+    const bool live = kind == QLatin1String("live");
+    const bool movie = kind == QLatin1String("movie");
+    const bool episode = kind == QLatin1String("series");
+    const bool timeshift = kind == QLatin1String("timeshift");
+    if (!live && !movie && !episode && !timeshift)
+        return Response::text("not found", 404);
+    if ((timeshift && parts.size() != 7) || (!timeshift && parts.size() != 5))
+        return Response::text("not found", 404);
+    // Panels refuse streams to a wrong login outright.
+    if (!authorised(parts[2], parts[3]))
+        return Response::text("unauthorised", 401);
+    // Addresses are checked before the media, so that a wrong one is a 404 in any case.
+    const bool ready = m_media && m_media->ready();
+    const Response notReady = Response::text("streams are not ready", 503);
+
+    const auto [id, extension] = splitName(parts.last());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (live) {
+        const Channel *channel = m_catalogue.channel(id.toInt());
+        if (!channel)
+            return Response::text("not found", 404);
+        if (extension != QLatin1String("m3u8") && extension != QLatin1String("ts") &&
+            !extension.isEmpty())
+            return Response::text("not found", 404);
+        if (!ready)
+            return notReady;
+        const int feed = channel->category % m_media->feeds();
+        if (extension == QLatin1String("m3u8")) {
+            Response response = Response::text(m_media->livePlaylist(feed, now));
+            response.setHeader("Content-Type", "application/vnd.apple.mpegurl");
+            response.setHeader("Cache-Control", "no-cache");
+            return response;
+        }
+        return m_media->liveTransportStream(feed, now);
+    }
+    if (movie) {
+        const Movie *item = m_catalogue.movie(id.toInt());
+        if (!item)
+            return Response::text("not found", 404);
+        if (!ready)
+            return notReady;
+        return test::fileResponse(m_media->movieFile(item->streamId % Media::kMovieFiles), request);
+    }
+    if (episode) {
+        const auto [series, item] = m_catalogue.episode(id);
+        if (!item)
+            return Response::text("not found", 404);
+        if (!ready)
+            return notReady;
+        return test::fileResponse(
+            m_media->episodeFile((series->seriesId + item->number) % Media::kEpisodeFiles),
+            request);
+    }
+
+    // Catch-up: /timeshift/user/pass/minutes/yyyy-MM-dd:HH-mm/id.m3u8
+    const Channel *channel = m_catalogue.channel(id.toInt());
+    bool minutesOk = false;
+    const int minutes = parts[4].toInt(&minutesOk);
+    const QDateTime start = QDateTime::fromString(parts[5], QStringLiteral("yyyy-MM-dd:HH-mm"));
+    if (!channel || extension != QLatin1String("m3u8"))
+        return Response::text("not found", 404);
+    if (!channel->archive || !minutesOk || minutes < 1 || minutes > 24 * 60 || !start.isValid() ||
+        start.toSecsSinceEpoch() > now ||
+        start.toSecsSinceEpoch() < now - qint64(Catalogue::kArchiveDays + 1) * 86400)
+        return Response::text("no archive for that time", 404);
+    if (!ready)
+        return notReady;
+    Response response =
+        Response::text(m_media->archivePlaylist(channel->category % m_media->feeds(), minutes));
+    response.setHeader("Content-Type", "application/vnd.apple.mpegurl");
+    return response;
+}
+
+QByteArray DevPanel::demoPlaylist() const {
+    // Plain concatenation: the login is percent-encoded, and "%2F" must not look like a
+    // placeholder to QString::arg.
+    const QString streams = site() + u'/';
+    const QString login = pathPart(m_settings.user) + u'/' + pathPart(m_settings.pass) + u'/';
+    const QString n = QStringLiteral("\n");
+    QString out = QStringLiteral("#EXTM3U\n");
+    // Two channels of every category, the movies of two categories and two series: one named
+    // the way providers name episodes, one described with the player's own attributes.
+    for (const Channel &channel : m_catalogue.channels()) {
+        const int place = (channel.num - 1) % 30;
+        if (place > 1)
+            continue;
+        out += QStringLiteral("#EXTINF:-1 tvg-id=\"") + channel.epgId +
+               QStringLiteral("\" tvg-name=\"") + channel.name +
+               QStringLiteral("\" tvg-logo=\"\" group-title=\"") +
+               m_catalogue.liveCategories()[channel.category] + QStringLiteral("\",") +
+               channel.name + n + streams + QStringLiteral("live/") + login +
+               QString::number(channel.streamId) + QStringLiteral(".m3u8") + n;
+    }
+    for (const Movie &movie : m_catalogue.movies()) {
+        if (movie.category > 1)
+            continue;
+        out += QStringLiteral("#EXTINF:-1 tvg-logo=\"\" group-title=\"Movies | ") +
+               m_catalogue.vodCategories()[movie.category] + QStringLiteral("\",") + movie.name +
+               QStringLiteral(" (") + QString::number(movie.year) + QStringLiteral(")") + n +
+               streams + QStringLiteral("movie/") + login + QString::number(movie.streamId) +
+               QStringLiteral(".mp4") + n;
+    }
+    const Series &named = m_catalogue.series()[0];
+    for (const Episode &episode : named.episodes) {
+        out += QStringLiteral("#EXTINF:-1 tvg-logo=\"\" group-title=\"Series\",") + episode.title +
+               n + streams + QStringLiteral("series/") + login + episode.id +
+               QStringLiteral(".mp4") + n;
+    }
+    const Series &attributed = m_catalogue.series()[2];
+    for (const Episode &episode : attributed.episodes) {
+        const QString season = QString::number(episode.season);
+        const QString number = QString::number(episode.number);
+        out += QStringLiteral("#EXTINF:-1 zelto-type=\"series\" zelto-series=\"") +
+               attributed.name + QStringLiteral("\" zelto-season=\"") + season +
+               QStringLiteral("\" zelto-episode=\"") + number + QStringLiteral("\" zelto-plot=\"") +
+               episode.plot + QStringLiteral("\" group-title=\"Kids\",") + attributed.name + u' ' +
+               season + u'x' + number + n + streams + QStringLiteral("series/") + login +
+               episode.id + QStringLiteral(".mp4") + n;
+    }
+    return out.toUtf8();
+}
+
+Response DevPanel::legalPage(const QString &page) const {
+    return htmlAnswer(legalHtml(page == QLatin1String("privacy") ? privacyText() : termsText()));
+}
+
+Response DevPanel::index(const Request &) const {
+    const QString s = site().toHtmlEscaped();
+    return htmlAnswer(
+        QStringLiteral(
+            "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>ZELTO "
+            "devpanel</title><style>body{margin:0;background:#0f1420;color:#e8ecf4;"
+            "font:15px/1.6 system-ui,sans-serif}main{max-width:640px;margin:0 auto;"
+            "padding:32px 20px}a{color:#6ea2ff}code{color:#a9b3c7}</style></head><body><main>"
+            "<h1>ZELTO devpanel</h1><p>A local stand-in provider and vendor site.</p><ul>"
+            "<li><a href=\"/playlist\">Playlist page</a>: attach a playlist to a device</li>"
+            "<li><a href=\"/demo/demo.m3u\">Demo playlist</a></li>"
+            "<li>Xtream server <code>%1</code>, user <code>%2</code></li>"
+            "<li>Service endpoint <code>%1/player/api</code></li>"
+            "<li><a href=\"/desktop/latest.json\">Update feed</a></li>"
+            "<li><a href=\"/player/terms\">Terms</a> and "
+            "<a href=\"/player/privacy-policy\">privacy policy</a></li></ul></main></body></html>")
+            .arg(s, m_settings.user.toHtmlEscaped()));
+}
+
+} // namespace zelto::devpanel

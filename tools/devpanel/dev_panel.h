@@ -1,0 +1,58 @@
+#pragma once
+
+#include "catalogue.h"
+#include "media.h"
+#include "playlist_desk.h"
+#include "support/fake_vendor_service.h"
+#include "support/http_server.h"
+
+#include <QObject>
+#include <QString>
+
+namespace zelto::devpanel {
+
+// A stand-in provider and vendor site on one loopback port: an Xtream panel with one account,
+// the streams it points to, the demo playlist, the vendor's service endpoint with its playlist
+// page, legal texts and metadata, and the update feed.
+class DevPanel : public QObject {
+    Q_OBJECT
+
+public:
+    struct Settings {
+        QString user = QStringLiteral("demo");
+        QString pass = QStringLiteral("demo");
+        // What the update feed offers; the player's own version means "no update".
+        QString feedVersion;
+        QString feedNotes;
+    };
+
+    // Without ready media, the stream addresses answer 503 and everything else works.
+    DevPanel(Settings settings, Media *media, QObject *parent = nullptr);
+
+    bool listen(quint16 port, QString *error) { return m_server.listen(port, error); }
+    quint16 port() const { return m_server.port(); }
+    // Scheme, host and port, as ZELTO_VENDOR_SITE and the Xtream server field take it.
+    QString site() const;
+    const Catalogue &catalogue() const { return m_catalogue; }
+    PlaylistDesk &desk() { return m_desk; }
+    // The demo playlist, with its addresses on this server.
+    QByteArray demoPlaylist() const;
+
+private:
+    test::Response xtream(const test::Request &request);
+    test::Response vendor(const test::Request &request);
+    test::Response streams(const test::Request &request);
+    test::Response index(const test::Request &request) const;
+    test::Response legalPage(const QString &page) const;
+    bool authorised(const QString &user, const QString &pass) const;
+    void setUpVendor();
+
+    Settings m_settings;
+    Media *m_media;
+    Catalogue m_catalogue;
+    PlaylistDesk m_desk;
+    test::FakeVendorService m_vendor;
+    test::HttpServer m_server;
+};
+
+} // namespace zelto::devpanel
