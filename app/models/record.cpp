@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -139,9 +140,8 @@ struct Field {
     QByteArrayView bytes;
 };
 
-template <typename Fn> void forEachField(const QByteArray &data, Fn fn) {
-    const char *p = data.constData();
-    const char *end = p + data.size();
+template <typename Fn> void forEachField(const char *p, qsizetype size, Fn fn) {
+    const char *end = p + size;
     while (p < end) {
         Field f;
         f.start = p;
@@ -156,7 +156,15 @@ template <typename Fn> void forEachField(const QByteArray &data, Fn fn) {
     }
 }
 
-RecordValue resolve(const QByteArray &data, const Field &f) {
+template <typename Fn> void forEachField(const QByteArray &data, Fn fn) {
+    forEachField(data.constData(), data.size(), fn);
+}
+
+template <typename Fn> void forEachField(const std::string &data, Fn fn) {
+    forEachField(data.data(), static_cast<qsizetype>(data.size()), fn);
+}
+
+template <typename Data> RecordValue resolve(const Data &data, const Field &f) {
     if (f.type != kRefType)
         return {static_cast<ValueType>(f.type), f.bytes};
     const char *p = f.bytes.data();
@@ -175,21 +183,21 @@ inline bool isWs(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-void appendUtf8(QByteArray &out, char32_t cp) {
+void appendUtf8(std::string &out, char32_t cp) {
     if (cp < 0x80) {
-        out.append(static_cast<char>(cp));
+        out += static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.append(static_cast<char>(0xc0 | (cp >> 6)));
-        out.append(static_cast<char>(0x80 | (cp & 0x3f)));
+        out += static_cast<char>(0xc0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
     } else if (cp < 0x10000) {
-        out.append(static_cast<char>(0xe0 | (cp >> 12)));
-        out.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-        out.append(static_cast<char>(0x80 | (cp & 0x3f)));
+        out += static_cast<char>(0xe0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
     } else {
-        out.append(static_cast<char>(0xf0 | (cp >> 18)));
-        out.append(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
-        out.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-        out.append(static_cast<char>(0x80 | (cp & 0x3f)));
+        out += static_cast<char>(0xf0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
     }
 }
 
@@ -206,14 +214,29 @@ int hexValue(char c) {
 const QByteArray kEllipsis("\xe2\x80\xa6");
 constexpr qsizetype kPlotLimit = 300;
 
+// Buffers that every parse on a thread reuses, so that reading a long list allocates little
+// more than the records themselves.
+struct ParseBuffers {
+    RecordBuilder builder;
+    std::string scratch; // decoded text of a string with escapes
+    std::string keyScratch;
+};
+
+ParseBuffers &parseBuffers() {
+    thread_local ParseBuffers buffers;
+    return buffers;
+}
+
 class Parser {
 public:
-    Parser(QByteArrayView json) : p(json.data()), end(json.data() + json.size()) {}
+    Parser(QByteArrayView json, ParseBuffers &buffers = parseBuffers())
+        : p(json.data()), end(json.data() + json.size()), scratch(buffers.scratch),
+          keyScratch(buffers.keyScratch) {}
 
     const char *p;
     const char *end;
-    QByteArray scratch; // decoded text of a string with escapes
-    QByteArray keyScratch;
+    std::string &scratch;
+    std::string &keyScratch;
 
     void ws() {
         while (p < end && isWs(*p))
@@ -222,42 +245,21 @@ public:
 
     // Reads a string after its opening quote. Without escapes the result views the input;
     // with them it views `buffer`. Fails on raw control characters and bad escapes.
-    bool readString(QByteArrayView &result, QByteArray &buffer) {
+    bool readString(QByteArrayView &result, std::string &buffer) {
         const char *start = p;
-        while (p < end) {
-            const char c = *p;
-            if (c == '"') {
-                result = QByteArrayView(start, p - start);
-                ++p;
-                return true;
-            }
-            if (c == '\\')
-                break;
-            if (static_cast<unsigned char>(c) < 0x20)
-                return false;
-            ++p;
-        }
+        p = scan::stringStop(p, end);
         if (p >= end)
             return false;
-        buffer.clear();
-        buffer.append(start, p - start);
-        while (p < end) {
-            const char c = *p;
-            if (c == '"') {
-                ++p;
-                result = QByteArrayView(buffer);
-                return true;
-            }
-            if (static_cast<unsigned char>(c) < 0x20)
-                return false;
-            if (c != '\\') {
-                // Copy the run up to the next quote, backslash or control character at once.
-                const char *run = p;
-                while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20)
-                    ++p;
-                buffer.append(run, p - run);
-                continue;
-            }
+        if (*p == '"') {
+            result = QByteArrayView(start, p - start);
+            ++p;
+            return true;
+        }
+        if (*p != '\\')
+            return false; // a raw control character
+        buffer.assign(start, p - start);
+        while (true) {
+            // At a backslash: decode the escape, then copy the plain run after it at once.
             if (++p >= end)
                 return false;
             const char e = *p++;
@@ -265,22 +267,22 @@ public:
             case '"':
             case '\\':
             case '/':
-                buffer.append(e);
+                buffer += e;
                 break;
             case 'b':
-                buffer.append('\b');
+                buffer += '\b';
                 break;
             case 'f':
-                buffer.append('\f');
+                buffer += '\f';
                 break;
             case 'n':
-                buffer.append('\n');
+                buffer += '\n';
                 break;
             case 'r':
-                buffer.append('\r');
+                buffer += '\r';
                 break;
             case 't':
-                buffer.append('\t');
+                buffer += '\t';
                 break;
             case 'u': {
                 char32_t cp = 0;
@@ -309,8 +311,19 @@ public:
             default:
                 return false;
             }
+            const char *run = p;
+            p = scan::stringStop(p, end);
+            buffer.append(run, p - run);
+            if (p >= end)
+                return false;
+            if (*p == '"') {
+                ++p;
+                result = QByteArrayView(buffer.data(), static_cast<qsizetype>(buffer.size()));
+                return true;
+            }
+            if (*p != '\\')
+                return false;
         }
-        return false;
     }
 
     bool hex4(char32_t &cp) {
@@ -381,7 +394,10 @@ public:
         const char c = *p;
         if (c == '"') {
             const char *s = p++;
-            while (p < end && *p != '"') {
+            while (true) {
+                p = scan::stringStop(p, end);
+                if (p >= end || *p == '"')
+                    break;
                 if (static_cast<unsigned char>(*p) < 0x20)
                     return false;
                 if (*p == '\\') {
@@ -1016,7 +1032,7 @@ void RecordBuilder::add(quint16 keyId, ValueType type, QByteArrayView bytes) {
     }
     if (keyId < 64)
         m_seen |= quint64(1) << keyId;
-    const qsizetype fieldStart = m_data.size();
+    const auto fieldStart = static_cast<qsizetype>(m_data.size());
     char head[3 + 5 + 5];
     int n = 0;
     head[n++] = static_cast<char>(keyId & 0xff);
@@ -1030,7 +1046,7 @@ void RecordBuilder::add(quint16 keyId, ValueType type, QByteArrayView bytes) {
     };
     if (refTarget) {
         head[n++] = static_cast<char>(kRefType);
-        const auto back = static_cast<quint32>(fieldStart - (refTarget - m_data.constData()));
+        const auto back = static_cast<quint32>(fieldStart - (refTarget - m_data.data()));
         char backBytes[5];
         int b = 0;
         for (quint32 v = back;; v >>= 7) {
@@ -1051,13 +1067,19 @@ void RecordBuilder::add(quint16 keyId, ValueType type, QByteArrayView bytes) {
 }
 
 void RecordBuilder::addNumber(quint16 keyId, qint64 number) {
-    add(keyId, ValueType::Number, QByteArray::number(number));
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    add(keyId, ValueType::Number, QByteArrayView(digits, written.ptr - digits));
 }
 
 Record RecordBuilder::take() {
     Record r;
-    r.m_data = QByteArray(m_data.constData(), m_data.size());
-    m_data.clear();
+    r.m_data = QByteArray(m_data.data(), static_cast<qsizetype>(m_data.size()));
+    // A reused builder keeps its buffer, unless one unusually large record grew it.
+    if (m_data.capacity() > 64 * 1024)
+        m_data = std::string();
+    else
+        m_data.clear();
     m_seen = 0;
     return r;
 }
@@ -1065,13 +1087,27 @@ Record RecordBuilder::take() {
 // ---------------------------------------------------------------------------------------
 
 std::optional<Record> parseJsonObject(QByteArrayView json, ParseMode mode) {
-    Parser parser(json);
-    RecordBuilder builder;
+    ParseBuffers &buffers = parseBuffers();
+    Parser parser(json, buffers);
+    RecordBuilder &builder = buffers.builder;
+    builder.clear();
     if (!parser.object(builder, mode))
         return std::nullopt;
     parser.ws();
     if (parser.p != parser.end)
         return std::nullopt;
+    return builder.take();
+}
+
+std::optional<Record> parseJsonObjectPrefix(QByteArrayView json, ParseMode mode,
+                                            qsizetype &consumed) {
+    ParseBuffers &buffers = parseBuffers();
+    Parser parser(json, buffers);
+    RecordBuilder &builder = buffers.builder;
+    builder.clear();
+    if (!parser.object(builder, mode))
+        return std::nullopt;
+    consumed = parser.p - json.data();
     return builder.take();
 }
 
@@ -1156,13 +1192,14 @@ void appendJsonString(QByteArray &out, QByteArrayView utf8) {
     out.append('"');
     const char *s = utf8.data();
     const char *end = s + utf8.size();
-    const char *run = s;
-    for (; s < end; ++s) {
-        const auto c = static_cast<unsigned char>(*s);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
+    while (true) {
+        // Copy the plain run up to the next byte that needs an escape at once.
+        const char *run = s;
+        s = scan::stringStop(s, end);
         out.append(run, s - run);
-        run = s + 1;
+        if (s >= end)
+            break;
+        const auto c = static_cast<unsigned char>(*s++);
         switch (c) {
         case '"':
             out.append("\\\"");
@@ -1192,7 +1229,6 @@ void appendJsonString(QByteArray &out, QByteArrayView utf8) {
         }
         }
     }
-    out.append(run, end - run);
     out.append('"');
 }
 

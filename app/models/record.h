@@ -9,8 +9,16 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define ZELTO_HAVE_SSE2 1
+#endif
 
 namespace zelto {
 
@@ -131,6 +139,8 @@ protected:
 };
 
 // Appends fields to a new record; a later field with the same key replaces the earlier one.
+// A builder that is cleared and reused keeps its buffer, so building many records costs one
+// allocation each: the record's own block.
 class RecordBuilder {
 public:
     RecordBuilder() { m_data.reserve(256); }
@@ -142,12 +152,14 @@ public:
         m_data.clear();
         m_seen = 0;
     }
-    bool isEmpty() const { return m_data.isEmpty(); }
+    bool isEmpty() const { return m_data.empty(); }
     // Hands the bytes over in a block of exactly their size.
     Record take();
 
 private:
-    QByteArray m_data;
+    // A plain buffer: its appends are a bounds check and a copy, where a QByteArray's also
+    // check for sharing.
+    std::string m_data;
     // Which of the first 64 key ids the record has, so that adding a new field rarely needs
     // to look at the earlier ones.
     quint64 m_seen = 0;
@@ -162,6 +174,11 @@ enum class ParseMode {
 
 // Parses one JSON object from `json` (surrounding white space allowed). Assumes valid UTF-8.
 std::optional<Record> parseJsonObject(QByteArrayView json, ParseMode mode);
+
+// Parses the JSON object that `json` starts with and sets `consumed` to the bytes it took, up
+// to and including its closing brace; none when it is invalid or not complete in `json`.
+std::optional<Record> parseJsonObjectPrefix(QByteArrayView json, ParseMode mode,
+                                            qsizetype &consumed);
 
 // Validates one JSON value and gives its type and compact text; none when invalid.
 std::optional<std::pair<ValueType, QByteArray>> parseJsonValue(QByteArrayView json);
@@ -186,5 +203,62 @@ private:
 
 // Writes `utf8` as a JSON string literal, escaping as compact JSON does.
 void appendJsonString(QByteArray &out, QByteArrayView utf8);
+
+// Byte scans shared by the readers of playlists, panel answers and cache files. Each gives
+// the first byte in [p, end) that matches, or `end` when none does; with SSE2 (always there
+// on x86-64) sixteen bytes are tested at a time, elsewhere one by one.
+namespace scan {
+
+#ifdef ZELTO_HAVE_SSE2
+// Bit i set when byte i of the sixteen at `p` is one of `cs`.
+template <char... Cs> inline unsigned matchMask(const char *p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i hit = _mm_setzero_si128();
+    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(Cs)))), ...);
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
+// The first of the bytes `Cs`.
+template <char... Cs> inline const char *firstOf(const char *p, const char *end) {
+#ifdef ZELTO_HAVE_SSE2
+    for (; end - p >= 16; p += 16) {
+        if (const unsigned mask = matchMask<Cs...>(p))
+            return p + std::countr_zero(mask);
+    }
+#endif
+    for (; p < end; ++p) {
+        if (((*p == Cs) || ...))
+            return p;
+    }
+    return end;
+}
+
+// The first double quote, backslash or control character: where a JSON string's plain run
+// ends.
+inline const char *stringStop(const char *p, const char *end) {
+#ifdef ZELTO_HAVE_SSE2
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i lastControl = _mm_set1_epi8(0x1f);
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // A byte is a control character when the unsigned minimum with 0x1f leaves it as is.
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
+            return p + std::countr_zero(mask);
+    }
+#endif
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c < 0x20)
+            return p;
+    }
+    return end;
+}
+
+} // namespace scan
 
 } // namespace zelto

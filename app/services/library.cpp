@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <exception>
+#include <string>
 
 namespace zelto {
 
@@ -283,25 +284,26 @@ CachePart readCacheStretch(const QString &path, qint64 from, qint64 to) {
         part.ok = false;
         return part;
     }
-    QByteArray block;
-    QByteArray carry;
-    qint64 at = seekTo; // file offset of the start of `carry`
+    // One buffer for the whole stretch: each read appends to the unfinished line left at its
+    // front, so no block is allocated or copied twice.
+    std::string buffer(kReadBlock, '\0');
+    qsizetype have = 0; // bytes in `buffer`, the first of them at file offset `at`
+    qint64 at = seekTo;
     bool skipping = from > 0;
     bool first = from == 0;
     while (true) {
-        block = file.read(kReadBlock);
-        if (block.isEmpty() && file.error() != QFile::NoError) {
+        // A line longer than the room left makes the buffer grow, as it must hold a whole line.
+        if (static_cast<qsizetype>(buffer.size()) - have < kReadBlock / 2)
+            buffer.resize(have + kReadBlock);
+        const qint64 got = file.read(buffer.data() + have, buffer.size() - have);
+        if (got < 0) {
             part.ok = false;
             return part;
         }
-        const bool atEnd = block.isEmpty();
-        if (!carry.isEmpty()) {
-            carry.append(block);
-            block = std::move(carry);
-            carry = QByteArray();
-        }
-        const char *s = block.constData();
-        const char *end = s + block.size();
+        const bool atEnd = got == 0;
+        have += got;
+        const char *s = buffer.data();
+        const char *end = s + have;
         const char *p = s;
         while (p < end) {
             const auto *nl = static_cast<const char *>(std::memchr(p, '\n', end - p));
@@ -329,7 +331,8 @@ CachePart readCacheStretch(const QString &path, qint64 from, qint64 to) {
             return part;
         }
         at += p - s;
-        carry = QByteArray(p, end - p);
+        have = end - p;
+        std::memmove(buffer.data(), p, have);
     }
 }
 

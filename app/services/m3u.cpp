@@ -6,6 +6,8 @@
 #include <QtConcurrent>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace zelto {
 
@@ -153,23 +155,137 @@ QByteArrayView bytesOf(const ContentItem &item, quint16 keyId) {
     return value ? value->bytes : QByteArrayView();
 }
 
+// A set of byte strings that is probed without copying: the probe views the record's bytes,
+// and only a string seen for the first time is copied into the set.
+class SeenSet {
+public:
+    // True when `bytes` was new (and is now in the set).
+    bool insert(QByteArrayView bytes) {
+        // Playlists list their entries group by group and series episode by episode, so most
+        // probes repeat the one before, which is answered without hashing.
+        if (m_hasLast && QByteArrayView(m_last.data(), qsizetype(m_last.size())) == bytes)
+            return false;
+        m_last.assign(bytes.data(), bytes.size());
+        m_hasLast = true;
+        const QByteArray probe = QByteArray::fromRawData(bytes.data(), bytes.size());
+        if (m_seen.contains(probe))
+            return false;
+        m_seen.insert(QByteArray(bytes.data(), bytes.size()));
+        return true;
+    }
+
+private:
+    QSet<QByteArray> m_seen;
+    std::string m_last; // always in the set once `m_hasLast` is set
+    bool m_hasLast = false;
+};
+
+// The categories of items, in order of first appearance, named after their ids.
+class CategoryCollector {
+public:
+    void add(const ContentItem &item) {
+        const auto id = item.find(key::category_id);
+        if (id && id->type == ValueType::String) {
+            if (m_seen.insert(id->bytes)) {
+                const QString text = QString::fromUtf8(id->bytes);
+                m_out.append(Category(text, text));
+            }
+            return;
+        }
+        // Ids that are not text are compared by their text form.
+        const QString text = id ? id->text() : QStringLiteral("null");
+        if (m_seen.insert(text.toUtf8()))
+            m_out.append(Category(text, text));
+    }
+    QList<Category> take() { return std::move(m_out); }
+
+private:
+    SeenSet m_seen;
+    QList<Category> m_out;
+};
+
+// One record per series of the given episode entries, in order of first appearance.
+class SeriesCollector {
+public:
+    void add(const ContentItem &item) {
+        const QByteArrayView name = seriesNameOf(item);
+        if (!m_seen.insert(name))
+            return;
+        const QByteArrayView cover = bytesOf(item, key::cover);
+        RecordBuilder &b = m_builder;
+        b.clear();
+        b.addString(key::name, name);
+        b.addString(key::series_id, "m3u:" + name.toByteArray());
+        b.addString(key::stream_icon, cover);
+        b.addString(key::cover, cover);
+        b.addString(key::plot, bytesOf(item, key::plot));
+        b.addString(key::zelto_type, kSeries);
+        if (const auto category = item.find(key::category_id))
+            b.add(key::category_id, category->type, category->bytes);
+        m_out.append(ContentItem(b.take()));
+    }
+    QList<ContentItem> take() { return std::move(m_out); }
+
+private:
+    SeenSet m_seen;
+    RecordBuilder m_builder;
+    QList<ContentItem> m_out;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
 
-// The attributes an entry uses, each the last occurrence on its "#EXTINF" line.
+// The entry being read: a copy of its "#EXTINF" line, which the title and the attributes it
+// uses (each the last occurrence on the line) view. The copy's buffer is reused from entry to
+// entry, so reading an entry allocates nothing but its record.
 struct M3UParser::Pending {
-    QByteArray name;
-    std::optional<QByteArray> logo;
-    std::optional<QByteArray> group;
-    std::optional<QByteArray> type;
-    std::optional<QByteArray> series;
-    std::optional<QByteArray> season;
-    std::optional<QByteArray> episode;
-    std::optional<QByteArray> plot;
+    std::string line;
+    QByteArrayView name;
+    std::optional<QByteArrayView> logo;
+    std::optional<QByteArrayView> group;
+    std::optional<QByteArrayView> type;
+    std::optional<QByteArrayView> series;
+    std::optional<QByteArrayView> season;
+    std::optional<QByteArrayView> episode;
+    std::optional<QByteArrayView> plot;
 };
 
-M3UParser::M3UParser() = default;
+// Sorts entries into the sections one at a time, in the order they are added.
+class M3USectionSorter {
+public:
+    void add(const ContentItem &item) {
+        const QByteArrayView kind = kindOf(item);
+        if (kind == kLive) {
+            m_out.live.append(item);
+            m_liveCategories.add(item);
+        } else if (kind == kMovie) {
+            m_out.movies.append(item);
+            m_vodCategories.add(item);
+        } else if (kind == kSeries) {
+            m_series.add(item);
+        }
+    }
+
+    M3USections take() {
+        M3USections out = std::move(m_out);
+        out.live.squeeze();
+        out.movies.squeeze();
+        out.liveCategories = m_liveCategories.take();
+        out.vodCategories = m_vodCategories.take();
+        out.series = m_series.take();
+        out.seriesCategories = M3USource::_cats(out.series);
+        return out;
+    }
+
+private:
+    M3USections m_out;
+    CategoryCollector m_liveCategories;
+    CategoryCollector m_vodCategories;
+    SeriesCollector m_series;
+};
+
+M3UParser::M3UParser() : m_sorter(std::make_unique<M3USectionSorter>()) {}
 M3UParser::~M3UParser() = default;
 
 void M3UParser::feed(QByteArrayView piece) {
@@ -200,6 +316,10 @@ void M3UParser::finish() {
     }
 }
 
+M3USections M3UParser::takeSections() {
+    return m_sorter->take();
+}
+
 QList<ContentItem> M3UParser::takeEntries() {
     m_entries.squeeze();
     return std::move(m_entries);
@@ -226,55 +346,65 @@ void M3UParser::handleLine(QByteArrayView raw) {
     }
     if (line.front() == '#')
         return;
-    if (m_pending)
+    if (m_hasPending)
         finishEntry(line);
 }
 
-void M3UParser::startEntry(QByteArrayView line) {
-    auto entry = std::make_unique<Pending>();
+void M3UParser::startEntry(QByteArrayView original) {
+    if (!m_pending)
+        m_pending = std::make_unique<Pending>();
+    Pending &e = *m_pending;
+    e.line.assign(original.data(), original.size());
+    const QByteArrayView line(e.line.data(), static_cast<qsizetype>(e.line.size()));
+    e.logo = e.group = e.type = e.series = e.season = e.episode = e.plot = std::nullopt;
     std::optional<QByteArrayView> tvgName;
-    // Attributes: a run of word characters and hyphens, "=", a value in double quotes.
-    const qsizetype n = line.size();
-    qsizetype pos = 0;
-    while (pos < n) {
-        qsizetype runStart = pos;
-        while (runStart < n && !isWordChar(line[runStart]))
-            ++runStart;
-        if (runStart >= n)
+
+    // Attributes: a run of word characters and hyphens, "=", a value in double quotes. Every
+    // attribute has an equals sign followed by a quote, so the scan jumps from one equals sign
+    // to the next and looks back for the name; since neither "=" nor a quote is a word
+    // character, the run found that way is exactly the one a left-to-right scan would find.
+    const char *end = line.data() + line.size();
+    const char *pos = line.data();
+    while (pos < end) {
+        const auto *eq = static_cast<const char *>(std::memchr(pos, '=', end - pos));
+        if (!eq)
             break;
-        qsizetype runEnd = runStart;
-        while (runEnd < n && isWordChar(line[runEnd]))
-            ++runEnd;
-        if (runEnd + 1 < n && line[runEnd] == '=' && line[runEnd + 1] == '"') {
-            const qsizetype valueStart = runEnd + 2;
-            const char *close = static_cast<const char *>(
-                std::memchr(line.data() + valueStart, '"', n - valueStart));
-            if (close) {
-                const QByteArrayView name = line.sliced(runStart, runEnd - runStart);
-                const QByteArrayView value =
-                    QByteArrayView(line.data() + valueStart, close - (line.data() + valueStart));
-                auto keep = [&](std::optional<QByteArray> &slot) { slot = value.toByteArray(); };
-                if (name == "tvg-name")
-                    tvgName = value;
-                else if (name == "tvg-logo")
-                    keep(entry->logo);
-                else if (name == "group-title")
-                    keep(entry->group);
-                else if (name == "zelto-type")
-                    keep(entry->type);
-                else if (name == "zelto-series")
-                    keep(entry->series);
-                else if (name == "zelto-season")
-                    keep(entry->season);
-                else if (name == "zelto-episode")
-                    keep(entry->episode);
-                else if (name == "zelto-plot")
-                    keep(entry->plot);
-                pos = (close - line.data()) + 1;
-                continue;
-            }
+        if (end - eq < 2 || eq[1] != '"') {
+            pos = eq + 1;
+            continue;
         }
-        pos = runEnd;
+        const char *nameStart = eq;
+        while (nameStart > pos && isWordChar(nameStart[-1]))
+            --nameStart;
+        if (nameStart == eq) {
+            pos = eq + 1;
+            continue;
+        }
+        const char *valueStart = eq + 2;
+        const auto *close =
+            static_cast<const char *>(std::memchr(valueStart, '"', end - valueStart));
+        // Without a closing quote here, no later value can have one either.
+        if (!close)
+            break;
+        const QByteArrayView name(nameStart, eq - nameStart);
+        const QByteArrayView value(valueStart, close - valueStart);
+        if (name == "tvg-name")
+            tvgName = value;
+        else if (name == "tvg-logo")
+            e.logo = value;
+        else if (name == "group-title")
+            e.group = value;
+        else if (name == "zelto-type")
+            e.type = value;
+        else if (name == "zelto-series")
+            e.series = value;
+        else if (name == "zelto-season")
+            e.season = value;
+        else if (name == "zelto-episode")
+            e.episode = value;
+        else if (name == "zelto-plot")
+            e.plot = value;
+        pos = close + 1;
     }
 
     const qsizetype comma = line.lastIndexOf(',');
@@ -283,17 +413,18 @@ void M3UParser::startEntry(QByteArrayView line) {
         title = trimmed(line.sliced(comma + 1));
     if (title.isEmpty())
         title = tvgName ? *tvgName : QByteArrayView(kChannel);
-    entry->name = title.toByteArray();
-    m_pending = std::move(entry);
+    e.name = title;
+    m_hasPending = true;
 }
 
 void M3UParser::finishEntry(QByteArrayView url) {
     const Pending &e = *m_pending;
-    auto nonEmpty = [](const std::optional<QByteArray> &v) { return v && !v->isEmpty(); };
-    RecordBuilder b;
+    auto nonEmpty = [](const std::optional<QByteArrayView> &v) { return v && !v->isEmpty(); };
+    RecordBuilder &b = m_builder;
+    b.clear();
     b.addString(key::name, e.name);
-    b.addString(key::stream_icon, e.logo ? QByteArrayView(*e.logo) : QByteArrayView(""));
-    b.addString(key::category_id, e.group ? QByteArrayView(*e.group) : QByteArrayView(kOther));
+    b.addString(key::stream_icon, e.logo ? *e.logo : QByteArrayView(""));
+    b.addString(key::category_id, e.group ? *e.group : QByteArrayView(kOther));
     bool typed = false;
     if (nonEmpty(e.type)) {
         b.addString(key::zelto_type, lowerCased(*e.type));
@@ -314,12 +445,12 @@ void M3UParser::finishEntry(QByteArrayView url) {
 
     if (!typed) {
         const qsizetype query = url.indexOf('?');
-        const QByteArrayView path = query >= 0 ? url.first(query) : url;
-        if (path.contains("/movie/")) {
+        const std::string_view path(url.data(), query >= 0 ? query : url.size());
+        if (path.find("/movie/") != std::string_view::npos) {
             b.addString(key::zelto_type, kMovie);
-        } else if (path.contains("/series/")) {
+        } else if (path.find("/series/") != std::string_view::npos) {
             b.addString(key::zelto_type, kSeries);
-            const QByteArrayView name(e.name);
+            const QByteArrayView name = e.name;
             if (const auto marker = findMarker(name)) {
                 const QByteArrayView series = trimmed(marker->series);
                 b.addString(key::zelto_series, series.isEmpty() ? name : series);
@@ -333,7 +464,8 @@ void M3UParser::finishEntry(QByteArrayView url) {
         }
     }
     m_entries.append(ContentItem(b.take()));
-    m_pending.reset();
+    m_sorter->add(m_entries.constLast());
+    m_hasPending = false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -358,7 +490,7 @@ M3UParse M3USource::_downloadAndParse(const QString &link) {
         return M3UParse{nullptr, nullptr, error};
     parser.finish();
     auto entries = std::make_shared<const QList<ContentItem>>(parser.takeEntries());
-    auto sections = std::make_shared<const M3USections>(sectionsOf(*entries));
+    auto sections = std::make_shared<const M3USections>(parser.takeSections());
     return M3UParse{std::move(entries), std::move(sections), std::nullopt};
 }
 
@@ -400,21 +532,10 @@ QCoro::Task<std::shared_ptr<const M3USections>> M3USource::_sections() {
 }
 
 M3USections M3USource::sectionsOf(const QList<ContentItem> &entries) {
-    M3USections out;
-    for (const ContentItem &item : entries) {
-        const QByteArrayView kind = kindOf(item);
-        if (kind == kLive)
-            out.live.append(item);
-        else if (kind == kMovie)
-            out.movies.append(item);
-    }
-    out.live.squeeze();
-    out.movies.squeeze();
-    out.liveCategories = _cats(out.live);
-    out.vodCategories = _cats(out.movies);
-    out.series = seriesOf(entries);
-    out.seriesCategories = _cats(out.series);
-    return out;
+    M3USectionSorter sorter;
+    for (const ContentItem &item : entries)
+        sorter.add(item);
+    return sorter.take();
 }
 
 QCoro::Task<int> M3USource::test(QString link) {
@@ -440,44 +561,18 @@ QCoro::Task<QList<ContentItem>> M3USource::_of(QString kind) {
 }
 
 QList<Category> M3USource::_cats(const QList<ContentItem> &items) {
-    QList<Category> out;
-    QSet<QByteArray> seen;
-    for (const ContentItem &item : items) {
-        const auto id = item.find(key::category_id);
-        const QString text = id ? id->text() : QStringLiteral("null");
-        const QByteArray textBytes =
-            id && id->type == ValueType::String ? id->bytes.toByteArray() : text.toUtf8();
-        if (seen.contains(textBytes))
-            continue;
-        seen.insert(textBytes);
-        out.append(Category(text, text));
-    }
-    return out;
+    CategoryCollector categories;
+    for (const ContentItem &item : items)
+        categories.add(item);
+    return categories.take();
 }
 
 QList<ContentItem> M3USource::seriesOf(const QList<ContentItem> &entries) {
-    QList<ContentItem> out;
-    QSet<QByteArray> seen;
-    for (const ContentItem &item : entries) {
-        if (kindOf(item) != kSeries)
-            continue;
-        const QByteArray name = seriesNameOf(item).toByteArray();
-        if (seen.contains(name))
-            continue;
-        seen.insert(name);
-        const QByteArrayView cover = bytesOf(item, key::cover);
-        RecordBuilder b;
-        b.addString(key::name, name);
-        b.addString(key::series_id, "m3u:" + name);
-        b.addString(key::stream_icon, cover);
-        b.addString(key::cover, cover);
-        b.addString(key::plot, bytesOf(item, key::plot));
-        b.addString(key::zelto_type, kSeries);
-        if (const auto category = item.find(key::category_id))
-            b.add(key::category_id, category->type, category->bytes);
-        out.append(ContentItem(b.take()));
-    }
-    return out;
+    SeriesCollector series;
+    for (const ContentItem &item : entries)
+        if (kindOf(item) == kSeries)
+            series.add(item);
+    return series.take();
 }
 
 Seasons M3USource::episodesOf(const QList<ContentItem> &entries, const QString &seriesId) {

@@ -28,6 +28,8 @@ struct M3UParse {
     std::optional<QString> error;
 };
 
+class M3USectionSorter;
+
 // Turns playlist text into entries one line at a time; pieces may end anywhere, also inside
 // a line or a character.
 class M3UParser {
@@ -41,6 +43,9 @@ public:
     // Handles the text after the last line feed as a last line.
     void finish();
     QList<ContentItem> takeEntries();
+    // The entries sorted into sections, as `M3USource::sectionsOf` gives them; sorted while
+    // they are read, when each record is still in the cache.
+    M3USections takeSections();
 
     // Leading zeros followed by a digit removed; an empty result is "0".
     static QByteArray _noZeros(QByteArrayView digits);
@@ -52,7 +57,11 @@ private:
     void finishEntry(QByteArrayView url);
 
     QByteArray m_carry;
+    // Kept from entry to entry for its buffer; `m_hasPending` says whether it holds an entry.
     std::unique_ptr<Pending> m_pending;
+    bool m_hasPending = false;
+    RecordBuilder m_builder;
+    std::unique_ptr<M3USectionSorter> m_sorter;
     int m_unnumbered = 0;
     QList<ContentItem> m_entries;
 };

@@ -104,9 +104,15 @@ std::optional<QString> streamGet(const QUrl &url, const HeaderList &headers,
     std::optional<QString> failure;
     Utf8Validator utf8;
 
+    // Every piece is read into this one buffer: no allocation per piece, and no fresh memory
+    // for the kernel to hand out page by page.
+    QByteArray buffer(kPieceSize, Qt::Uninitialized);
     auto drain = [&] {
         while (!stopped && !failure && reply->bytesAvailable() > 0) {
-            const QByteArray piece = reply->read(kPieceSize);
+            const qint64 got = reply->read(buffer.data(), kPieceSize);
+            if (got <= 0)
+                return;
+            const QByteArrayView piece(buffer.constData(), got);
             if (!utf8.feed(piece)) {
                 failure = QStringLiteral("The answer is not valid UTF-8 text");
                 reply->abort();

@@ -82,14 +82,24 @@ bool XtreamListReader::feed(QByteArrayView piece) {
             if (!brace)
                 break;
             i = brace - s;
+            // A complete, valid object is read in one go: the brace-counting scan below would
+            // end it at the same closing brace, since braces balance outside the strings of
+            // valid JSON. The scan takes over for an object that runs past this piece or does
+            // not parse, to find where it ends.
+            qsizetype used = 0;
+            if (auto item =
+                    parseJsonObjectPrefix(QByteArrayView(brace, n - i), ParseMode::Slim, used)) {
+                m_items.append(ContentItem(std::move(*item)));
+                i += used;
+                continue;
+            }
             m_depth = 1;
             objectStart = i;
             ++i;
             continue;
         }
         if (m_inString) {
-            while (i < n && s[i] != '"' && s[i] != '\\')
-                ++i;
+            i = scan::firstOf<'"', '\\'>(s + i, s + n) - s;
             if (i >= n)
                 break;
             if (s[i] == '\\') {
@@ -105,6 +115,10 @@ bool XtreamListReader::feed(QByteArrayView piece) {
             ++i;
             continue;
         }
+        // Inside an object only quotes and braces change the state.
+        i = scan::firstOf<'"', '{', '}'>(s + i, s + n) - s;
+        if (i >= n)
+            break;
         const char c = s[i];
         if (c == '"') {
             m_inString = true;

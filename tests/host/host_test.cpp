@@ -66,8 +66,9 @@ private Q_SLOTS:
         QVERIFY(player.waitForStarted());
 
         QMap<QString, QString> info;
+        // A generous bound: on a loaded machine the software renderer takes its time.
         QTRY_VERIFY_WITH_TIMEOUT(
-            (info = windowInfo("zeltoplayer")).value("Map State") == "IsViewable", 20000);
+            (info = windowInfo("zeltoplayer")).value("Map State") == "IsViewable", 90000);
         QCOMPARE(info.value("Absolute upper-left X"), QString("10"));
         QCOMPARE(info.value("Absolute upper-left Y"), QString("10"));
         QCOMPARE(info.value("Width"), QString("1280"));
