@@ -376,12 +376,14 @@ Item {
         }
     }
 
+    // The name field takes the focus when the form opens, not on every later change.
+    property bool formWasShown: false
     Connections {
         target: root.screen
         function onChanged() {
-            if (root.screen.formShown && !fName.activeFocus && !fServer.activeFocus
-                    && !fUser.activeFocus && !fPass.activeFocus && !fM3u.activeFocus)
+            if (root.screen.formShown && !root.formWasShown)
                 fName.forceActiveFocus()
+            root.formWasShown = root.screen.formShown
         }
     }
 }
