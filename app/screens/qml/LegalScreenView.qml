@@ -15,10 +15,8 @@ Page {
         background: Rectangle { color: Theme.surface }
         RowLayout {
             anchors.fill: parent
-            ToolButton {
+            BackButton {
                 objectName: "legalBack"
-                text: AppState.rightToLeft ? "\u2192" : "\u2190"
-                font.pixelSize: 22
                 onClicked: root.navigator.close(root.screen)
             }
             Label {

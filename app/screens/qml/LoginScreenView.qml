@@ -10,15 +10,13 @@ Item {
     property Navigator navigator
     readonly property bool ready: screen !== null
 
-    ToolButton {
+    BackButton {
         objectName: "backButton"
         z: 2
         visible: root.ready && root.screen.showBack
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.margins: 12
-        text: AppState.rightToLeft ? "\u2192" : "\u2190"
-        font.pixelSize: 24
         onClicked: root.screen.back()
     }
 
