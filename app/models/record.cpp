@@ -231,14 +231,19 @@ class Parser {
 public:
     Parser(QByteArrayView json, ParseBuffers &buffers = parseBuffers())
         : p(json.data()), end(json.data() + json.size()), scratch(buffers.scratch),
-          keyScratch(buffers.keyScratch) {}
+          keyScratch(buffers.keyScratch), keys(keyTable()) {}
 
     const char *p;
     const char *end;
     std::string &scratch;
     std::string &keyScratch;
+    // Looked up once per parse rather than once per key.
+    const KeyTable &keys;
 
     void ws() {
+        // Compact JSON has no white space between tokens: one test settles the usual case.
+        if (p >= end || static_cast<unsigned char>(*p) > 0x20)
+            return;
         while (p < end && isWs(*p))
             ++p;
     }
@@ -248,13 +253,20 @@ public:
     bool readString(QByteArrayView &result, std::string &buffer) {
         const char *start = p;
         p = scan::stringStop(p, end);
-        if (p >= end)
-            return false;
-        if (*p == '"') {
+        if (p < end && *p == '"') [[likely]] {
             result = QByteArrayView(start, p - start);
             ++p;
             return true;
         }
+        return readEscaped(start, result, buffer);
+    }
+
+    // The rest of `readString` once its plain run stopped at something other than the closing
+    // quote; kept out of line so that the common case stays small enough to inline.
+    [[gnu::noinline]] bool readEscaped(const char *start, QByteArrayView &result,
+                                       std::string &buffer) {
+        if (p >= end)
+            return false;
         if (*p != '\\')
             return false; // a raw control character
         buffer.assign(start, p - start);
@@ -503,7 +515,7 @@ public:
             QByteArrayView keyName;
             if (!readString(keyName, keyScratch))
                 return false;
-            int keyId = keyTable().findKnown(keyName);
+            int keyId = keys.findKnown(keyName);
             const bool keep = mode == ParseMode::Whole || (keyId >= 0 && keyId < key::slimCount);
             if (keep && keyId < 0)
                 keyId = Keys::id(keyName);
