@@ -33,8 +33,8 @@ Item {
                 return
             }
             const component = Qt.createComponent(view)
+            // A view that cannot be made closes at once, so its opener is not left waiting.
             if (component.status !== Component.Ready) {
-                console.warn(component.errorString())
                 root.navigator.close(screen)
                 return
             }
