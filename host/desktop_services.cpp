@@ -69,13 +69,7 @@ QString SystemMachineIdentity::machineId() {
 }
 
 QString SystemMachineIdentity::platformName() {
-#if defined(Q_OS_WIN)
-    return QStringLiteral("windows");
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("macos");
-#else
-    return QStringLiteral("linux");
-#endif
+    return zelto::platformName();
 }
 
 QString SystemMachineIdentity::hostName() {

@@ -7,6 +7,17 @@ namespace zelto {
 
 class SecretStore;
 
+// The lower-case name of the platform this build runs on, as fall-back identifiers use it.
+inline QString platformName() {
+#if defined(Q_OS_WIN)
+    return QStringLiteral("windows");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("macos");
+#else
+    return QStringLiteral("linux");
+#endif
+}
+
 // Opens a page in the system's browser.
 class UrlLauncher {
 public:

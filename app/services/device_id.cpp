@@ -21,16 +21,6 @@ MachineIdentity *machineIdentity() {
     return g_override ? g_override : platform().machine;
 }
 
-QString fallbackPlatformName() {
-#if defined(Q_OS_WIN)
-    return QStringLiteral("windows");
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("macos");
-#else
-    return QStringLiteral("linux");
-#endif
-}
-
 } // namespace
 
 void DeviceId::setMachineIdentity(MachineIdentity *machine) {
@@ -43,7 +33,7 @@ QString DeviceId::_identifier(MachineIdentity *machine) {
         id = machine->machineId();
     if (!id.isEmpty())
         return id;
-    const QString name = machine ? machine->platformName() : fallbackPlatformName();
+    const QString name = machine ? machine->platformName() : zelto::platformName();
     const QString host = machine ? machine->hostName() : QSysInfo::machineHostName();
     return QStringLiteral("unknown-") + name + QLatin1Char('-') + host;
 }
