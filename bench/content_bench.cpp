@@ -6,6 +6,8 @@
 //   content_bench generate DIR [N]   writes DIR/playlist.m3u and DIR/vod_streams.json
 //   content_bench m3u FILE           one M3U load (prints a RESULT line)
 //   content_bench xtream FILE        one Xtream get_vod_streams load
+//   content_bench parts FILE KIND    where a load's time goes: the transfer alone over
+//                                    loopback, and the parse alone from memory
 //   content_bench serve FILE KIND    the provider: a separate process, so that its copy of the
 //                                    answer and its socket buffers never count as ours
 //   content_bench [DIR]              generates what is missing and runs both loads
@@ -15,7 +17,6 @@
 #include "services/m3u.h"
 #include "services/store.h"
 #include "services/xtream.h"
-#include "support/http_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,13 +24,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtConcurrent>
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace zelto;
 
@@ -84,33 +91,106 @@ QByteArray readFile(const QString &path) {
     return f.readAll();
 }
 
+bool sendAll(int fd, const iovec *parts, int count) {
+    std::vector<iovec> left(parts, parts + count);
+    size_t first = 0;
+    while (first < left.size()) {
+        const ssize_t sent =
+            ::writev(fd, left.data() + first, static_cast<int>(left.size() - first));
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        auto done = static_cast<size_t>(sent);
+        while (first < left.size() && done >= left[first].iov_len)
+            done -= left[first++].iov_len;
+        if (first < left.size()) {
+            left[first].iov_base = static_cast<char *>(left[first].iov_base) + done;
+            left[first].iov_len -= done;
+        }
+    }
+    return true;
+}
+
+// Answers one request on a blocking socket: the list in chunked pieces written as fast as the
+// kernel takes them, as a real server's write loop does, or a small answer in one go.
+void answer(int fd, const QByteArray &body, const QByteArray &categories, bool xtream) {
+    QByteArray head;
+    char buffer[16 * 1024];
+    while (!head.contains("\r\n\r\n") && head.size() < 64 * 1024) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            ::close(fd);
+            return;
+        }
+        head.append(buffer, got);
+    }
+    const QByteArray target = head.left(head.indexOf("\r\n"));
+    const QByteArray type = xtream ? "application/json" : "audio/x-mpegurl";
+    if (xtream && !target.contains("action=get_vod_streams")) {
+        const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                 "Content-Length: " +
+                                 QByteArray::number(categories.size()) +
+                                 "\r\nConnection: close\r\n\r\n" + categories;
+        const iovec one{const_cast<char *>(reply.constData()), size_t(reply.size())};
+        sendAll(fd, &one, 1);
+        ::close(fd);
+        return;
+    }
+    QByteArray status = "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+                        "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    const iovec statusPart{status.data(), size_t(status.size())};
+    bool ok = sendAll(fd, &statusPart, 1);
+    static char crlf[] = "\r\n";
+    for (qsizetype at = 0; ok && at < body.size(); at += kPieceBytes) {
+        const qsizetype n = qMin<qsizetype>(kPieceBytes, body.size() - at);
+        QByteArray size = QByteArray::number(n, 16) + "\r\n";
+        const iovec parts[] = {{size.data(), size_t(size.size())},
+                               {const_cast<char *>(body.constData() + at), size_t(n)},
+                               {crlf, 2}};
+        ok = sendAll(fd, parts, 3);
+    }
+    static char last[] = "0\r\n\r\n";
+    const iovec end{last, 5};
+    if (ok)
+        sendAll(fd, &end, 1);
+    ::close(fd);
+}
+
+// The provider runs in a process of its own with plain blocking sockets, a thread per
+// connection: on this shared machine it takes no more of the cores than a lean server would.
 int serve(const QString &path, const QString &kind) {
     // Everything the answers need is built before the port is announced.
     const QByteArray body = readFile(path);
-    QList<test::Chunk> pieces;
-    for (qsizetype at = 0; at < body.size(); at += kPieceBytes)
-        pieces.append(test::Chunk{body.mid(at, kPieceBytes), 0});
     const QByteArray categories = bench::generateVodCategories();
-    test::HttpServer server;
-    server.setDefaultHandler([&](const test::Request &request) {
-        if (kind == QLatin1String("xtream") && request.query.queryItemValue(QStringLiteral(
-                                                   "action")) != QLatin1String("get_vod_streams"))
-            return test::Response::json(categories);
-        test::Response r = test::Response::chunks(pieces);
-        r.setHeader("Content-Type",
-                    kind == QLatin1String("xtream") ? "application/json" : "audio/x-mpegurl");
-        return r;
-    });
-    std::printf("PORT %d\n", server.port());
+    const bool xtream = kind == QLatin1String("xtream");
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+        ::listen(listener, 16) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        std::fprintf(stderr, "the provider cannot listen\n");
+        return 2;
+    }
+    std::printf("PORT %d\n", ntohs(address.sin_port));
     std::fflush(stdout);
     // The parent closes our standard input when it is done with us.
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, qApp, [] {
+    std::thread([] {
         char c;
-        if (::read(0, &c, 1) <= 0)
-            QCoreApplication::quit();
-    });
-    return QCoreApplication::exec();
+        while (::read(0, &c, 1) > 0) {
+        }
+        std::_Exit(0);
+    }).detach();
+    for (;;) {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            continue;
+        std::thread([=, &body, &categories] { answer(fd, body, categories, xtream); }).detach();
+    }
 }
 
 // Starts the provider process and gives its port.
@@ -212,6 +292,58 @@ int runCase(const QString &kind, const QString &file) {
     return 0;
 }
 
+// Splits a load into its two halves, each timed on its own: the transfer through the same
+// download code with nothing done to the pieces, and the parse of the same bytes handed over
+// from memory in pieces of the size the download uses.
+int runParts(const QString &kind, const QString &file) {
+    const QByteArray body = readFile(file);
+    // Without the transfer, for a profiler's view of the parse alone.
+    const bool parseOnly = qEnvironmentVariableIsSet("ZELTO_BENCH_PARSE_ONLY");
+    QElapsedTimer t;
+    double fetchMs = 0;
+    if (!parseOnly) {
+        QProcess provider;
+        const int port = startProvider(provider, file, kind);
+        const QUrl url(
+            QStringLiteral("http://127.0.0.1:%1/player_api.php?action=get_vod_streams").arg(port));
+        t.start();
+        qint64 received = 0;
+        const auto error = QtConcurrent::run([&] {
+                               return streamGet(url, {}, [&](QByteArrayView piece) {
+                                   received += piece.size();
+                                   return true;
+                               });
+                           }).result();
+        fetchMs = t.nsecsElapsed() / 1e6;
+        provider.closeWriteChannel();
+        provider.waitForFinished(10'000);
+        if (error || received != body.size()) {
+            std::fprintf(stderr, "the transfer failed\n");
+            return 2;
+        }
+    }
+    constexpr qsizetype kPiece = 256 * 1024;
+    qint64 items = 0;
+    t.start();
+    if (kind == QLatin1String("m3u")) {
+        M3UParser parser;
+        for (qsizetype at = 0; at < body.size(); at += kPiece)
+            parser.feed(QByteArrayView(body).sliced(at, qMin(kPiece, body.size() - at)));
+        parser.finish();
+        items = parser.takeEntries().size();
+    } else {
+        XtreamListReader reader;
+        for (qsizetype at = 0; at < body.size(); at += kPiece)
+            reader.feed(QByteArrayView(body).sliced(at, qMin(kPiece, body.size() - at)));
+        items = reader.takeItems().size();
+    }
+    const double parseMs = t.nsecsElapsed() / 1e6;
+    std::printf("  %-8s transfer %7.1f ms (%6.1f MB/s)   parse %7.1f ms (%6.1f MB/s, %lld items)\n",
+                qPrintable(kind), fetchMs, body.size() / 1e3 / fetchMs, parseMs,
+                body.size() / 1e3 / parseMs, static_cast<long long>(items));
+    return 0;
+}
+
 void generate(const QString &dir, int count) {
     QDir().mkpath(dir);
     const QString playlist = dir + QStringLiteral("/playlist.m3u");
@@ -241,6 +373,8 @@ int main(int argc, char **argv) {
         generate(args[1], args.size() > 2 ? args[2].toInt() : 300'000);
         return 0;
     }
+    if (mode == QLatin1String("parts") && args.size() >= 3)
+        return runParts(args[2], args[1]);
     if ((mode == QLatin1String("m3u") || mode == QLatin1String("xtream")) && args.size() >= 2)
         return runCase(mode, args[1]);
     const QString dir =

@@ -1084,9 +1084,56 @@ void RecordBuilder::addNumber(quint16 keyId, qint64 number) {
     add(keyId, ValueType::Number, QByteArrayView(digits, written.ptr - digits));
 }
 
+namespace {
+
+// Records are packed into large shared blocks, one block at a time per thread: a record
+// costs no allocation of its own, sits next to the records built before it, and a list of
+// hundreds of thousands touches a few hundred fresh blocks rather than as many small chunks.
+// Each record holds a reference to its block, which is freed with the last of them.
+class RecordArena {
+public:
+    QByteArray store(const char *bytes, qsizetype size) {
+        // One byte more for a terminating zero, as every QByteArray's data has.
+        const qsizetype need = size + 1;
+        if (need > kLargest)
+            return QByteArray(bytes, size);
+        if (m_block.isNull() || m_capacity - m_used < need) {
+            m_block = QByteArray(kBlockSize, Qt::Uninitialized);
+            // Written through this pointer from now on: the bytes past `m_used` belong to no
+            // record yet, so filling them never changes what a record sees.
+            m_base = m_block.data();
+            m_capacity = m_block.size();
+            m_used = 0;
+        }
+        char *at = m_base + m_used;
+        std::memcpy(at, bytes, size);
+        at[size] = '\0';
+        m_used += need;
+        QByteArray::DataPointer &block = m_block.data_ptr();
+        block.d_ptr()->ref();
+        return QByteArray(QByteArray::DataPointer(block.d_ptr(), at, size));
+    }
+
+private:
+    static constexpr qsizetype kBlockSize = 1024 * 1024 - 64;
+    // A larger record gets a block of its own, so that one never wastes most of a block.
+    static constexpr qsizetype kLargest = 16 * 1024;
+    QByteArray m_block;
+    char *m_base = nullptr;
+    qsizetype m_capacity = 0;
+    qsizetype m_used = 0;
+};
+
+RecordArena &recordArena() {
+    thread_local RecordArena arena;
+    return arena;
+}
+
+} // namespace
+
 Record RecordBuilder::take() {
     Record r;
-    r.m_data = QByteArray(m_data.data(), static_cast<qsizetype>(m_data.size()));
+    r.m_data = recordArena().store(m_data.data(), static_cast<qsizetype>(m_data.size()));
     // A reused builder keeps its buffer, unless one unusually large record grew it.
     if (m_data.capacity() > 64 * 1024)
         m_data = std::string();

@@ -3,6 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 using namespace zelto;
 
@@ -68,6 +71,32 @@ private Q_SLOTS:
         const Record copy = r;
         r.set(u"c", "changed");
         QCOMPARE(copy.text(u"c"), "3");
+    }
+
+    // Records share storage blocks with the records built before and after them on the same
+    // thread; each must stay intact and independent after its thread and neighbours are gone.
+    void recordsOutliveTheirThreadAndNeighbours() {
+        const auto jsonOf = [](int i) {
+            const QByteArray text(i % 7 == 0 ? 20'000 : 90 + i % 50, char('a' + i % 26));
+            return "{\"name\":\"" + text + "\",\"num\":" + QByteArray::number(i) + "}";
+        };
+        QList<Record> records;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            for (int i = 0; i < 30'000; ++i)
+                records.append(*Record::fromJson(jsonOf(i)));
+        }));
+        worker->start();
+        QVERIFY(worker->wait(60'000));
+        worker.reset();
+        records.remove(100, 10'000);
+        records[5].set(u"name", "edited");
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            const int n = i < 100 ? int(i) : int(i) + 10'000;
+            if (n == 5)
+                QCOMPARE(records[i].toJson(), QByteArray("{\"name\":\"edited\",\"num\":5}"));
+            else
+                QCOMPARE(records[i].toJson(), jsonOf(n));
+        }
     }
 
     void laterDuplicateKeyWins() {
