@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -160,8 +161,8 @@ template <typename Fn> void forEachField(const QByteArray &data, Fn fn) {
     forEachField(data.constData(), data.size(), fn);
 }
 
-template <typename Fn> void forEachField(const std::string &data, Fn fn) {
-    forEachField(data.data(), static_cast<qsizetype>(data.size()), fn);
+template <typename Fn> void forEachField(QByteArrayView data, Fn fn) {
+    forEachField(data.data(), data.size(), fn);
 }
 
 template <typename Data> RecordValue resolve(const Data &data, const Field &f) {
@@ -1002,80 +1003,154 @@ std::optional<Record> Record::fromJson(QByteArrayView json) {
 
 bool RecordBuilder::has(quint16 keyId) const {
     bool found = false;
-    forEachField(m_data, [&](const Field &f) {
+    forEachField(bytes(), [&](const Field &f) {
         found = f.key == keyId;
         return !found;
     });
     return found;
 }
 
+namespace {
+
+// Copies a few bytes with fixed-size moves the compiler inlines, never reading or writing
+// outside either range; most values are short, where a call to memcpy costs more than the
+// copy.
+inline void copyBytes(char *to, const char *from, qsizetype n) {
+    if (n > 32) {
+        std::memcpy(to, from, static_cast<size_t>(n));
+    } else if (n >= 16) {
+        char a[16];
+        char b[16];
+        std::memcpy(a, from, 16);
+        std::memcpy(b, from + n - 16, 16);
+        std::memcpy(to, a, 16);
+        std::memcpy(to + n - 16, b, 16);
+    } else if (n >= 8) {
+        quint64 a;
+        quint64 b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        quint32 a;
+        quint32 b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+inline int putVarint(char *out, quint32 v) {
+    int n = 0;
+    while (v >= 0x80) {
+        out[n++] = static_cast<char>((v & 0x7f) | 0x80);
+        v >>= 7;
+    }
+    out[n++] = static_cast<char>(v);
+    return n;
+}
+
+// Strings shorter than this are stored even when an earlier field has the same text.
+constexpr qsizetype kShareFrom = 16;
+
+} // namespace
+
+void RecordBuilder::grow(qsizetype extra) {
+    const qsizetype capacity = std::max<qsizetype>({256, m_capacity * 2, m_size + extra});
+    auto bigger = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(capacity));
+    if (m_size)
+        std::memcpy(bigger.get(), m_buffer.get(), static_cast<size_t>(m_size));
+    m_buffer = std::move(bigger);
+    m_capacity = capacity;
+}
+
 void RecordBuilder::add(quint16 keyId, ValueType type, QByteArrayView bytes) {
     // Replace an earlier field of the same key by rebuilding without it; duplicate keys are
-    // rare in real answers, so the common path looks back only for long strings that may
-    // repeat an earlier field.
-    const bool maybeDuplicate = keyId >= 64 || (m_seen >> keyId) & 1;
-    const bool mayShare = type == ValueType::String && bytes.size() >= 16;
-    const char *refTarget = nullptr;
-    bool duplicate = false;
-    if (maybeDuplicate || mayShare) {
-        forEachField(m_data, [&](const Field &f) {
-            if (f.key == keyId) {
-                duplicate = true;
-                return false;
-            }
-            if (mayShare && f.type == quint8(type) && f.bytes == bytes)
-                refTarget = f.start;
-            return true;
+    // rare in real answers.
+    if (keyId >= 64 || (m_seen >> keyId) & 1) {
+        bool duplicate = false;
+        forEachField(this->bytes(), [&](const Field &f) {
+            duplicate = f.key == keyId;
+            return !duplicate;
         });
-    }
-    if (duplicate) {
-        RecordBuilder rest;
-        forEachField(m_data, [&](const Field &f) {
-            if (f.key != keyId) {
-                const RecordValue v = resolve(m_data, f);
-                rest.add(f.key, v.type, v.bytes);
-            }
-            return true;
-        });
-        m_data = std::move(rest.m_data);
-        m_seen = rest.m_seen;
-        add(keyId, type, bytes);
-        return;
+        if (duplicate) {
+            RecordBuilder rest;
+            forEachField(this->bytes(), [&](const Field &f) {
+                if (f.key != keyId) {
+                    const RecordValue v = resolve(this->bytes(), f);
+                    rest.add(f.key, v.type, v.bytes);
+                }
+                return true;
+            });
+            m_buffer = std::move(rest.m_buffer);
+            m_size = rest.m_size;
+            m_capacity = rest.m_capacity;
+            m_seen = rest.m_seen;
+            m_long = rest.m_long;
+            m_longCount = rest.m_longCount;
+            add(keyId, type, bytes);
+            return;
+        }
     }
     if (keyId < 64)
         m_seen |= quint64(1) << keyId;
-    const auto fieldStart = static_cast<qsizetype>(m_data.size());
-    char head[3 + 5 + 5];
-    int n = 0;
-    head[n++] = static_cast<char>(keyId & 0xff);
-    head[n++] = static_cast<char>(keyId >> 8);
-    auto varint = [&](quint32 v) {
-        while (v >= 0x80) {
-            head[n++] = static_cast<char>((v & 0x7f) | 0x80);
-            v >>= 7;
+
+    const qsizetype length = bytes.size();
+    const auto fieldStart = static_cast<quint32>(m_size);
+    // A long string equal to an earlier one is stored as a reference back to that field.
+    if (type == ValueType::String && length >= kShareFrom) {
+        qsizetype target = -1;
+        if (m_longCount <= kLongSlots) {
+            for (int i = 0; i < m_longCount; ++i) {
+                const LongString &l = m_long[i];
+                if (l.length == length &&
+                    std::memcmp(m_buffer.get() + l.valueStart, bytes.data(), length) == 0) {
+                    target = l.fieldStart;
+                    break;
+                }
+            }
+        } else {
+            forEachField(this->bytes(), [&](const Field &f) {
+                if (f.type == quint8(ValueType::String) && f.bytes == bytes)
+                    target = f.start - m_buffer.get();
+                return true;
+            });
         }
-        head[n++] = static_cast<char>(v);
-    };
-    if (refTarget) {
-        head[n++] = static_cast<char>(kRefType);
-        const auto back = static_cast<quint32>(fieldStart - (refTarget - m_data.data()));
-        char backBytes[5];
-        int b = 0;
-        for (quint32 v = back;; v >>= 7) {
-            backBytes[b++] = static_cast<char>(v >= 0x80 ? (v & 0x7f) | 0x80 : v);
-            if (v < 0x80)
-                break;
+        if (target >= 0) {
+            reserveMore(3 + 5 + 5);
+            char *out = m_buffer.get() + m_size;
+            out[0] = static_cast<char>(keyId & 0xff);
+            out[1] = static_cast<char>(keyId >> 8);
+            out[2] = static_cast<char>(kRefType);
+            char back[5];
+            const int backLength = putVarint(back, static_cast<quint32>(fieldStart - target));
+            int n = 3 + putVarint(out + 3, static_cast<quint32>(backLength));
+            std::memcpy(out + n, back, static_cast<size_t>(backLength));
+            m_size += n + backLength;
+            return;
         }
-        varint(static_cast<quint32>(b));
-        std::memcpy(head + n, backBytes, b);
-        n += b;
-        m_data.append(head, n);
-        return;
     }
-    head[n++] = static_cast<char>(type);
-    varint(static_cast<quint32>(bytes.size()));
-    m_data.append(head, n);
-    m_data.append(bytes.data(), bytes.size());
+    reserveMore(3 + 5 + length);
+    char *out = m_buffer.get() + m_size;
+    out[0] = static_cast<char>(keyId & 0xff);
+    out[1] = static_cast<char>(keyId >> 8);
+    out[2] = static_cast<char>(type);
+    const int head = 3 + putVarint(out + 3, static_cast<quint32>(length));
+    copyBytes(out + head, bytes.data(), length);
+    if (type == ValueType::String && length >= kShareFrom) {
+        if (m_longCount < kLongSlots)
+            m_long[m_longCount] = {fieldStart, static_cast<quint32>(fieldStart + head),
+                                   static_cast<quint32>(length)};
+        // One past the table's size marks that it no longer holds every long string.
+        m_longCount = qMin(m_longCount + 1, kLongSlots + 1);
+    }
+    m_size += head + length;
 }
 
 void RecordBuilder::addNumber(quint16 keyId, qint64 number) {
@@ -1133,13 +1208,13 @@ RecordArena &recordArena() {
 
 Record RecordBuilder::take() {
     Record r;
-    r.m_data = recordArena().store(m_data.data(), static_cast<qsizetype>(m_data.size()));
+    r.m_data = recordArena().store(m_buffer.get(), m_size);
     // A reused builder keeps its buffer, unless one unusually large record grew it.
-    if (m_data.capacity() > 64 * 1024)
-        m_data = std::string();
-    else
-        m_data.clear();
-    m_seen = 0;
+    if (m_capacity > 64 * 1024) {
+        m_buffer.reset();
+        m_capacity = 0;
+    }
+    clear();
     return r;
 }
 

@@ -9,9 +9,11 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -143,26 +145,48 @@ protected:
 // allocation each: the record's own block.
 class RecordBuilder {
 public:
-    RecordBuilder() { m_data.reserve(256); }
+    RecordBuilder() = default;
+    RecordBuilder(const RecordBuilder &) = delete;
+    RecordBuilder &operator=(const RecordBuilder &) = delete;
     void add(quint16 keyId, ValueType type, QByteArrayView bytes);
     void addString(quint16 keyId, QByteArrayView utf8) { add(keyId, ValueType::String, utf8); }
     void addNumber(quint16 keyId, qint64 number);
     bool has(quint16 keyId) const;
     void clear() {
-        m_data.clear();
+        m_size = 0;
         m_seen = 0;
+        m_longCount = 0;
     }
-    bool isEmpty() const { return m_data.empty(); }
+    bool isEmpty() const { return m_size == 0; }
     // Hands the bytes over in a block of exactly their size.
     Record take();
 
 private:
-    // A plain buffer: its appends are a bounds check and a copy, where a QByteArray's also
-    // check for sharing.
-    std::string m_data;
+    friend class Record;
+    QByteArrayView bytes() const { return QByteArrayView(m_buffer.get(), m_size); }
+    void reserveMore(qsizetype extra) {
+        if (m_capacity - m_size < extra) [[unlikely]]
+            grow(extra);
+    }
+    void grow(qsizetype extra);
+
+    // A plain buffer: an append is a bounds check and a copy that the compiler can inline.
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
     // Which of the first 64 key ids the record has, so that adding a new field rarely needs
     // to look at the earlier ones.
     quint64 m_seen = 0;
+    // Where the long strings added so far are, so that a repeat of one is found without
+    // walking every field; past the table's size the fields are walked after all.
+    struct LongString {
+        quint32 fieldStart;
+        quint32 valueStart;
+        quint32 length;
+    };
+    static constexpr int kLongSlots = 8;
+    std::array<LongString, kLongSlots> m_long{};
+    int m_longCount = 0;
 };
 
 // How `parseJsonObject` treats the members it reads.

@@ -28,6 +28,12 @@ private Q_SLOTS:
         QTest::newRow("repeated long text")
             << QByteArray("{\"stream_icon\":\"http://img.example/logo/a.png\","
                           "\"cover\":\"http://img.example/logo/a.png\"}");
+        QByteArray many = "{";
+        for (int i = 0; i < 12; ++i)
+            many += "\"k" + QByteArray::number(i) + "\":\"a long enough text number " +
+                    QByteArray::number(i % 10) + "\",";
+        many += "\"last\":\"a long enough text number 3\"}";
+        QTest::newRow("many repeated long texts") << many;
         QTest::newRow("empty") << QByteArray("{}");
     }
     void roundTripsCompactJson() {
