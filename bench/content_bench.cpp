@@ -323,24 +323,41 @@ int runParts(const QString &kind, const QString &file) {
         }
     }
     constexpr qsizetype kPiece = 256 * 1024;
-    qint64 items = 0;
+    QList<ContentItem> items;
     t.start();
     if (kind == QLatin1String("m3u")) {
         M3UParser parser;
         for (qsizetype at = 0; at < body.size(); at += kPiece)
             parser.feed(QByteArrayView(body).sliced(at, qMin(kPiece, body.size() - at)));
         parser.finish();
-        items = parser.takeEntries().size();
+        items = parser.takeEntries();
     } else {
         XtreamListReader reader;
         for (qsizetype at = 0; at < body.size(); at += kPiece)
             reader.feed(QByteArrayView(body).sliced(at, qMin(kPiece, body.size() - at)));
-        items = reader.takeItems().size();
+        items = reader.takeItems();
     }
     const double parseMs = t.nsecsElapsed() / 1e6;
-    std::printf("  %-8s transfer %7.1f ms (%6.1f MB/s)   parse %7.1f ms (%6.1f MB/s, %lld items)\n",
+    // The cache file of all of them, written and read back as the library does.
+    QTemporaryDir dir;
+    const QString cacheFile = dir.filePath(QStringLiteral("lib_bench_movies.txt"));
+    t.start();
+    if (!Library::writeCacheFile(cacheFile, 0, {}, items)) {
+        std::fprintf(stderr, "the cache file could not be written\n");
+        return 2;
+    }
+    const double writeMs = t.nsecsElapsed() / 1e6;
+    t.start();
+    const CachedSection cached = Library::readCacheFile(cacheFile);
+    const double readMs = t.nsecsElapsed() / 1e6;
+    if (!cached.ok || cached.items.size() != items.size()) {
+        std::fprintf(stderr, "the cache file did not read back\n");
+        return 2;
+    }
+    std::printf("  %-8s transfer %7.1f ms (%6.1f MB/s)   parse %7.1f ms (%6.1f MB/s, %lld items)"
+                "   cache write %6.1f ms, read %6.1f ms\n",
                 qPrintable(kind), fetchMs, body.size() / 1e3 / fetchMs, parseMs,
-                body.size() / 1e3 / parseMs, static_cast<long long>(items));
+                body.size() / 1e3 / parseMs, static_cast<long long>(items.size()), writeMs, readMs);
     return 0;
 }
 

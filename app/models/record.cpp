@@ -12,6 +12,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace zelto {
 
@@ -62,6 +63,46 @@ constexpr std::array<qsizetype, key::known_count> kKnownLengths = [] {
     return lengths;
 }();
 
+// Equality of two byte runs of the same length with fixed-size loads the compiler inlines,
+// never reading outside either run; key names are short, where a call to memcmp costs more
+// than the comparison.
+inline bool equalBytes(const char *a, const char *b, qsizetype n) {
+    if (n > 32)
+        return std::memcmp(a, b, static_cast<size_t>(n)) == 0;
+    if (n >= 16) {
+        quint64 a0, a1, a2, a3, b0, b1, b2, b3;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&a1, a + 8, 8);
+        std::memcpy(&a2, a + n - 16, 8);
+        std::memcpy(&a3, a + n - 8, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&b1, b + 8, 8);
+        std::memcpy(&b2, b + n - 16, 8);
+        std::memcpy(&b3, b + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2) | (a3 ^ b3)) == 0;
+    }
+    if (n >= 8) {
+        quint64 a0, a1, b0, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&a1, a + n - 8, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&b1, b + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4) {
+        quint32 a0, a1, b0, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&a1, a + n - 4, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&b1, b + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 constexpr int kBuckets = 256;
 
 unsigned bucketOf(QByteArrayView name) {
@@ -104,7 +145,7 @@ struct KeyTable {
             if (slot < 0)
                 return -1;
             if (kKnownLengths[slot] == name.size() &&
-                std::memcmp(kKnownKeys[slot], name.data(), name.size()) == 0)
+                equalBytes(kKnownKeys[slot], name.data(), name.size()))
                 return slot;
         }
         return -1;
@@ -217,14 +258,33 @@ constexpr qsizetype kPlotLimit = 300;
 
 // Buffers that every parse on a thread reuses, so that reading a long list allocates little
 // more than the records themselves.
+// The objects of one list mostly have the same members in the same order, so each member's
+// key is first compared with the key the previous object had in that place; only a
+// mismatch takes the lookup.
+struct KeyShape {
+    static constexpr int kPlaces = 48;
+    struct Place {
+        std::string name;
+        int id = -1; // as the lookup resolved it for the mode the shape belongs to
+        bool known = false;
+    };
+    std::array<Place, kPlaces> places;
+};
+
 struct ParseBuffers {
     RecordBuilder builder;
     std::string scratch; // decoded text of a string with escapes
     std::string keyScratch;
+    KeyShape wholeShape;
+    KeyShape slimShape;
 };
 
+// Thread-local storage of this library is reached directly rather than through a lookup call
+// per access; the library is linked, never loaded at run time.
+#define ZELTO_FAST_TLS [[gnu::tls_model("initial-exec")]]
+
 ParseBuffers &parseBuffers() {
-    thread_local ParseBuffers buffers;
+    ZELTO_FAST_TLS thread_local ParseBuffers buffers;
     return buffers;
 }
 
@@ -232,12 +292,15 @@ class Parser {
 public:
     Parser(QByteArrayView json, ParseBuffers &buffers = parseBuffers())
         : p(json.data()), end(json.data() + json.size()), scratch(buffers.scratch),
-          keyScratch(buffers.keyScratch), keys(keyTable()) {}
+          keyScratch(buffers.keyScratch), wholeShape(buffers.wholeShape),
+          slimShape(buffers.slimShape), keys(keyTable()) {}
 
     const char *p;
     const char *end;
     std::string &scratch;
     std::string &keyScratch;
+    KeyShape &wholeShape;
+    KeyShape &slimShape;
     // Looked up once per parse rather than once per key.
     const KeyTable &keys;
 
@@ -497,6 +560,24 @@ public:
         return true;
     }
 
+    // The key's id: in the whole mode every name gets one, in the slim mode names outside the
+    // known table stay -1 (they are dropped).
+    int resolveKey(KeyShape &shape, int place, QByteArrayView name, ParseMode mode) const {
+        KeyShape::Place *guess = place < KeyShape::kPlaces ? &shape.places[place] : nullptr;
+        if (guess && guess->known && qsizetype(guess->name.size()) == name.size() &&
+            equalBytes(guess->name.data(), name.data(), name.size()))
+            return guess->id;
+        int id = keys.findKnown(name);
+        if (id < 0 && mode == ParseMode::Whole)
+            id = Keys::id(name);
+        if (guess) {
+            guess->name.assign(name.data(), static_cast<size_t>(name.size()));
+            guess->id = id;
+            guess->known = true;
+        }
+        return id;
+    }
+
     bool object(RecordBuilder &builder, ParseMode mode) {
         ws();
         if (p >= end || *p != '{')
@@ -508,7 +589,8 @@ public:
             return true;
         }
         QByteArray nested;
-        while (true) {
+        KeyShape &shape = mode == ParseMode::Whole ? wholeShape : slimShape;
+        for (int place = 0;; ++place) {
             ws();
             if (p >= end || *p != '"')
                 return false;
@@ -516,10 +598,8 @@ public:
             QByteArrayView keyName;
             if (!readString(keyName, keyScratch))
                 return false;
-            int keyId = keys.findKnown(keyName);
+            int keyId = resolveKey(shape, place, keyName, mode);
             const bool keep = mode == ParseMode::Whole || (keyId >= 0 && keyId < key::slimCount);
-            if (keep && keyId < 0)
-                keyId = Keys::id(keyName);
             ws();
             if (p >= end || *p != ':')
                 return false;
@@ -636,41 +716,8 @@ void addJsonValue(RecordBuilder &b, quint16 id, const QJsonValue &v) {
     }
 }
 
-bool validSequence(const unsigned char *s, int n) {
-    const unsigned char c = s[0];
-    auto cont = [&](int i, unsigned char lo = 0x80, unsigned char hi = 0xbf) {
-        return s[i] >= lo && s[i] <= hi;
-    };
-    switch (n) {
-    case 2:
-        return c >= 0xc2 && c <= 0xdf && cont(1);
-    case 3:
-        if (c == 0xe0)
-            return cont(1, 0xa0) && cont(2);
-        if (c == 0xed)
-            return cont(1, 0x80, 0x9f) && cont(2);
-        return c >= 0xe1 && c <= 0xef && cont(1) && cont(2);
-    case 4:
-        if (c == 0xf0)
-            return cont(1, 0x90) && cont(2) && cont(3);
-        if (c == 0xf4)
-            return cont(1, 0x80, 0x8f) && cont(2) && cont(3);
-        return c >= 0xf1 && c <= 0xf3 && cont(1) && cont(2) && cont(3);
-    default:
-        return false;
-    }
-}
-
-int sequenceLength(unsigned char c) {
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xc2 && c <= 0xdf)
-        return 2;
-    if (c >= 0xe0 && c <= 0xef)
-        return 3;
-    if (c >= 0xf0 && c <= 0xf4)
-        return 4;
-    return 0;
+inline bool isContinuation(unsigned char c) {
+    return (c & 0xc0) == 0x80;
 }
 
 // Validates `bytes`; a sequence cut by the end is left for the caller: its start is returned
@@ -681,35 +728,63 @@ bool validateUtf8(QByteArrayView bytes, qsizetype &incomplete) {
     qsizetype i = 0;
     incomplete = -1;
     while (i < n) {
-        // Plain ASCII dominates playlists and panel answers: check eight bytes at once.
-        while (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ULL)
+        // Plain ASCII dominates playlists and panel answers: check sixteen bytes at once.
+#ifdef ZELTO_HAVE_SSE2
+        while (n - i >= 16) {
+            const auto high = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i))));
+            if (high) {
+                i += std::countr_zero(high);
                 break;
-            i += 8;
+            }
+            i += 16;
         }
+#endif
+        while (i < n && s[i] < 0x80)
+            ++i;
         if (i >= n)
             break;
+        // One character of two to four bytes; the ranges exclude overlong forms, surrogates
+        // and code points past U+10FFFF.
         const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        const int len = sequenceLength(c);
-        if (len == 0)
+        const qsizetype left = n - i;
+        int length;
+        unsigned char low = 0x80;
+        unsigned char high = 0xbf;
+        if (c >= 0xc2 && c <= 0xdf) {
+            length = 2;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            length = 3;
+            if (c == 0xe0)
+                low = 0xa0;
+            else if (c == 0xed)
+                high = 0x9f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            length = 4;
+            if (c == 0xf0)
+                low = 0x90;
+            else if (c == 0xf4)
+                high = 0x8f;
+        } else {
             return false;
-        if (i + len > n) {
-            // Bytes present must already be continuation bytes of a possible character.
-            for (qsizetype j = i + 1; j < n; ++j)
-                if ((s[j] & 0xc0) != 0x80)
+        }
+        if (left < length) {
+            // The bytes present must be able to begin the character.
+            if (left >= 2 && (s[i + 1] < low || s[i + 1] > high))
+                return false;
+            for (qsizetype j = i + 2; j < n; ++j)
+                if (!isContinuation(s[j]))
                     return false;
             incomplete = i;
             return true;
         }
-        if (!validSequence(s + i, len))
+        if (s[i + 1] < low || s[i + 1] > high)
             return false;
-        i += len;
+        if (length >= 3 && !isContinuation(s[i + 2]))
+            return false;
+        if (length == 4 && !isContinuation(s[i + 3]))
+            return false;
+        i += length;
     }
     return true;
 }
@@ -937,39 +1012,142 @@ void Record::remove(QStringView key) {
     *this = b.take();
 }
 
-QByteArray Record::toJson() const {
-    QByteArray out;
-    out.reserve(m_data.size() + 64);
-    out.append('{');
+namespace {
+
+// The escape of each byte that a JSON string cannot hold as it is: the two-character forms
+// where JSON has them, "\u00XX" for the other control characters.
+int escapeByte(unsigned char c, char *out) {
+    static const char hex[] = "0123456789abcdef";
+    char short_ = 0;
+    switch (c) {
+    case '"':
+        short_ = '"';
+        break;
+    case '\\':
+        short_ = '\\';
+        break;
+    case '\b':
+        short_ = 'b';
+        break;
+    case '\f':
+        short_ = 'f';
+        break;
+    case '\n':
+        short_ = 'n';
+        break;
+    case '\r':
+        short_ = 'r';
+        break;
+    case '\t':
+        short_ = 't';
+        break;
+    default:
+        break;
+    }
+    out[0] = '\\';
+    if (short_) {
+        out[1] = short_;
+        return 2;
+    }
+    out[1] = 'u';
+    out[2] = '0';
+    out[3] = '0';
+    out[4] = hex[c >> 4];
+    out[5] = hex[c & 15];
+    return 6;
+}
+
+// Writes `utf8` as a JSON string at `out`, which has room for the worst case of six bytes a
+// byte plus the quotes; gives the end of what it wrote.
+char *writeJsonString(char *out, QByteArrayView utf8) {
+    *out++ = '"';
+    const char *s = utf8.data();
+    const char *end = s + utf8.size();
+    while (true) {
+        const char *run = s;
+        s = scan::stringStop(s, end);
+        std::memcpy(out, run, static_cast<size_t>(s - run));
+        out += s - run;
+        if (s >= end)
+            break;
+        out += escapeByte(static_cast<unsigned char>(*s++), out);
+    }
+    *out++ = '"';
+    return out;
+}
+
+// Each key's name as it starts a member ("name":), made once per thread: the names of key
+// ids never change.
+QByteArrayView memberStart(quint16 keyId) {
+    ZELTO_FAST_TLS thread_local std::vector<std::string> starts;
+    if (keyId >= starts.size())
+        starts.resize(keyId + 1);
+    std::string &start = starts[keyId];
+    if (start.empty()) {
+        const QByteArray name = Keys::utf8(keyId);
+        start.resize(static_cast<size_t>(name.size()) * 6 + 3);
+        char *end = writeJsonString(start.data(), name);
+        *end++ = ':';
+        start.resize(static_cast<size_t>(end - start.data()));
+    }
+    return QByteArrayView(start.data(), static_cast<qsizetype>(start.size()));
+}
+
+} // namespace
+
+void Record::appendJson(QByteArray &out) const {
+    // Room for the worst case first, so that the fields are written without further checks.
+    qsizetype room = 2;
+    forEachField(m_data, [&](const Field &f) {
+        const RecordValue v = resolve(m_data, f);
+        room += memberStart(f.key).size() + 1 + 6 * v.bytes.size() + 2 + 5;
+        return true;
+    });
+    const qsizetype at = out.size();
+    out.resize(at + room);
+    char *begin = out.data() + at;
+    char *p = begin;
+    *p++ = '{';
     bool first = true;
     forEachField(m_data, [&](const Field &f) {
         if (!first)
-            out.append(',');
+            *p++ = ',';
         first = false;
-        appendJsonString(out, Keys::utf8(f.key));
-        out.append(':');
+        const QByteArrayView start = memberStart(f.key);
+        std::memcpy(p, start.data(), static_cast<size_t>(start.size()));
+        p += start.size();
         const RecordValue v = resolve(m_data, f);
         switch (v.type) {
         case ValueType::String:
-            appendJsonString(out, v.bytes);
+            p = writeJsonString(p, v.bytes);
             break;
         case ValueType::Number:
         case ValueType::Json:
-            out.append(v.bytes.data(), v.bytes.size());
+            std::memcpy(p, v.bytes.data(), static_cast<size_t>(v.bytes.size()));
+            p += v.bytes.size();
             break;
         case ValueType::True:
-            out.append("true");
+            std::memcpy(p, "true", 4);
+            p += 4;
             break;
         case ValueType::False:
-            out.append("false");
+            std::memcpy(p, "false", 5);
+            p += 5;
             break;
         case ValueType::Null:
-            out.append("null");
+            std::memcpy(p, "null", 4);
+            p += 4;
             break;
         }
         return true;
     });
-    out.append('}');
+    *p++ = '}';
+    out.truncate(at + (p - begin));
+}
+
+QByteArray Record::toJson() const {
+    QByteArray out;
+    appendJson(out);
     return out;
 }
 
@@ -1200,7 +1378,7 @@ private:
 };
 
 RecordArena &recordArena() {
-    thread_local RecordArena arena;
+    ZELTO_FAST_TLS thread_local RecordArena arena;
     return arena;
 }
 
@@ -1302,12 +1480,14 @@ bool isValidUtf8(QByteArrayView bytes) {
 bool Utf8Validator::feed(QByteArrayView piece) {
     qsizetype offset = 0;
     if (m_tailLength > 0) {
-        const int need = sequenceLength(static_cast<unsigned char>(m_tail[0]));
+        // The tail holds the start of one character, whose first byte says how long it is.
+        const auto lead = static_cast<unsigned char>(m_tail[0]);
+        const int need = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
         while (m_tailLength < need && offset < piece.size())
             m_tail[m_tailLength++] = piece[offset++];
         if (m_tailLength < need)
             return true;
-        if (!validSequence(reinterpret_cast<const unsigned char *>(m_tail), need))
+        if (!isValidUtf8(QByteArrayView(m_tail, need)))
             return false;
         m_tailLength = 0;
     }
@@ -1323,47 +1503,10 @@ bool Utf8Validator::feed(QByteArrayView piece) {
 }
 
 void appendJsonString(QByteArray &out, QByteArrayView utf8) {
-    out.append('"');
-    const char *s = utf8.data();
-    const char *end = s + utf8.size();
-    while (true) {
-        // Copy the plain run up to the next byte that needs an escape at once.
-        const char *run = s;
-        s = scan::stringStop(s, end);
-        out.append(run, s - run);
-        if (s >= end)
-            break;
-        const auto c = static_cast<unsigned char>(*s++);
-        switch (c) {
-        case '"':
-            out.append("\\\"");
-            break;
-        case '\\':
-            out.append("\\\\");
-            break;
-        case '\b':
-            out.append("\\b");
-            break;
-        case '\f':
-            out.append("\\f");
-            break;
-        case '\n':
-            out.append("\\n");
-            break;
-        case '\r':
-            out.append("\\r");
-            break;
-        case '\t':
-            out.append("\\t");
-            break;
-        default: {
-            static const char hex[] = "0123456789abcdef";
-            const char esc[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-            out.append(esc, 6);
-        }
-        }
-    }
-    out.append('"');
+    const qsizetype at = out.size();
+    out.resize(at + 6 * utf8.size() + 2);
+    char *end = writeJsonString(out.data() + at, utf8);
+    out.truncate(end - out.constData());
 }
 
 } // namespace zelto

@@ -124,6 +124,8 @@ public:
 
     // Compact JSON with the fields in their order.
     QByteArray toJson() const;
+    // Appends the same text to `out`.
+    void appendJson(QByteArray &out) const;
     QJsonObject toJsonObject() const;
     QVariantMap toVariantMap() const;
     static Record fromJsonObject(const QJsonObject &object);

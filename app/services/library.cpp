@@ -222,7 +222,7 @@ bool Library::writeCacheFile(const QString &path, qint64 writtenMs, const QList<
     }
     for (const ContentItem &item : list) {
         buffer.append('I');
-        buffer.append(item.toJson());
+        item.appendJson(buffer);
         buffer.append('\n');
         if (!flush())
             return false;

@@ -185,6 +185,13 @@ private Q_SLOTS:
         QTest::newRow("cut at end") << QByteArray("ab\xe6\x97") << false;
         QTest::newRow("latin1") << QByteArray("Caf\xe9 au lait") << false;
         QTest::newRow("above max") << QByteArray("\xf4\x90\x80\x80") << false;
+        const QByteArray run(37, 'x');
+        QTest::newRow("long runs, all forms")
+            << run + "\xc2\x80" + run + "\xe0\xa0\x80\xef\xbf\xbf" + run + "\xf0\x90\x80\x80" +
+                   run + "\xf4\x8f\xbf\xbf"
+            << true;
+        QTest::newRow("overlong three bytes after a run") << run + "\xe0\x9f\xbf" << false;
+        QTest::newRow("bad byte deep in a run") << run + run + "\xff" + run << false;
     }
     void validatesUtf8InPieces() {
         QFETCH(QByteArray, bytes);
