@@ -1345,12 +1345,18 @@ namespace {
 // Each record holds a reference to its block, which is freed with the last of them.
 class RecordArena {
 public:
+    RecordArena() = default;
+    RecordArena(const RecordArena &) = delete;
+    RecordArena &operator=(const RecordArena &) = delete;
+    ~RecordArena() { retire(); }
+
     QByteArray store(const char *bytes, qsizetype size) {
         // One byte more for a terminating zero, as every QByteArray's data has.
         const qsizetype need = size + 1;
         if (need > kLargest)
             return QByteArray(bytes, size);
         if (m_block.isNull() || m_capacity - m_used < need) {
+            retire();
             m_block = QByteArray(kBlockSize, Qt::Uninitialized);
             // Written through this pointer from now on: the bytes past `m_used` belong to no
             // record yet, so filling them never changes what a record sees.
@@ -1363,18 +1369,38 @@ public:
         at[size] = '\0';
         m_used += need;
         QByteArray::DataPointer &block = m_block.data_ptr();
-        block.d_ptr()->ref();
+        QArrayData *header = block.d_ptr();
+        // The block's references are taken many at a time: one atomic addition stands for
+        // the next few thousand records instead of one each.
+        if (m_prepaid == 0) {
+            header->ref_.fetchAndAddRelaxed(kPrepay);
+            m_prepaid = kPrepay;
+        }
+        --m_prepaid;
         return QByteArray(QByteArray::DataPointer(block.d_ptr(), at, size));
     }
 
 private:
+    // Gives back the references taken ahead and no longer needed, and lets go of the block;
+    // the records in it keep it alive.
+    void retire() {
+        if (m_block.isNull())
+            return;
+        if (m_prepaid > 0)
+            m_block.data_ptr().d_ptr()->ref_.fetchAndSubRelaxed(m_prepaid);
+        m_prepaid = 0;
+        m_block = QByteArray();
+    }
+
     static constexpr qsizetype kBlockSize = 1024 * 1024 - 64;
     // A larger record gets a block of its own, so that one never wastes most of a block.
     static constexpr qsizetype kLargest = 16 * 1024;
+    static constexpr int kPrepay = 4096;
     QByteArray m_block;
     char *m_base = nullptr;
     qsizetype m_capacity = 0;
     qsizetype m_used = 0;
+    int m_prepaid = 0;
 };
 
 RecordArena &recordArena() {

@@ -243,97 +243,68 @@ struct CachePart {
     QList<ContentItem> items;
 };
 
-constexpr qint64 kReadBlock = 1 << 20;
+// Files smaller than this are read on one thread.
+constexpr qint64 kParallelFrom = 4 << 20;
+constexpr qsizetype kWindow = 64 * 1024;
 
-// Handles one line of the file; false when it breaks the whole file.
+// Handles one line of the file, already checked to be UTF-8; false when it breaks the whole
+// file.
 bool readCacheLine(QByteArrayView line, bool first, CachePart &part) {
     if (first) {
         part.sawFirstLine = true;
-        if (!isValidUtf8(line))
-            return false;
         bool ok = false;
         const qint64 ms = QString::fromUtf8(line).trimmed().toLongLong(&ok);
         part.writtenMs = ok ? ms : 0;
         return true;
     }
     if (line.startsWith('C')) {
-        auto category = Category::fromJson(line.sliced(1));
-        if (!category)
+        auto record = parseJsonObject(line.sliced(1), ParseMode::Whole);
+        if (!record)
             return false;
-        part.categories.append(std::move(*category));
+        part.categories.append(Category(std::move(*record)));
     } else if (line.startsWith('I')) {
-        auto item = ContentItem::fromJson(line.sliced(1));
-        if (!item)
+        auto record = parseJsonObject(line.sliced(1), ParseMode::Whole);
+        if (!record)
             return false;
-        part.items.append(std::move(*item));
-    } else if (!isValidUtf8(line)) {
-        return false;
+        part.items.append(ContentItem(std::move(*record)));
     }
     return true;
 }
 
-// Reads the lines that start within [from, to) of the file, a block at a time; a line that
-// begins before `from` belongs to the stretch before.
-CachePart readCacheStretch(const QString &path, qint64 from, qint64 to) {
+// Reads the lines of `text`, which begins at the start of a line (of the file's first line
+// when `first`); the text after the last line feed is a last line.
+CachePart readCacheLines(QByteArrayView text, bool first) {
     CachePart part;
-    QFile file(path);
-    // From the byte before the stretch, so that a line starting exactly at `from` is seen
-    // as starting there.
-    const qint64 seekTo = from > 0 ? from - 1 : 0;
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(seekTo)) {
-        part.ok = false;
-        return part;
-    }
-    // One buffer for the whole stretch: each read appends to the unfinished line left at its
-    // front, so no block is allocated or copied twice.
-    std::string buffer(kReadBlock, '\0');
-    qsizetype have = 0; // bytes in `buffer`, the first of them at file offset `at`
-    qint64 at = seekTo;
-    bool skipping = from > 0;
-    bool first = from == 0;
-    while (true) {
-        // A line longer than the room left makes the buffer grow, as it must hold a whole line.
-        if (static_cast<qsizetype>(buffer.size()) - have < kReadBlock / 2)
-            buffer.resize(have + kReadBlock);
-        const qint64 got = file.read(buffer.data() + have, buffer.size() - have);
-        if (got < 0) {
+    // Lines of 300 bytes on average: the list grows a few times at most.
+    part.items.reserve(text.size() / 256);
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while (p < end) {
+        // The text is checked a window of whole lines at a time, which the parse then reads
+        // while it is still in the cache; no character spans a line feed, so this checks each
+        // line.
+        const char *windowEnd = end;
+        if (end - p > kWindow) {
+            const auto *nl =
+                static_cast<const char *>(std::memchr(p + kWindow, '\n', end - p - kWindow));
+            windowEnd = nl ? nl + 1 : end;
+        }
+        if (!isValidUtf8(QByteArrayView(p, windowEnd - p))) {
             part.ok = false;
             return part;
         }
-        const bool atEnd = got == 0;
-        have += got;
-        const char *s = buffer.data();
-        const char *end = s + have;
-        const char *p = s;
-        while (p < end) {
-            const auto *nl = static_cast<const char *>(std::memchr(p, '\n', end - p));
-            if (!nl)
-                break;
-            const qint64 lineStart = at + (p - s);
-            if (!skipping) {
-                if (lineStart >= to)
-                    return part;
-                if (!readCacheLine(QByteArrayView(p, nl - p), first, part)) {
-                    part.ok = false;
-                    return part;
-                }
-                first = false;
-            }
-            skipping = false;
-            p = nl + 1;
-        }
-        if (atEnd) {
-            // The text after the last line feed is a last line.
-            const qint64 lineStart = at + (p - s);
-            if (p < end && !skipping && lineStart < to &&
-                !readCacheLine(QByteArrayView(p, end - p), first, part))
+        while (p < windowEnd) {
+            const auto *nl = static_cast<const char *>(std::memchr(p, '\n', windowEnd - p));
+            const char *lineEnd = nl ? nl : windowEnd;
+            if (!readCacheLine(QByteArrayView(p, lineEnd - p), first, part)) {
                 part.ok = false;
-            return part;
+                return part;
+            }
+            first = false;
+            p = nl ? nl + 1 : windowEnd;
         }
-        at += p - s;
-        have = end - p;
-        std::memmove(buffer.data(), p, have);
     }
+    return part;
 }
 
 } // namespace
@@ -344,35 +315,61 @@ CachedSection Library::readCacheFile(const QString &path) {
     if (!file.open(QIODevice::ReadOnly))
         return out;
     const qint64 size = file.size();
-    file.close();
-    // Large files are read in stretches on several threads; each stretch starts at the first
-    // line that begins inside it, and the stretches' lists are joined in file order.
-    const int stretches = size < 4 * kReadBlock ? 1 : qBound(1, QThread::idealThreadCount(), 4);
+    // Mapped, the lines are parsed straight from the page cache; files that cannot be mapped
+    // are read whole. Our writer replaces the file by a rename, never rewriting it in place,
+    // so a mapped file keeps its bytes while it is read.
+    QByteArray copy;
+    const char *data = "";
+    if (size > 0) {
+        if (uchar *mapped = file.map(0, size)) {
+            data = reinterpret_cast<const char *>(mapped);
+        } else {
+            copy = file.readAll();
+            if (copy.size() != size)
+                return out;
+            data = copy.constData();
+        }
+    }
+    const QByteArrayView all(data, size);
+    // Large files are read in stretches of whole lines on several threads, and the stretches'
+    // lists are joined in file order.
+    const int stretches = size < kParallelFrom ? 1 : qBound(1, QThread::idealThreadCount(), 4);
+    QList<qsizetype> starts{0};
+    for (int i = 1; i < stretches; ++i) {
+        const qsizetype from = qMax(size * i / stretches, starts.last());
+        const auto *nl =
+            from == 0
+                ? nullptr
+                : static_cast<const char *>(std::memchr(data + from - 1, '\n', size - from + 1));
+        starts.append(from == 0 ? 0 : nl ? nl - data + 1 : size);
+    }
+    starts.append(size);
     QList<QFuture<CachePart>> parts;
     for (int i = 1; i < stretches; ++i) {
-        const qint64 from = size * i / stretches;
-        const qint64 to = i + 1 == stretches ? size + 1 : size * (i + 1) / stretches;
-        parts.append(
-            QtConcurrent::run([path, from, to] { return readCacheStretch(path, from, to); }));
+        const QByteArrayView text = all.sliced(starts[i], starts[i + 1] - starts[i]);
+        parts.append(QtConcurrent::run([text] { return readCacheLines(text, false); }));
     }
-    CachePart head = readCacheStretch(path, 0, stretches == 1 ? size + 1 : size / stretches);
-    bool ok = head.ok && (head.sawFirstLine || size == 0);
-    out.writtenMs = head.writtenMs;
-    out.categories = std::move(head.categories);
-    out.items = std::move(head.items);
-    for (QFuture<CachePart> &future : parts) {
-        CachePart part = future.takeResult();
-        if (!ok)
-            continue;
-        if (!part.ok) {
-            ok = false;
-            continue;
-        }
+    QList<CachePart> done{readCacheLines(all.first(starts[1]), true)};
+    // Every part is waited for, also after a failure: they read the mapped file.
+    for (QFuture<CachePart> &future : parts)
+        done.append(future.takeResult());
+    bool ok = done.first().sawFirstLine || size == 0;
+    qsizetype categoryCount = 0;
+    qsizetype itemCount = 0;
+    for (const CachePart &part : done) {
+        ok = ok && part.ok;
+        categoryCount += part.categories.size();
+        itemCount += part.items.size();
+    }
+    if (!ok)
+        return out;
+    out.writtenMs = done.first().writtenMs;
+    out.categories.reserve(categoryCount);
+    out.items.reserve(itemCount);
+    for (CachePart &part : done) {
         out.categories.append(std::move(part.categories));
         out.items.append(std::move(part.items));
     }
-    if (!ok)
-        return CachedSection();
     out.ok = true;
     return out;
 }
