@@ -38,6 +38,16 @@ public:
     GuideEntry(Record record) : Record(std::move(record)) {}
 };
 
+} // namespace zelto
+
+// Each is one implicitly shared byte block, which lists may move in memory as raw bytes: a
+// list of hundreds of thousands grows in place rather than by copying every element.
+Q_DECLARE_TYPEINFO(zelto::ContentItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(zelto::Category, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(zelto::GuideEntry, Q_RELOCATABLE_TYPE);
+
+namespace zelto {
+
 // The episodes of one season of a series, in the source's order.
 struct Season {
     QString key;

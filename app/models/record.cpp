@@ -272,7 +272,7 @@ struct KeyShape {
 };
 
 struct ParseBuffers {
-    RecordBuilder builder;
+    RecordBuilder builder{RecordBuilder::Packing::On};
     std::string scratch; // decoded text of a string with escapes
     std::string keyScratch;
     KeyShape wholeShape;
@@ -1239,12 +1239,44 @@ constexpr qsizetype kShareFrom = 16;
 
 } // namespace
 
+namespace {
+constexpr qsizetype kPackBlock = 1024 * 1024 - 64;
+constexpr int kPrepay = 4096;
+} // namespace
+
+RecordBuilder::~RecordBuilder() {
+    retireBlock();
+}
+
+void RecordBuilder::retireBlock() {
+    if (m_block.isNull())
+        return;
+    if (m_prepaid > 0)
+        m_block.data_ptr().d_ptr()->ref_.fetchAndSubRelaxed(m_prepaid);
+    m_prepaid = 0;
+    m_block = QByteArray();
+}
+
 void RecordBuilder::grow(qsizetype extra) {
+    if (m_packing) {
+        // A new block, with the record so far moved to its start; one byte is kept free after
+        // every record for its terminating zero.
+        QByteArray block(std::max<qsizetype>(kPackBlock, m_size + extra + 1), Qt::Uninitialized);
+        char *base = block.data();
+        if (m_size)
+            std::memcpy(base, m_data, static_cast<size_t>(m_size));
+        retireBlock();
+        m_block = std::move(block);
+        m_data = base;
+        m_capacity = m_block.size() - 1;
+        return;
+    }
     const qsizetype capacity = std::max<qsizetype>({256, m_capacity * 2, m_size + extra});
     auto bigger = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(capacity));
     if (m_size)
-        std::memcpy(bigger.get(), m_buffer.get(), static_cast<size_t>(m_size));
+        std::memcpy(bigger.get(), m_data, static_cast<size_t>(m_size));
     m_buffer = std::move(bigger);
+    m_data = m_buffer.get();
     m_capacity = capacity;
 }
 
@@ -1266,9 +1298,10 @@ void RecordBuilder::add(quint16 keyId, ValueType type, QByteArrayView bytes) {
                 }
                 return true;
             });
-            m_buffer = std::move(rest.m_buffer);
+            m_size = 0;
+            reserveMore(rest.m_size);
+            std::memcpy(m_data, rest.m_data, static_cast<size_t>(rest.m_size));
             m_size = rest.m_size;
-            m_capacity = rest.m_capacity;
             m_seen = rest.m_seen;
             m_long = rest.m_long;
             m_longCount = rest.m_longCount;
@@ -1288,7 +1321,7 @@ void RecordBuilder::add(quint16 keyId, ValueType type, QByteArrayView bytes) {
             for (int i = 0; i < m_longCount; ++i) {
                 const LongString &l = m_long[i];
                 if (l.length == length &&
-                    std::memcmp(m_buffer.get() + l.valueStart, bytes.data(), length) == 0) {
+                    std::memcmp(m_data + l.valueStart, bytes.data(), length) == 0) {
                     target = l.fieldStart;
                     break;
                 }
@@ -1296,13 +1329,13 @@ void RecordBuilder::add(quint16 keyId, ValueType type, QByteArrayView bytes) {
         } else {
             forEachField(this->bytes(), [&](const Field &f) {
                 if (f.type == quint8(ValueType::String) && f.bytes == bytes)
-                    target = f.start - m_buffer.get();
+                    target = f.start - m_data;
                 return true;
             });
         }
         if (target >= 0) {
             reserveMore(3 + 5 + 5);
-            char *out = m_buffer.get() + m_size;
+            char *out = m_data + m_size;
             out[0] = static_cast<char>(keyId & 0xff);
             out[1] = static_cast<char>(keyId >> 8);
             out[2] = static_cast<char>(kRefType);
@@ -1315,7 +1348,7 @@ void RecordBuilder::add(quint16 keyId, ValueType type, QByteArrayView bytes) {
         }
     }
     reserveMore(3 + 5 + length);
-    char *out = m_buffer.get() + m_size;
+    char *out = m_data + m_size;
     out[0] = static_cast<char>(keyId & 0xff);
     out[1] = static_cast<char>(keyId >> 8);
     out[2] = static_cast<char>(type);
@@ -1412,10 +1445,29 @@ RecordArena &recordArena() {
 
 Record RecordBuilder::take() {
     Record r;
-    r.m_data = recordArena().store(m_buffer.get(), m_size);
+    if (m_packing) {
+        reserveMore(0);
+        if (!m_data)
+            grow(0);
+        // The record stays where it was built; the next one starts after its terminating zero.
+        m_data[m_size] = '\0';
+        QByteArray::DataPointer &block = m_block.data_ptr();
+        if (m_prepaid == 0) {
+            block.d_ptr()->ref_.fetchAndAddRelaxed(kPrepay);
+            m_prepaid = kPrepay;
+        }
+        --m_prepaid;
+        r.m_data = QByteArray(QByteArray::DataPointer(block.d_ptr(), m_data, m_size));
+        m_data += m_size + 1;
+        m_capacity -= m_size + 1;
+        clear();
+        return r;
+    }
+    r.m_data = recordArena().store(m_data, m_size);
     // A reused builder keeps its buffer, unless one unusually large record grew it.
     if (m_capacity > 64 * 1024) {
         m_buffer.reset();
+        m_data = nullptr;
         m_capacity = 0;
     }
     clear();

@@ -142,12 +142,23 @@ protected:
     QByteArray m_data;
 };
 
+} // namespace zelto
+
+// One implicitly shared byte block, which lists may move in memory as raw bytes.
+Q_DECLARE_TYPEINFO(zelto::Record, Q_RELOCATABLE_TYPE);
+
+namespace zelto {
+
 // Appends fields to a new record; a later field with the same key replaces the earlier one.
-// A builder that is cleared and reused keeps its buffer, so building many records costs one
-// allocation each: the record's own block.
+// A builder that is cleared and reused keeps its buffer. By default a record taken is copied
+// into a block shared with the thread's other records; a packing builder instead builds each
+// record in place in a large block of its own, right after the record taken before, so that
+// taking it copies nothing: for the builders that read whole lists.
 class RecordBuilder {
 public:
-    RecordBuilder() = default;
+    enum class Packing { Off, On };
+    explicit RecordBuilder(Packing packing = Packing::Off) : m_packing(packing == Packing::On) {}
+    ~RecordBuilder();
     RecordBuilder(const RecordBuilder &) = delete;
     RecordBuilder &operator=(const RecordBuilder &) = delete;
     void add(quint16 keyId, ValueType type, QByteArrayView bytes);
@@ -165,17 +176,25 @@ public:
 
 private:
     friend class Record;
-    QByteArrayView bytes() const { return QByteArrayView(m_buffer.get(), m_size); }
+    QByteArrayView bytes() const { return QByteArrayView(m_data, m_size); }
     void reserveMore(qsizetype extra) {
         if (m_capacity - m_size < extra) [[unlikely]]
             grow(extra);
     }
     void grow(qsizetype extra);
+    void retireBlock();
 
-    // A plain buffer: an append is a bounds check and a copy that the compiler can inline.
-    std::unique_ptr<char[]> m_buffer;
+    // The record being built and the room there is for it: an append is a bounds check and a
+    // copy that the compiler can inline.
+    char *m_data = nullptr;
     qsizetype m_size = 0;
     qsizetype m_capacity = 0;
+    // Where `m_data` points: a plain buffer, or for a packing builder the free end of its
+    // block, whose references are taken many at a time (`m_prepaid` are still unused).
+    std::unique_ptr<char[]> m_buffer;
+    QByteArray m_block;
+    int m_prepaid = 0;
+    bool m_packing = false;
     // Which of the first 64 key ids the record has, so that adding a new field rarely needs
     // to look at the earlier ones.
     quint64 m_seen = 0;

@@ -246,6 +246,8 @@ struct CachePart {
 // Files smaller than this are read on one thread.
 constexpr qint64 kParallelFrom = 4 << 20;
 constexpr qsizetype kWindow = 64 * 1024;
+// Item lines are a few hundred bytes long; lists are reserved for lines of this length.
+constexpr qsizetype kLineEstimate = 256;
 
 // Handles one line of the file, already checked to be UTF-8; false when it breaks the whole
 // file.
@@ -273,10 +275,9 @@ bool readCacheLine(QByteArrayView line, bool first, CachePart &part) {
 
 // Reads the lines of `text`, which begins at the start of a line (of the file's first line
 // when `first`); the text after the last line feed is a last line.
-CachePart readCacheLines(QByteArrayView text, bool first) {
+CachePart readCacheLines(QByteArrayView text, bool first, qsizetype expectedItems) {
     CachePart part;
-    // Lines of 300 bytes on average: the list grows a few times at most.
-    part.items.reserve(text.size() / 256);
+    part.items.reserve(expectedItems);
     const char *p = text.data();
     const char *end = p + text.size();
     while (p < end) {
@@ -347,9 +348,12 @@ CachedSection Library::readCacheFile(const QString &path) {
     QList<QFuture<CachePart>> parts;
     for (int i = 1; i < stretches; ++i) {
         const QByteArrayView text = all.sliced(starts[i], starts[i + 1] - starts[i]);
-        parts.append(QtConcurrent::run([text] { return readCacheLines(text, false); }));
+        parts.append(QtConcurrent::run(
+            [text] { return readCacheLines(text, false, text.size() / kLineEstimate); }));
     }
-    QList<CachePart> done{readCacheLines(all.first(starts[1]), true)};
+    // The first stretch's list has room for every item, so that the others join it without
+    // a new list.
+    QList<CachePart> done{readCacheLines(all.first(starts[1]), true, size / kLineEstimate)};
     // Every part is waited for, also after a failure: they read the mapped file.
     for (QFuture<CachePart> &future : parts)
         done.append(future.takeResult());
@@ -364,11 +368,13 @@ CachedSection Library::readCacheFile(const QString &path) {
     if (!ok)
         return out;
     out.writtenMs = done.first().writtenMs;
+    out.categories = std::move(done.first().categories);
+    out.items = std::move(done.first().items);
     out.categories.reserve(categoryCount);
     out.items.reserve(itemCount);
-    for (CachePart &part : done) {
-        out.categories.append(std::move(part.categories));
-        out.items.append(std::move(part.items));
+    for (qsizetype i = 1; i < done.size(); ++i) {
+        out.categories.append(std::move(done[i].categories));
+        out.items.append(std::move(done[i].items));
     }
     out.ok = true;
     return out;

@@ -60,7 +60,7 @@ private:
     // Kept from entry to entry for its buffer; `m_hasPending` says whether it holds an entry.
     std::unique_ptr<Pending> m_pending;
     bool m_hasPending = false;
-    RecordBuilder m_builder;
+    RecordBuilder m_builder{RecordBuilder::Packing::On};
     std::unique_ptr<M3USectionSorter> m_sorter;
     int m_unnumbered = 0;
     QList<ContentItem> m_entries;

@@ -188,6 +188,8 @@ private Q_SLOTS:
         QTest::newRow("whole") << 30000 << QByteArray() << true;
         QTest::newRow("other sizes") << 29999 << QByteArray("C{\"category_id\":\"9\"}") << true;
         QTest::newRow("broken last line") << 30000 << QByteArray("I{\"name\":") << false;
+        QTest::newRow("invalid utf-8 in the last stretch")
+            << 30000 << QByteArray("I{\"name\":\"\xc3(\"}") << false;
     }
     void largeCacheFilesReadExactly() {
         QFETCH(int, count);
