@@ -253,6 +253,39 @@ int hexValue(char c) {
     return -1;
 }
 
+// The length of the well-formed UTF-8 character of two to four bytes at `p`, or 0 when none
+// starts there; the ranges exclude overlong forms, surrogates and code points past U+10FFFF.
+inline int utf8CharAt(const char *p, qsizetype left) {
+    const auto *s = reinterpret_cast<const unsigned char *>(p);
+    const unsigned char c = s[0];
+    int length;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (c >= 0xc2 && c <= 0xdf) {
+        length = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        length = 3;
+        if (c == 0xe0)
+            low = 0xa0;
+        else if (c == 0xed)
+            high = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        length = 4;
+        if (c == 0xf0)
+            low = 0x90;
+        else if (c == 0xf4)
+            high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (left < length || s[1] < low || s[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i)
+        if ((s[i] & 0xc0) != 0x80)
+            return 0;
+    return length;
+}
+
 const QByteArray kEllipsis("\xe2\x80\xa6");
 constexpr qsizetype kPlotLimit = 300;
 
@@ -267,6 +300,9 @@ struct KeyShape {
         std::string name;
         int id = -1; // as the lookup resolved it for the mode the shape belongs to
         bool known = false;
+        // The name's raw bytes with the closing quote and the colon, when it had no escapes:
+        // matching these skips reading the key altogether.
+        std::string member;
     };
     std::array<Place, kPlaces> places;
 };
@@ -297,6 +333,8 @@ public:
 
     const char *p;
     const char *end;
+    // Whether the text's UTF-8 is checked while reading it: for text nobody checked before.
+    bool checkUtf8 = false;
     std::string &scratch;
     std::string &keyScratch;
     KeyShape &wholeShape;
@@ -312,93 +350,120 @@ public:
             ++p;
     }
 
+    // Where the plain run of a string ends; when the text's UTF-8 is checked as it is read,
+    // also at every character outside ASCII.
+    const char *stop(const char *from) const {
+        return checkUtf8 ? scan::stringStop<true>(from, end) : scan::stringStop<false>(from, end);
+    }
+
     // Reads a string after its opening quote. Without escapes the result views the input;
     // with them it views `buffer`. Fails on raw control characters and bad escapes.
     bool readString(QByteArrayView &result, std::string &buffer) {
         const char *start = p;
-        p = scan::stringStop(p, end);
+        p = stop(p);
         if (p < end && *p == '"') [[likely]] {
             result = QByteArrayView(start, p - start);
             ++p;
             return true;
         }
-        return readEscaped(start, result, buffer);
+        return readRest(start, result, buffer);
     }
 
     // The rest of `readString` once its plain run stopped at something other than the closing
     // quote; kept out of line so that the common case stays small enough to inline.
-    [[gnu::noinline]] bool readEscaped(const char *start, QByteArrayView &result,
-                                       std::string &buffer) {
-        if (p >= end)
-            return false;
-        if (*p != '\\')
-            return false; // a raw control character
-        buffer.assign(start, p - start);
+    [[gnu::noinline]] bool readRest(const char *start, QByteArrayView &result,
+                                    std::string &buffer) {
+        bool decoding = false;   // from the first escape on, the text is built in `buffer`
+        const char *run = start; // plain bytes not yet copied into `buffer`
         while (true) {
-            // At a backslash: decode the escape, then copy the plain run after it at once.
-            if (++p >= end)
-                return false;
-            const char e = *p++;
-            switch (e) {
-            case '"':
-            case '\\':
-            case '/':
-                buffer += e;
-                break;
-            case 'b':
-                buffer += '\b';
-                break;
-            case 'f':
-                buffer += '\f';
-                break;
-            case 'n':
-                buffer += '\n';
-                break;
-            case 'r':
-                buffer += '\r';
-                break;
-            case 't':
-                buffer += '\t';
-                break;
-            case 'u': {
-                char32_t cp = 0;
-                if (!hex4(cp))
-                    return false;
-                if (cp >= 0xd800 && cp < 0xdc00) {
-                    char32_t low = 0;
-                    const char *save = p;
-                    if (end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
-                        p += 2;
-                        if (hex4(low) && low >= 0xdc00 && low < 0xe000) {
-                            cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
-                        } else {
-                            p = save;
-                            cp = 0xfffd;
-                        }
-                    } else {
-                        cp = 0xfffd;
-                    }
-                } else if (cp >= 0xdc00 && cp < 0xe000) {
-                    cp = 0xfffd;
-                }
-                appendUtf8(buffer, cp);
-                break;
-            }
-            default:
-                return false;
-            }
-            const char *run = p;
-            p = scan::stringStop(p, end);
-            buffer.append(run, p - run);
             if (p >= end)
                 return false;
-            if (*p == '"') {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c == '"') {
+                if (!decoding) {
+                    result = QByteArrayView(start, p - start);
+                    ++p;
+                    return true;
+                }
+                buffer.append(run, p - run);
                 ++p;
                 result = QByteArrayView(buffer.data(), static_cast<qsizetype>(buffer.size()));
                 return true;
             }
-            if (*p != '\\')
+            if (c >= 0x80) {
+                const int n = utf8CharAt(p, end - p);
+                if (!n)
+                    return false;
+                p += n;
+            } else if (c == '\\') {
+                if (decoding) {
+                    buffer.append(run, p - run);
+                } else {
+                    buffer.assign(start, p - start);
+                    decoding = true;
+                }
+                if (!readEscape(buffer))
+                    return false;
+                run = p;
+            } else {
+                return false; // a raw control character
+            }
+            p = stop(p);
+        }
+    }
+
+    // Decodes the escape at the backslash at `p` into `buffer`.
+    bool readEscape(std::string &buffer) {
+        if (++p >= end)
+            return false;
+        const char e = *p++;
+        switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+            buffer += e;
+            return true;
+        case 'b':
+            buffer += '\b';
+            return true;
+        case 'f':
+            buffer += '\f';
+            return true;
+        case 'n':
+            buffer += '\n';
+            return true;
+        case 'r':
+            buffer += '\r';
+            return true;
+        case 't':
+            buffer += '\t';
+            return true;
+        case 'u': {
+            char32_t cp = 0;
+            if (!hex4(cp))
                 return false;
+            if (cp >= 0xd800 && cp < 0xdc00) {
+                char32_t low = 0;
+                const char *save = p;
+                if (end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+                    p += 2;
+                    if (hex4(low) && low >= 0xdc00 && low < 0xe000) {
+                        cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
+                    } else {
+                        p = save;
+                        cp = 0xfffd;
+                    }
+                } else {
+                    cp = 0xfffd;
+                }
+            } else if (cp >= 0xdc00 && cp < 0xe000) {
+                cp = 0xfffd;
+            }
+            appendUtf8(buffer, cp);
+            return true;
+        }
+        default:
+            return false;
         }
     }
 
@@ -471,9 +536,16 @@ public:
         if (c == '"') {
             const char *s = p++;
             while (true) {
-                p = scan::stringStop(p, end);
+                p = stop(p);
                 if (p >= end || *p == '"')
                     break;
+                if (static_cast<unsigned char>(*p) >= 0x80) {
+                    const int n = utf8CharAt(p, end - p);
+                    if (!n)
+                        return false;
+                    p += n;
+                    continue;
+                }
                 if (static_cast<unsigned char>(*p) < 0x20)
                     return false;
                 if (*p == '\\') {
@@ -595,15 +667,37 @@ public:
             if (p >= end || *p != '"')
                 return false;
             ++p;
-            QByteArrayView keyName;
-            if (!readString(keyName, keyScratch))
-                return false;
-            int keyId = resolveKey(shape, place, keyName, mode);
+            int keyId;
+            KeyShape::Place *guess = place < KeyShape::kPlaces ? &shape.places[place] : nullptr;
+            const qsizetype memberLength = guess ? qsizetype(guess->member.size()) : 0;
+            if (memberLength && end - p >= memberLength &&
+                equalBytes(p, guess->member.data(), memberLength)) {
+                p += memberLength;
+                keyId = guess->id;
+            } else {
+                const char *keyStart = p;
+                QByteArrayView keyName;
+                if (!readString(keyName, keyScratch))
+                    return false;
+                keyId = resolveKey(shape, place, keyName, mode);
+                if (guess) {
+                    guess->member.clear();
+                    // Only plain ASCII names, which are the same text whether or not a
+                    // parse checks UTF-8.
+                    if (keyName.data() == keyStart &&
+                        std::all_of(keyName.begin(), keyName.end(), [](char ch) {
+                            return static_cast<unsigned char>(ch) < 0x80;
+                        })) {
+                        guess->member.assign(keyStart, static_cast<size_t>(keyName.size()));
+                        guess->member += "\":";
+                    }
+                }
+                ws();
+                if (p >= end || *p != ':')
+                    return false;
+                ++p;
+            }
             const bool keep = mode == ParseMode::Whole || (keyId >= 0 && keyId < key::slimCount);
-            ws();
-            if (p >= end || *p != ':')
-                return false;
-            ++p;
             ws();
             if (p >= end)
                 return false;
@@ -1172,9 +1266,8 @@ Record Record::fromJsonObject(const QJsonObject &object) {
 }
 
 std::optional<Record> Record::fromJson(QByteArrayView json) {
-    if (!isValidUtf8(json))
-        return std::nullopt;
-    return parseJsonObject(json, ParseMode::Whole);
+    // Outside strings only ASCII can parse, and the strings are checked as they are read.
+    return parseJsonObject(json, ParseMode::Whole, true);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1476,9 +1569,10 @@ Record RecordBuilder::take() {
 
 // ---------------------------------------------------------------------------------------
 
-std::optional<Record> parseJsonObject(QByteArrayView json, ParseMode mode) {
+std::optional<Record> parseJsonObject(QByteArrayView json, ParseMode mode, bool checkUtf8) {
     ParseBuffers &buffers = parseBuffers();
     Parser parser(json, buffers);
+    parser.checkUtf8 = checkUtf8;
     RecordBuilder &builder = buffers.builder;
     builder.clear();
     if (!parser.object(builder, mode))

@@ -217,8 +217,9 @@ enum class ParseMode {
            // objects and arrays are dropped and plots are cut to 300 characters
 };
 
-// Parses one JSON object from `json` (surrounding white space allowed). Assumes valid UTF-8.
-std::optional<Record> parseJsonObject(QByteArrayView json, ParseMode mode);
+// Parses one JSON object from `json` (surrounding white space allowed). Assumes valid UTF-8
+// unless `checkUtf8`, which also fails text that is not.
+std::optional<Record> parseJsonObject(QByteArrayView json, ParseMode mode, bool checkUtf8 = false);
 
 // Parses the JSON object that `json` starts with and sets `consumed` to the bytes it took, up
 // to and including its closing brace; none when it is invalid or not complete in `json`.
@@ -280,8 +281,9 @@ template <char... Cs> inline const char *firstOf(const char *p, const char *end)
 }
 
 // The first double quote, backslash or control character: where a JSON string's plain run
-// ends.
-inline const char *stringStop(const char *p, const char *end) {
+// ends. With `AlsoNonAscii`, also the first byte of a character outside ASCII, for readers that
+// check the text's UTF-8 as they go.
+template <bool AlsoNonAscii = false> inline const char *stringStop(const char *p, const char *end) {
 #ifdef ZELTO_HAVE_SSE2
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
@@ -292,13 +294,16 @@ inline const char *stringStop(const char *p, const char *end) {
         const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
         const __m128i hit = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
-        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if constexpr (AlsoNonAscii)
+            mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (mask)
             return p + std::countr_zero(mask);
     }
 #endif
     for (; p < end; ++p) {
         const auto c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\' || c < 0x20)
+        if (c == '"' || c == '\\' || c < 0x20 || (AlsoNonAscii && c >= 0x80))
             return p;
     }
     return end;

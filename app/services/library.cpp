@@ -245,30 +245,33 @@ struct CachePart {
 
 // Files smaller than this are read on one thread.
 constexpr qint64 kParallelFrom = 4 << 20;
-constexpr qsizetype kWindow = 64 * 1024;
 // Item lines are a few hundred bytes long; lists are reserved for lines of this length.
 constexpr qsizetype kLineEstimate = 256;
 
-// Handles one line of the file, already checked to be UTF-8; false when it breaks the whole
-// file.
+// Handles one line of the file; false when it breaks the whole file.
 bool readCacheLine(QByteArrayView line, bool first, CachePart &part) {
     if (first) {
         part.sawFirstLine = true;
+        if (!isValidUtf8(line))
+            return false;
         bool ok = false;
         const qint64 ms = QString::fromUtf8(line).trimmed().toLongLong(&ok);
         part.writtenMs = ok ? ms : 0;
         return true;
     }
+    // The records' UTF-8 is checked while they are parsed, in the same pass over the text.
     if (line.startsWith('C')) {
-        auto record = parseJsonObject(line.sliced(1), ParseMode::Whole);
+        auto record = parseJsonObject(line.sliced(1), ParseMode::Whole, true);
         if (!record)
             return false;
         part.categories.append(Category(std::move(*record)));
     } else if (line.startsWith('I')) {
-        auto record = parseJsonObject(line.sliced(1), ParseMode::Whole);
+        auto record = parseJsonObject(line.sliced(1), ParseMode::Whole, true);
         if (!record)
             return false;
         part.items.append(ContentItem(std::move(*record)));
+    } else if (!isValidUtf8(line)) {
+        return false;
     }
     return true;
 }
@@ -281,29 +284,14 @@ CachePart readCacheLines(QByteArrayView text, bool first, qsizetype expectedItem
     const char *p = text.data();
     const char *end = p + text.size();
     while (p < end) {
-        // The text is checked a window of whole lines at a time, which the parse then reads
-        // while it is still in the cache; no character spans a line feed, so this checks each
-        // line.
-        const char *windowEnd = end;
-        if (end - p > kWindow) {
-            const auto *nl =
-                static_cast<const char *>(std::memchr(p + kWindow, '\n', end - p - kWindow));
-            windowEnd = nl ? nl + 1 : end;
-        }
-        if (!isValidUtf8(QByteArrayView(p, windowEnd - p))) {
+        const auto *nl = static_cast<const char *>(std::memchr(p, '\n', end - p));
+        const char *lineEnd = nl ? nl : end;
+        if (!readCacheLine(QByteArrayView(p, lineEnd - p), first, part)) {
             part.ok = false;
             return part;
         }
-        while (p < windowEnd) {
-            const auto *nl = static_cast<const char *>(std::memchr(p, '\n', windowEnd - p));
-            const char *lineEnd = nl ? nl : windowEnd;
-            if (!readCacheLine(QByteArrayView(p, lineEnd - p), first, part)) {
-                part.ok = false;
-                return part;
-            }
-            first = false;
-            p = nl ? nl + 1 : windowEnd;
-        }
+        first = false;
+        p = nl ? nl + 1 : end;
     }
     return part;
 }

@@ -129,12 +129,33 @@ private Q_SLOTS:
         QTest::newRow("bad escape") << QByteArray("{\"a\":\"\\x\"}");
         QTest::newRow("raw control") << QByteArray("{\"a\":\"x\ny\"}");
         QTest::newRow("invalid utf8") << QByteArray("{\"a\":\"\xff\"}");
+        // Every place text can hold other characters than ASCII, past the sixteen bytes read
+        // at once and next to an escape; then the same characters unbroken must parse.
+        const QByteArray run(20, 'x');
+        QTest::newRow("cut character in a long value") << QByteArray("{\"a\":\"" + run + "\xc3\"}");
+        QTest::newRow("surrogate after an escape") << QByteArray("{\"a\":\"\\n\xed\xa0\x80\"}");
+        QTest::newRow("overlong in a key") << QByteArray("{\"" + run + "\xc0\xaf\":1}");
+        QTest::newRow("invalid in a nested string")
+            << QByteArray("{\"a\":{\"b\":[\"" + run + "\xf5\x80\x80\x80\"]}}");
+        QTest::newRow("lone continuation outside strings") << QByteArray("{\"a\":1\x80}");
         QTest::newRow("bare word") << QByteArray("{\"a\":nul}");
         QTest::newRow("empty") << QByteArray("");
     }
     void rejectsBrokenJson() {
         QFETCH(QByteArray, json);
         QVERIFY(!Record::fromJson(json));
+    }
+
+    void readsEveryCharacterForm() {
+        const QByteArray run(20, 'x');
+        const QByteArray json = "{\"" + run + "\xc3\xa9\":\"" + run +
+                                "\xe2\x82\xac\\t\xf0\x9f\x8e\xac" + run +
+                                "\",\"n\":{\"k\":[\"\xd8\xb9" + run + "\"]}}";
+        const auto r = Record::fromJson(json);
+        QVERIFY(r);
+        QCOMPARE(r->text(QString::fromUtf8(run + "\xc3\xa9")),
+                 QString::fromUtf8(run + "\xe2\x82\xac\t\xf0\x9f\x8e\xac" + run));
+        QCOMPARE(r->toJson(), json);
     }
 
     void slimKeepsListFieldsOnly() {
