@@ -183,13 +183,18 @@ private:
 // The categories of items, in order of first appearance, named after their ids.
 class CategoryCollector {
 public:
+    // An item whose id is the text `id`.
+    void addText(QByteArrayView id) {
+        if (m_seen.insert(id)) {
+            const QString text = QString::fromUtf8(id);
+            m_out.append(Category(text, text));
+        }
+    }
+
     void add(const ContentItem &item) {
         const auto id = item.find(key::category_id);
         if (id && id->type == ValueType::String) {
-            if (m_seen.insert(id->bytes)) {
-                const QString text = QString::fromUtf8(id->bytes);
-                m_out.append(Category(text, text));
-            }
+            addText(id->bytes);
             return;
         }
         // Ids that are not text are compared by their text form.
@@ -236,11 +241,13 @@ private:
 
 // ---------------------------------------------------------------------------------------
 
-// The entry being read: a copy of its "#EXTINF" line, which the title and the attributes it
-// uses (each the last occurrence on the line) view. The copy's buffer is reused from entry to
-// entry, so reading an entry allocates nothing but its record.
+// The entry being read: its "#EXTINF" line, which the title and the attributes it uses (each
+// the last occurrence on the line) view. The line is viewed where it arrived while its piece
+// is at hand, and copied only when the entry's address comes in a later piece; the copy's
+// buffer is reused from entry to entry.
 struct M3UParser::Pending {
-    std::string line;
+    QByteArrayView line;
+    std::string copy;
     QByteArrayView name;
     std::optional<QByteArrayView> logo;
     std::optional<QByteArrayView> group;
@@ -249,6 +256,26 @@ struct M3UParser::Pending {
     std::optional<QByteArrayView> season;
     std::optional<QByteArrayView> episode;
     std::optional<QByteArrayView> plot;
+
+    bool ownsLine() const { return line.data() == copy.data(); }
+
+    // Moves the line into `copy`, keeping every view on the same bytes.
+    void keep() {
+        if (ownsLine())
+            return;
+        copy.assign(line.data(), static_cast<size_t>(line.size()));
+        const char *from = line.data();
+        auto move = [&](QByteArrayView &view) {
+            // Views outside the line (the fixed fall-back texts) stay as they are.
+            if (view.data() >= from && view.data() <= from + line.size())
+                view = QByteArrayView(copy.data() + (view.data() - from), view.size());
+        };
+        move(name);
+        for (auto *attribute : {&logo, &group, &type, &series, &season, &episode, &plot})
+            if (*attribute)
+                move(**attribute);
+        line = QByteArrayView(copy.data(), static_cast<qsizetype>(copy.size()));
+    }
 };
 
 // Sorts entries into the sections one at a time, in the order they are added.
@@ -262,6 +289,19 @@ public:
         } else if (kind == kMovie) {
             m_out.movies.append(item);
             m_vodCategories.add(item);
+        } else if (kind == kSeries) {
+            m_series.add(item);
+        }
+    }
+
+    // The same for an item whose kind and text category id the caller knows.
+    void add(const ContentItem &item, QByteArrayView kind, QByteArrayView categoryId) {
+        if (kind == kLive) {
+            m_out.live.append(item);
+            m_liveCategories.addText(categoryId);
+        } else if (kind == kMovie) {
+            m_out.movies.append(item);
+            m_vodCategories.addText(categoryId);
         } else if (kind == kSeries) {
             m_series.add(item);
         }
@@ -295,17 +335,23 @@ void M3UParser::feed(QByteArrayView piece) {
         const auto *nl = static_cast<const char *>(std::memchr(p, '\n', end - p));
         if (!nl) {
             m_carry.append(p, end - p);
-            return;
+            break;
         }
         if (m_carry.isEmpty()) {
             handleLine(QByteArrayView(p, nl - p));
         } else {
             m_carry.append(p, nl - p);
             handleLine(m_carry);
+            // The carried line is about to be cleared.
+            if (m_hasPending)
+                m_pending->keep();
             m_carry.clear();
         }
         p = nl + 1;
     }
+    // The piece is gone after this call.
+    if (m_hasPending)
+        m_pending->keep();
 }
 
 void M3UParser::finish() {
@@ -313,6 +359,8 @@ void M3UParser::finish() {
         const QByteArray last = std::move(m_carry);
         m_carry.clear();
         handleLine(last);
+        if (m_hasPending)
+            m_pending->keep();
     }
 }
 
@@ -354,8 +402,8 @@ void M3UParser::startEntry(QByteArrayView original) {
     if (!m_pending)
         m_pending = std::make_unique<Pending>();
     Pending &e = *m_pending;
-    e.line.assign(original.data(), original.size());
-    const QByteArrayView line(e.line.data(), static_cast<qsizetype>(e.line.size()));
+    e.line = original;
+    const QByteArrayView line = original;
     e.logo = e.group = e.type = e.series = e.season = e.episode = e.plot = std::nullopt;
     std::optional<QByteArrayView> tvgName;
 
@@ -366,8 +414,8 @@ void M3UParser::startEntry(QByteArrayView original) {
     const char *end = line.data() + line.size();
     const char *pos = line.data();
     while (pos < end) {
-        const auto *eq = static_cast<const char *>(std::memchr(pos, '=', end - pos));
-        if (!eq)
+        const char *eq = scan::firstOf<'='>(pos, end);
+        if (eq == end)
             break;
         if (end - eq < 2 || eq[1] != '"') {
             pos = eq + 1;
@@ -381,10 +429,9 @@ void M3UParser::startEntry(QByteArrayView original) {
             continue;
         }
         const char *valueStart = eq + 2;
-        const auto *close =
-            static_cast<const char *>(std::memchr(valueStart, '"', end - valueStart));
+        const char *close = scan::firstOf<'"'>(valueStart, end);
         // Without a closing quote here, no later value can have one either.
-        if (!close)
+        if (close == end)
             break;
         const QByteArrayView name(nameStart, eq - nameStart);
         const QByteArrayView value(valueStart, close - valueStart);
@@ -407,7 +454,10 @@ void M3UParser::startEntry(QByteArrayView original) {
         pos = close + 1;
     }
 
-    const qsizetype comma = line.lastIndexOf(',');
+    // The title follows the last comma, and titles are short: the search runs backwards.
+    qsizetype comma = line.size() - 1;
+    while (comma >= 0 && line[comma] != ',')
+        --comma;
     QByteArrayView title;
     if (comma >= 0)
         title = trimmed(line.sliced(comma + 1));
@@ -424,10 +474,15 @@ void M3UParser::finishEntry(QByteArrayView url) {
     b.clear();
     b.addString(key::name, e.name);
     b.addString(key::stream_icon, e.logo ? *e.logo : QByteArrayView(""));
-    b.addString(key::category_id, e.group ? *e.group : QByteArrayView(kOther));
+    const QByteArrayView categoryId = e.group ? *e.group : QByteArrayView(kOther);
+    b.addString(key::category_id, categoryId);
     bool typed = false;
+    QByteArray typeText;
+    QByteArrayView kind = kLive;
     if (nonEmpty(e.type)) {
-        b.addString(key::zelto_type, lowerCased(*e.type));
+        typeText = lowerCased(*e.type);
+        kind = typeText;
+        b.addString(key::zelto_type, kind);
         typed = true;
     }
     if (nonEmpty(e.series))
@@ -447,8 +502,10 @@ void M3UParser::finishEntry(QByteArrayView url) {
         const qsizetype query = url.indexOf('?');
         const std::string_view path(url.data(), query >= 0 ? query : url.size());
         if (path.find("/movie/") != std::string_view::npos) {
+            kind = kMovie;
             b.addString(key::zelto_type, kMovie);
         } else if (path.find("/series/") != std::string_view::npos) {
+            kind = kSeries;
             b.addString(key::zelto_type, kSeries);
             const QByteArrayView name = e.name;
             if (const auto marker = findMarker(name)) {
@@ -464,7 +521,7 @@ void M3UParser::finishEntry(QByteArrayView url) {
         }
     }
     m_entries.append(ContentItem(b.take()));
-    m_sorter->add(m_entries.constLast());
+    m_sorter->add(m_entries.constLast(), kind, categoryId);
     m_hasPending = false;
 }
 
