@@ -225,22 +225,28 @@ inline bool isWs(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-void appendUtf8(std::string &out, char32_t cp) {
+// Writes the UTF-8 form of `cp` at `out` and gives its length.
+int putUtf8(char *out, char32_t cp) {
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xc0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xe0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
+        out[0] = static_cast<char>(cp);
+        return 1;
     }
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xc0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3f));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xe0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3f));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xf0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3f));
+    return 4;
 }
 
 int hexValue(char c) {
@@ -373,75 +379,127 @@ public:
     // quote; kept out of line so that the common case stays small enough to inline.
     [[gnu::noinline]] bool readRest(const char *start, QByteArrayView &result,
                                     std::string &buffer) {
-        bool decoding = false;   // from the first escape on, the text is built in `buffer`
-        const char *run = start; // plain bytes not yet copied into `buffer`
         while (true) {
             if (p >= end)
                 return false;
             const auto c = static_cast<unsigned char>(*p);
             if (c == '"') {
-                if (!decoding) {
-                    result = QByteArrayView(start, p - start);
-                    ++p;
-                    return true;
-                }
-                buffer.append(run, p - run);
+                result = QByteArrayView(start, p - start);
                 ++p;
-                result = QByteArrayView(buffer.data(), static_cast<qsizetype>(buffer.size()));
                 return true;
             }
-            if (c >= 0x80) {
-                const int n = utf8CharAt(p, end - p);
-                if (!n)
-                    return false;
-                p += n;
-            } else if (c == '\\') {
-                if (decoding) {
-                    buffer.append(run, p - run);
-                } else {
-                    buffer.assign(start, p - start);
-                    decoding = true;
-                }
-                if (!readEscape(buffer))
-                    return false;
-                run = p;
-            } else {
+            if (c == '\\')
+                return decodeRest(start, result, buffer);
+            if (c < 0x80)
                 return false; // a raw control character
-            }
+            const int n = utf8CharAt(p, end - p);
+            if (!n)
+                return false;
+            p += n;
             p = stop(p);
         }
     }
 
-    // Decodes the escape at the backslash at `p` into `buffer`.
-    bool readEscape(std::string &buffer) {
+    // Makes room for `need` bytes of decoded text.
+    static char *room(std::string &buffer, qsizetype need) {
+        if (static_cast<qsizetype>(buffer.size()) < need)
+            buffer.resize(static_cast<size_t>(
+                std::max<qsizetype>(need, 2 * static_cast<qsizetype>(buffer.size()))));
+        return buffer.data();
+    }
+
+    // From the first escape on, the text is decoded into `buffer`: plain runs are copied
+    // sixteen bytes at a time, each block whole, the output moving on only to the first byte
+    // that needs attention.
+    bool decodeRest(const char *start, QByteArrayView &result, std::string &buffer) {
+        qsizetype used = p - start;
+        std::memcpy(room(buffer, used + 64), start, static_cast<size_t>(used));
+        while (true) {
+            if (p >= end)
+                return false;
+            const auto c = static_cast<unsigned char>(*p);
+            char *out = room(buffer, used + 64);
+            if (c == '"') {
+                ++p;
+                result = QByteArrayView(out, used);
+                return true;
+            }
+            if (c == '\\') {
+                const int n = decodeEscape(out + used);
+                if (n < 0)
+                    return false;
+                used += n;
+            } else if (c >= 0x80) {
+                const int n = utf8CharAt(p, end - p);
+                if (!n)
+                    return false;
+                std::memcpy(out + used, p, static_cast<size_t>(n));
+                used += n;
+                p += n;
+            } else {
+                return false; // a raw control character
+            }
+            // The plain run up to the next byte that needs attention.
+            while (true) {
+                out = room(buffer, used + 64);
+#ifdef ZELTO_HAVE_SSE2
+                if (end - p >= 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + used), v);
+                    const unsigned mask =
+                        checkUtf8 ? scan::stringStopMask<true>(v) : scan::stringStopMask<false>(v);
+                    if (mask) {
+                        const int k = std::countr_zero(mask);
+                        p += k;
+                        used += k;
+                        break;
+                    }
+                    p += 16;
+                    used += 16;
+                    continue;
+                }
+#endif
+                const char *runEnd = stop(p);
+                out = room(buffer, used + (runEnd - p) + 64);
+                std::memcpy(out + used, p, static_cast<size_t>(runEnd - p));
+                used += runEnd - p;
+                p = runEnd;
+                break;
+            }
+        }
+    }
+
+    // Decodes the escape at the backslash at `p` into `out` (at most four bytes); gives the
+    // bytes written, or -1 for a bad escape.
+    int decodeEscape(char *out) {
         if (++p >= end)
-            return false;
+            return -1;
         const char e = *p++;
         switch (e) {
         case '"':
         case '\\':
         case '/':
-            buffer += e;
-            return true;
+            *out = e;
+            return 1;
         case 'b':
-            buffer += '\b';
-            return true;
+            *out = '\b';
+            return 1;
         case 'f':
-            buffer += '\f';
-            return true;
+            *out = '\f';
+            return 1;
         case 'n':
-            buffer += '\n';
-            return true;
+            *out = '\n';
+            return 1;
         case 'r':
-            buffer += '\r';
-            return true;
+            *out = '\r';
+            return 1;
         case 't':
-            buffer += '\t';
-            return true;
+            *out = '\t';
+            return 1;
         case 'u': {
             char32_t cp = 0;
             if (!hex4(cp))
-                return false;
+                return -1;
             if (cp >= 0xd800 && cp < 0xdc00) {
                 char32_t low = 0;
                 const char *save = p;
@@ -459,11 +517,10 @@ public:
             } else if (cp >= 0xdc00 && cp < 0xe000) {
                 cp = 0xfffd;
             }
-            appendUtf8(buffer, cp);
-            return true;
+            return putUtf8(out, cp);
         }
         default:
-            return false;
+            return -1;
         }
     }
 

@@ -280,30 +280,41 @@ template <char... Cs> inline const char *firstOf(const char *p, const char *end)
     return end;
 }
 
-// The first double quote, backslash or control character: where a JSON string's plain run
-// ends. With `AlsoNonAscii`, also the first byte of a character outside ASCII, for readers that
-// check the text's UTF-8 as they go.
-template <bool AlsoNonAscii = false> inline const char *stringStop(const char *p, const char *end) {
+// Whether `c` ends a JSON string's plain run: a double quote, a backslash or a control
+// character, and with `AlsoNonAscii` the first byte of a character outside ASCII, for readers
+// that check the text's UTF-8 as they go.
+template <bool AlsoNonAscii> inline bool endsStringRun(unsigned char c) {
+    return c == '"' || c == '\\' || c < 0x20 || (AlsoNonAscii && c >= 0x80);
+}
+
 #ifdef ZELTO_HAVE_SSE2
+// Bit i set when byte i of the sixteen in `v` ends a string's plain run.
+template <bool AlsoNonAscii> inline unsigned stringStopMask(__m128i v) {
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i lastControl = _mm_set1_epi8(0x1f);
+    // A byte is a control character when the unsigned minimum with 0x1f leaves it as is.
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if constexpr (AlsoNonAscii)
+        mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
+    return mask;
+}
+#endif
+
+// The first byte in [p, end) that ends a string's plain run.
+template <bool AlsoNonAscii = false> inline const char *stringStop(const char *p, const char *end) {
+#ifdef ZELTO_HAVE_SSE2
     for (; end - p >= 16; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // A byte is a control character when the unsigned minimum with 0x1f leaves it as is.
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
-        const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        if constexpr (AlsoNonAscii)
-            mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
-        if (mask)
+        if (const unsigned mask = stringStopMask<AlsoNonAscii>(v))
             return p + std::countr_zero(mask);
     }
 #endif
     for (; p < end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\' || c < 0x20 || (AlsoNonAscii && c >= 0x80))
+        if (endsStringRun<AlsoNonAscii>(static_cast<unsigned char>(*p)))
             return p;
     }
     return end;
