@@ -341,6 +341,9 @@ public:
     const char *end;
     // Whether the text's UTF-8 is checked while reading it: for text nobody checked before.
     bool checkUtf8 = false;
+    // Whether a line feed ends the text: it is then no white space, and nothing can read past
+    // it.
+    bool oneLine = false;
     std::string &scratch;
     std::string &keyScratch;
     KeyShape &wholeShape;
@@ -352,7 +355,7 @@ public:
         // Compact JSON has no white space between tokens: one test settles the usual case.
         if (p >= end || static_cast<unsigned char>(*p) > 0x20)
             return;
-        while (p < end && isWs(*p))
+        while (p < end && isWs(*p) && !(oneLine && *p == '\n'))
             ++p;
     }
 
@@ -1338,56 +1341,7 @@ bool RecordBuilder::has(quint16 keyId) const {
     return found;
 }
 
-namespace {
-
-// Copies a few bytes with fixed-size moves the compiler inlines, never reading or writing
-// outside either range; most values are short, where a call to memcpy costs more than the
-// copy.
-inline void copyBytes(char *to, const char *from, qsizetype n) {
-    if (n > 32) {
-        std::memcpy(to, from, static_cast<size_t>(n));
-    } else if (n >= 16) {
-        char a[16];
-        char b[16];
-        std::memcpy(a, from, 16);
-        std::memcpy(b, from + n - 16, 16);
-        std::memcpy(to, a, 16);
-        std::memcpy(to + n - 16, b, 16);
-    } else if (n >= 8) {
-        quint64 a;
-        quint64 b;
-        std::memcpy(&a, from, 8);
-        std::memcpy(&b, from + n - 8, 8);
-        std::memcpy(to, &a, 8);
-        std::memcpy(to + n - 8, &b, 8);
-    } else if (n >= 4) {
-        quint32 a;
-        quint32 b;
-        std::memcpy(&a, from, 4);
-        std::memcpy(&b, from + n - 4, 4);
-        std::memcpy(to, &a, 4);
-        std::memcpy(to + n - 4, &b, 4);
-    } else if (n > 0) {
-        to[0] = from[0];
-        to[n / 2] = from[n / 2];
-        to[n - 1] = from[n - 1];
-    }
-}
-
-inline int putVarint(char *out, quint32 v) {
-    int n = 0;
-    while (v >= 0x80) {
-        out[n++] = static_cast<char>((v & 0x7f) | 0x80);
-        v >>= 7;
-    }
-    out[n++] = static_cast<char>(v);
-    return n;
-}
-
-// Strings shorter than this are stored even when an earlier field has the same text.
-constexpr qsizetype kShareFrom = 16;
-
-} // namespace
+namespace {} // namespace
 
 namespace {
 constexpr qsizetype kPackBlock = 1024 * 1024 - 64;
@@ -1430,88 +1384,80 @@ void RecordBuilder::grow(qsizetype extra) {
     m_capacity = capacity;
 }
 
-void RecordBuilder::add(quint16 keyId, ValueType type, QByteArrayView bytes) {
+void RecordBuilder::addChecked(quint16 keyId, ValueType type, QByteArrayView bytes) {
     // Replace an earlier field of the same key by rebuilding without it; duplicate keys are
     // rare in real answers.
-    if (keyId >= 64 || (m_seen >> keyId) & 1) {
-        bool duplicate = false;
+    bool duplicate = false;
+    forEachField(this->bytes(), [&](const Field &f) {
+        duplicate = f.key == keyId;
+        return !duplicate;
+    });
+    if (duplicate) {
+        RecordBuilder rest;
         forEachField(this->bytes(), [&](const Field &f) {
-            duplicate = f.key == keyId;
-            return !duplicate;
+            if (f.key != keyId) {
+                const RecordValue v = resolve(this->bytes(), f);
+                rest.add(f.key, v.type, v.bytes);
+            }
+            return true;
         });
-        if (duplicate) {
-            RecordBuilder rest;
-            forEachField(this->bytes(), [&](const Field &f) {
-                if (f.key != keyId) {
-                    const RecordValue v = resolve(this->bytes(), f);
-                    rest.add(f.key, v.type, v.bytes);
-                }
-                return true;
-            });
-            m_size = 0;
-            reserveMore(rest.m_size);
-            std::memcpy(m_data, rest.m_data, static_cast<size_t>(rest.m_size));
-            m_size = rest.m_size;
-            m_seen = rest.m_seen;
-            m_long = rest.m_long;
-            m_longCount = rest.m_longCount;
-            add(keyId, type, bytes);
-            return;
-        }
+        m_size = 0;
+        reserveMore(rest.m_size);
+        std::memcpy(m_data, rest.m_data, static_cast<size_t>(rest.m_size));
+        m_size = rest.m_size;
+        m_seen = rest.m_seen;
+        m_long = rest.m_long;
+        m_longCount = rest.m_longCount;
     }
     if (keyId < 64)
         m_seen |= quint64(1) << keyId;
+    if (type == ValueType::String && bytes.size() >= record_detail::kShareFrom)
+        addLong(keyId, bytes);
+    else
+        append(keyId, type, bytes);
+}
 
+void RecordBuilder::addLong(quint16 keyId, QByteArrayView bytes) {
     const qsizetype length = bytes.size();
     const auto fieldStart = static_cast<quint32>(m_size);
     // A long string equal to an earlier one is stored as a reference back to that field.
-    if (type == ValueType::String && length >= kShareFrom) {
-        qsizetype target = -1;
-        if (m_longCount <= kLongSlots) {
-            for (int i = 0; i < m_longCount; ++i) {
-                const LongString &l = m_long[i];
-                if (l.length == length &&
-                    std::memcmp(m_data + l.valueStart, bytes.data(), length) == 0) {
-                    target = l.fieldStart;
-                    break;
-                }
+    qsizetype target = -1;
+    if (m_longCount <= kLongSlots) {
+        for (int i = 0; i < m_longCount; ++i) {
+            const LongString &l = m_long[i];
+            if (l.length == length &&
+                std::memcmp(m_data + l.valueStart, bytes.data(), length) == 0) {
+                target = l.fieldStart;
+                break;
             }
-        } else {
-            forEachField(this->bytes(), [&](const Field &f) {
-                if (f.type == quint8(ValueType::String) && f.bytes == bytes)
-                    target = f.start - m_data;
-                return true;
-            });
         }
-        if (target >= 0) {
-            reserveMore(3 + 5 + 5);
-            char *out = m_data + m_size;
-            out[0] = static_cast<char>(keyId & 0xff);
-            out[1] = static_cast<char>(keyId >> 8);
-            out[2] = static_cast<char>(kRefType);
-            char back[5];
-            const int backLength = putVarint(back, static_cast<quint32>(fieldStart - target));
-            int n = 3 + putVarint(out + 3, static_cast<quint32>(backLength));
-            std::memcpy(out + n, back, static_cast<size_t>(backLength));
-            m_size += n + backLength;
-            return;
-        }
+    } else {
+        forEachField(this->bytes(), [&](const Field &f) {
+            if (f.type == quint8(ValueType::String) && f.bytes == bytes)
+                target = f.start - m_data;
+            return true;
+        });
     }
-    reserveMore(3 + 5 + length);
-    char *out = m_data + m_size;
-    out[0] = static_cast<char>(keyId & 0xff);
-    out[1] = static_cast<char>(keyId >> 8);
-    out[2] = static_cast<char>(type);
-    const int head = 3 + putVarint(out + 3, static_cast<quint32>(length));
-    copyBytes(out + head, bytes.data(), length);
-    if (type == ValueType::String && length >= kShareFrom) {
-        if (m_longCount < kLongSlots)
-            m_long[m_longCount] = {fieldStart, static_cast<quint32>(fieldStart + head),
-                                   static_cast<quint32>(length)};
-        // One past the table's size marks that it no longer holds every long string.
-        m_longCount = qMin(m_longCount + 1, kLongSlots + 1);
+    if (target >= 0) {
+        reserveMore(3 + 5 + 5);
+        char *out = m_data + m_size;
+        out[0] = static_cast<char>(keyId & 0xff);
+        out[1] = static_cast<char>(keyId >> 8);
+        out[2] = static_cast<char>(kRefType);
+        char back[5];
+        const int backLength =
+            record_detail::putVarint(back, static_cast<quint32>(fieldStart - target));
+        int n = 3 + record_detail::putVarint(out + 3, static_cast<quint32>(backLength));
+        std::memcpy(out + n, back, static_cast<size_t>(backLength));
+        m_size += n + backLength;
+        return;
     }
-    m_size += head + length;
+    const qsizetype head = append(keyId, ValueType::String, bytes);
+    if (m_longCount < kLongSlots)
+        m_long[m_longCount] = {fieldStart, static_cast<quint32>(fieldStart + head),
+                               static_cast<quint32>(length)};
+    // One past the table's size marks that it no longer holds every long string.
+    m_longCount = qMin(m_longCount + 1, kLongSlots + 1);
 }
 
 void RecordBuilder::addNumber(quint16 keyId, qint64 number) {
@@ -1649,6 +1595,25 @@ std::optional<Record> parseJsonObjectPrefix(QByteArrayView json, ParseMode mode,
     if (!parser.object(builder, mode))
         return std::nullopt;
     consumed = parser.p - json.data();
+    return builder.take();
+}
+
+std::optional<Record> parseJsonLine(QByteArrayView text, qsizetype &consumed) {
+    ParseBuffers &buffers = parseBuffers();
+    Parser parser(text, buffers);
+    parser.checkUtf8 = true;
+    parser.oneLine = true;
+    RecordBuilder &builder = buffers.builder;
+    builder.clear();
+    if (!parser.object(builder, ParseMode::Whole))
+        return std::nullopt;
+    parser.ws();
+    if (parser.p < parser.end) {
+        if (*parser.p != '\n')
+            return std::nullopt;
+        ++parser.p;
+    }
+    consumed = parser.p - text.data();
     return builder.take();
 }
 

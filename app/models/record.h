@@ -142,6 +142,67 @@ protected:
     QByteArray m_data;
 };
 
+namespace record_detail {
+
+// Copies a few bytes with fixed-size moves the compiler inlines, never reading or writing
+// outside either range; most values are short, where a call to memcpy costs more than the
+// copy. Where the length is known at a call, GCC looks at the branches for other lengths too
+// and warns of bounds they never reach.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+inline void copyBytes(char *to, const char *from, qsizetype n) {
+    if (n > 32) {
+        std::memcpy(to, from, static_cast<size_t>(n));
+    } else if (n >= 16) {
+        char a[16];
+        char b[16];
+        std::memcpy(a, from, 16);
+        std::memcpy(b, from + n - 16, 16);
+        std::memcpy(to, a, 16);
+        std::memcpy(to + n - 16, b, 16);
+    } else if (n >= 8) {
+        quint64 a;
+        quint64 b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        quint32 a;
+        quint32 b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+inline int putVarint(char *out, quint32 v) {
+    int n = 0;
+    while (v >= 0x80) {
+        out[n++] = static_cast<char>((v & 0x7f) | 0x80);
+        v >>= 7;
+    }
+    out[n++] = static_cast<char>(v);
+    return n;
+}
+
+// Strings shorter than this are stored even when an earlier field has the same text.
+constexpr qsizetype kShareFrom = 16;
+
+} // namespace record_detail
+
 } // namespace zelto
 
 // One implicitly shared byte block, which lists may move in memory as raw bytes.
@@ -161,7 +222,18 @@ public:
     ~RecordBuilder();
     RecordBuilder(const RecordBuilder &) = delete;
     RecordBuilder &operator=(const RecordBuilder &) = delete;
-    void add(quint16 keyId, ValueType type, QByteArrayView bytes);
+    void add(quint16 keyId, ValueType type, QByteArrayView bytes) {
+        // The usual field, new in the record and not a long text, is written right here.
+        if (keyId >= 64 || (m_seen >> keyId) & 1) [[unlikely]] {
+            addChecked(keyId, type, bytes);
+            return;
+        }
+        m_seen |= quint64(1) << keyId;
+        if (type == ValueType::String && bytes.size() >= record_detail::kShareFrom)
+            addLong(keyId, bytes);
+        else
+            append(keyId, type, bytes);
+    }
     void addString(quint16 keyId, QByteArrayView utf8) { add(keyId, ValueType::String, utf8); }
     void addNumber(quint16 keyId, qint64 number);
     bool has(quint16 keyId) const;
@@ -183,6 +255,23 @@ private:
     }
     void grow(qsizetype extra);
     void retireBlock();
+    // A field whose key the record may have already, or whose id is past the first 64.
+    void addChecked(quint16 keyId, ValueType type, QByteArrayView bytes);
+    // A long string, which may repeat an earlier one.
+    void addLong(quint16 keyId, QByteArrayView bytes);
+    // Writes the field as it is; gives the length of its head.
+    qsizetype append(quint16 keyId, ValueType type, QByteArrayView bytes) {
+        const qsizetype length = bytes.size();
+        reserveMore(3 + 5 + length);
+        char *out = m_data + m_size;
+        out[0] = static_cast<char>(keyId & 0xff);
+        out[1] = static_cast<char>(keyId >> 8);
+        out[2] = static_cast<char>(type);
+        const int head = 3 + record_detail::putVarint(out + 3, static_cast<quint32>(length));
+        record_detail::copyBytes(out + head, bytes.data(), length);
+        m_size += head + length;
+        return head;
+    }
 
     // The record being built and the room there is for it: an append is a bounds check and a
     // copy that the compiler can inline.
@@ -225,6 +314,12 @@ std::optional<Record> parseJsonObject(QByteArrayView json, ParseMode mode, bool 
 // to and including its closing brace; none when it is invalid or not complete in `json`.
 std::optional<Record> parseJsonObjectPrefix(QByteArrayView json, ParseMode mode,
                                             qsizetype &consumed);
+
+// Parses the line that `text` starts with as one JSON object with white space around it,
+// checking its UTF-8, and sets `consumed` to the bytes up to and including its line feed (or
+// all of `text` for a last line without one); none when the line is anything else. Reads no
+// further than the line.
+std::optional<Record> parseJsonLine(QByteArrayView text, qsizetype &consumed);
 
 // Validates one JSON value and gives its type and compact text; none when invalid.
 std::optional<std::pair<ValueType, QByteArray>> parseJsonValue(QByteArrayView json);

@@ -284,6 +284,21 @@ CachePart readCacheLines(QByteArrayView text, bool first, qsizetype expectedItem
     const char *p = text.data();
     const char *end = p + text.size();
     while (p < end) {
+        // Record lines are parsed where they stand, the parse finding where they end.
+        if (!first && (*p == 'I' || *p == 'C')) {
+            qsizetype used = 0;
+            auto record = parseJsonLine(QByteArrayView(p + 1, end - p - 1), used);
+            if (!record) {
+                part.ok = false;
+                return part;
+            }
+            if (*p == 'I')
+                part.items.append(ContentItem(std::move(*record)));
+            else
+                part.categories.append(Category(std::move(*record)));
+            p += 1 + used;
+            continue;
+        }
         const auto *nl = static_cast<const char *>(std::memchr(p, '\n', end - p));
         const char *lineEnd = nl ? nl : end;
         if (!readCacheLine(QByteArrayView(p, lineEnd - p), first, part)) {

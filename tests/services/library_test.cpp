@@ -140,6 +140,9 @@ private Q_SLOTS:
             << QByteArray("1\nC{\"category_id\":\"1\",\"category_name\":\"C\"}\n");
         QTest::newRow("one broken line") << cacheText(0) + "I{\"name\":\"cut\n";
         QTest::newRow("a line that is not an object") << cacheText(0) + "I[1]\n";
+        QTest::newRow("an object over two lines")
+            << cacheText(0) + "I{\"name\":\n\"x\",\"stream_id\":1}\n";
+        QTest::newRow("more after the object") << cacheText(0) + "I{\"name\":\"x\"} 1\n";
         QTest::newRow("invalid utf-8") << cacheText(0, "\xff");
     }
     void unusableCacheFilesAreFetchedAgain() {
