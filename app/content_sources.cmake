@@ -2,7 +2,7 @@
 target_sources(app PRIVATE
     models/record.h models/record.cpp
     models/content_item.h models/content_item.cpp
-    services/source.h services/source.cpp
+    services/source.h services/source.cpp services/http_stream.cpp
     services/m3u.h services/m3u.cpp
     services/xtream.h services/xtream.cpp
     services/library.h services/library.cpp

@@ -5,12 +5,9 @@
 #include "services/xtream.h"
 
 #include <QCoroSignal>
-#include <QEventLoop>
 #include <QHash>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include <atomic>
@@ -20,17 +17,6 @@ namespace zelto {
 namespace {
 
 std::atomic<qint64> g_requestLimitMs{90'000};
-
-// Bytes taken from the network per piece; large enough to keep the per-piece work small,
-// small enough that a piece never costs much memory.
-constexpr qint64 kPieceSize = 256 * 1024;
-
-// An HTTP error status is a complete answer, which the callers read like any other.
-bool isHttpStatusError(QNetworkReply::NetworkError error) {
-    const int code = static_cast<int>(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
-           error == QNetworkReply::ProtocolInvalidOperationError;
-}
 
 struct Resolution {
     std::shared_ptr<Source> source;
@@ -82,82 +68,6 @@ QString networkErrorText(int error) {
     default:
         return QStringLiteral("Network error %1").arg(error);
     }
-}
-
-std::optional<QString> streamGet(const QUrl &url, const HeaderList &headers,
-                                 const std::function<bool(QByteArrayView)> &onPiece) {
-    QNetworkAccessManager client;
-    QNetworkRequest request(url);
-    for (const auto &[name, value] : headers)
-        request.setRawHeader(name, value);
-    std::unique_ptr<QNetworkReply> reply(client.get(request));
-    // Without a limit the network thread would buffer the rest of a large answer while the
-    // parser is busy; with one, the sender waits and memory stays at a few pieces.
-    reply->setReadBufferSize(4 * kPieceSize);
-
-    QEventLoop loop;
-    QTimer beginLimit;
-    beginLimit.setSingleShot(true);
-    bool begun = false;
-    bool timedOut = false;
-    bool stopped = false;
-    std::optional<QString> failure;
-    Utf8Validator utf8;
-
-    // Every piece is read into this one buffer: no allocation per piece, and no fresh memory
-    // for the kernel to hand out page by page.
-    QByteArray buffer(kPieceSize, Qt::Uninitialized);
-    auto drain = [&] {
-        while (!stopped && !failure && reply->bytesAvailable() > 0) {
-            const qint64 got = reply->read(buffer.data(), kPieceSize);
-            if (got <= 0)
-                return;
-            const QByteArrayView piece(buffer.constData(), got);
-            if (!utf8.feed(piece)) {
-                failure = QStringLiteral("The answer is not valid UTF-8 text");
-                reply->abort();
-                return;
-            }
-            if (!onPiece(piece)) {
-                stopped = true;
-                reply->abort();
-                return;
-            }
-        }
-    };
-    auto markBegun = [&] {
-        begun = true;
-        beginLimit.stop();
-    };
-    QObject::connect(&beginLimit, &QTimer::timeout, reply.get(), [&] {
-        if (!begun) {
-            timedOut = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, markBegun);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        markBegun();
-        drain();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    beginLimit.start(ProviderLimits::request());
-    if (!reply->isFinished())
-        loop.exec();
-    drain();
-
-    if (failure)
-        return failure;
-    if (stopped)
-        return std::nullopt;
-    if (timedOut)
-        return QStringLiteral("The server did not answer in time");
-    const QNetworkReply::NetworkError error = reply->error();
-    if (error != QNetworkReply::NoError && !isHttpStatusError(error))
-        return networkErrorText(error);
-    if (!utf8.finish())
-        return QStringLiteral("The answer is not valid UTF-8 text");
-    return std::nullopt;
 }
 
 QString cleanLink(const QString &text) {

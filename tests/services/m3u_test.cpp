@@ -212,6 +212,31 @@ private Q_SLOTS:
         const Request request = server.server().requests().first();
         QCOMPARE(request.header("User-Agent"), QByteArray("ZELTOPlayer/1.0"));
         QCOMPARE(request.header("Connection").toLower(), QByteArray("close"));
+        // Nothing else but the Host line that HTTP/1.1 itself requires.
+        QStringList names;
+        for (const auto &header : request.headers)
+            names.append(QString::fromLatin1(header.first).toLower());
+        names.sort();
+        QCOMPARE(names, (QStringList{"connection", "host", "user-agent"}));
+    }
+
+    void followsRedirects() {
+        FakeM3UServer server;
+        server.serve(FakeM3UServer::generate(30));
+        server.server().route("/moved", [](const Request &) {
+            Response r = Response::text("", 302);
+            r.setHeader("Location", "get.php?from=moved");
+            return r;
+        });
+        server.server().route("/loop", [](const Request &) {
+            Response r = Response::text("", 307);
+            r.setHeader("Location", "/loop");
+            return r;
+        });
+        QCOMPARE(std::get<int>(outcome(M3USource::test(server.link("/moved")))), 30);
+        QCOMPARE(server.server().requests().last().query.queryItemValue("from"), "moved");
+        const auto looping = outcome(M3USource::test(server.link("/loop")));
+        QCOMPARE(std::get<QString>(looping), "The server redirected too often or unsafely");
     }
 
     void failures_data() {
@@ -220,17 +245,22 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("cutAfter");
         QTest::addColumn<bool>("fails");
         QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("chunked");
         const QByteArray good = FakeM3UServer::generate(20);
-        QTest::newRow("invalid utf-8")
-            << QByteArray("#EXTINF:-1,Caf\xe9\nhttp://h/1.ts\n") << 0 << qint64(-1) << true << 0;
+        QTest::newRow("invalid utf-8") << QByteArray("#EXTINF:-1,Caf\xe9\nhttp://h/1.ts\n") << 0
+                                       << qint64(-1) << true << 0 << false;
         QTest::newRow("invalid utf-8 late in a long body")
             << good + QByteArray("#EXTINF:-1,\xc3\x28\nhttp://h/x.ts\n") << 0 << qint64(-1) << true
-            << 0;
-        QTest::newRow("cut short") << good << 0 << qint64(good.size() / 2) << true << 0;
-        QTest::newRow("no answer in time") << good << 3000 << qint64(-1) << true << 0;
+            << 0 << false;
+        QTest::newRow("cut short") << good << 0 << qint64(good.size() / 2) << true << 0 << false;
+        QTest::newRow("no answer in time") << good << 3000 << qint64(-1) << true << 0 << false;
         QTest::newRow("html error page") << QByteArray("<html><body>502 Bad Gateway</body></html>")
-                                         << 0 << qint64(-1) << false << 0;
-        QTest::newRow("answer after a wait is fine") << good << 50 << qint64(-1) << false << 20;
+                                         << 0 << qint64(-1) << false << 0 << false;
+        QTest::newRow("answer after a wait is fine")
+            << good << 50 << qint64(-1) << false << 20 << false;
+        QTest::newRow("cut short, in chunks")
+            << good << 0 << qint64(good.size() / 2) << true << 0 << true;
+        QTest::newRow("whole, in chunks") << good << 0 << qint64(-1) << false << 20 << true;
     }
     void failures() {
         QFETCH(QByteArray, body);
@@ -238,12 +268,13 @@ private Q_SLOTS:
         QFETCH(qint64, cutAfter);
         QFETCH(bool, fails);
         QFETCH(int, entries);
+        QFETCH(bool, chunked);
         ProviderLimits::setRequest(std::chrono::milliseconds(1000));
         FakeM3UServer server;
         FakeM3UServer::Options options;
         options.firstByteDelayMs = firstByteDelayMs;
         options.cutAfterBytes = cutAfter;
-        options.chunked = false;
+        options.chunked = chunked;
         options.pieceSize = 512;
         server.serve(body, options);
         auto source = std::make_shared<M3USource>(server.link());
@@ -255,6 +286,33 @@ private Q_SLOTS:
         } else {
             QCOMPARE(std::get<Entries>(result)->size(), entries);
         }
+    }
+
+    // The messages say what happened without repeating the address.
+    void failureMessages() {
+        ProviderLimits::setRequest(std::chrono::milliseconds(500));
+        const QByteArray good = FakeM3UServer::generate(20);
+        FakeM3UServer cut;
+        FakeM3UServer::Options cutOptions;
+        cutOptions.cutAfterBytes = good.size() / 2;
+        cut.serve(good, cutOptions);
+        FakeM3UServer silent;
+        FakeM3UServer::Options silentOptions;
+        silentOptions.firstByteDelayMs = 2000;
+        silent.serve(good, silentOptions);
+        QString refused;
+        {
+            FakeM3UServer gone;
+            refused = gone.link();
+        }
+        const QList<std::pair<QString, QString>> cases{
+            {cut.link(), "The server closed the connection before the answer was complete"},
+            {silent.link(), "The server did not answer in time"},
+            {refused, "Connection refused"},
+            {"ftp://127.0.0.1/list.m3u", "The address is not supported"},
+        };
+        for (const auto &[link, message] : cases)
+            QCOMPARE(std::get<QString>(outcome(M3USource::test(link))), message);
     }
 
     void sharesOnePendingLoadAndRetriesAfterFailure() {
