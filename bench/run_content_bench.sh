@@ -4,9 +4,13 @@
 #   bench/run_content_bench.sh [BUILD_DIR] [INPUT_DIR]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build-content2}
+build=${1:-$here/../build-bench}
 inputs=${2:-${TMPDIR:-/tmp}/zelto-bench-inputs}
 
+# An optimised build of its own unless one is given.
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$here/.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
 cmake --build "$build" -j2 --target content_bench simdjson_count >/dev/null
 "$build/bench/content_bench" generate "$inputs" 300000
 

@@ -435,22 +435,39 @@ void M3UParser::startEntry(QByteArrayView original) {
             break;
         const QByteArrayView name(nameStart, eq - nameStart);
         const QByteArrayView value(valueStart, close - valueStart);
-        if (name == "tvg-name")
-            tvgName = value;
-        else if (name == "tvg-logo")
-            e.logo = value;
-        else if (name == "group-title")
-            e.group = value;
-        else if (name == "zelto-type")
-            e.type = value;
-        else if (name == "zelto-series")
-            e.series = value;
-        else if (name == "zelto-season")
-            e.season = value;
-        else if (name == "zelto-episode")
-            e.episode = value;
-        else if (name == "zelto-plot")
-            e.plot = value;
+        // Compared by length first, then with fixed-size comparisons the compiler inlines:
+        // most attributes are ones no entry field uses.
+        const char *n = name.data();
+        switch (name.size()) {
+        case 8:
+            if (std::memcmp(n, "tvg-name", 8) == 0)
+                tvgName = value;
+            else if (std::memcmp(n, "tvg-logo", 8) == 0)
+                e.logo = value;
+            break;
+        case 10:
+            if (std::memcmp(n, "zelto-type", 10) == 0)
+                e.type = value;
+            else if (std::memcmp(n, "zelto-plot", 10) == 0)
+                e.plot = value;
+            break;
+        case 11:
+            if (std::memcmp(n, "group-title", 11) == 0)
+                e.group = value;
+            break;
+        case 12:
+            if (std::memcmp(n, "zelto-series", 12) == 0)
+                e.series = value;
+            else if (std::memcmp(n, "zelto-season", 12) == 0)
+                e.season = value;
+            break;
+        case 13:
+            if (std::memcmp(n, "zelto-episode", 13) == 0)
+                e.episode = value;
+            break;
+        default:
+            break;
+        }
         pos = close + 1;
     }
 
