@@ -66,37 +66,26 @@ constexpr std::array<qsizetype, key::known_count> kKnownLengths = [] {
 // Equality of two byte runs of the same length with fixed-size loads the compiler inlines,
 // never reading outside either run; key names are short, where a call to memcmp costs more
 // than the comparison.
+// Whether the first and the last `Word` of two runs of `n` bytes, sizeof(Word) <= n, match:
+// for n up to twice the word's size, whether the runs match.
+template <typename Word> inline bool sameEnds(const char *a, const char *b, qsizetype n) {
+    Word a0, a1, b0, b1;
+    std::memcpy(&a0, a, sizeof(Word));
+    std::memcpy(&a1, a + n - sizeof(Word), sizeof(Word));
+    std::memcpy(&b0, b, sizeof(Word));
+    std::memcpy(&b1, b + n - sizeof(Word), sizeof(Word));
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
 inline bool equalBytes(const char *a, const char *b, qsizetype n) {
     if (n > 32)
         return std::memcmp(a, b, static_cast<size_t>(n)) == 0;
-    if (n >= 16) {
-        quint64 a0, a1, a2, a3, b0, b1, b2, b3;
-        std::memcpy(&a0, a, 8);
-        std::memcpy(&a1, a + 8, 8);
-        std::memcpy(&a2, a + n - 16, 8);
-        std::memcpy(&a3, a + n - 8, 8);
-        std::memcpy(&b0, b, 8);
-        std::memcpy(&b1, b + 8, 8);
-        std::memcpy(&b2, b + n - 16, 8);
-        std::memcpy(&b3, b + n - 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2) | (a3 ^ b3)) == 0;
-    }
-    if (n >= 8) {
-        quint64 a0, a1, b0, b1;
-        std::memcpy(&a0, a, 8);
-        std::memcpy(&a1, a + n - 8, 8);
-        std::memcpy(&b0, b, 8);
-        std::memcpy(&b1, b + n - 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    if (n >= 4) {
-        quint32 a0, a1, b0, b1;
-        std::memcpy(&a0, a, 4);
-        std::memcpy(&a1, a + n - 4, 4);
-        std::memcpy(&b0, b, 4);
-        std::memcpy(&b1, b + n - 4, 4);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
+    if (n >= 16)
+        return sameEnds<quint64>(a, b, 16) && sameEnds<quint64>(a + n - 16, b + n - 16, 16);
+    if (n >= 8)
+        return sameEnds<quint64>(a, b, n);
+    if (n >= 4)
+        return sameEnds<quint32>(a, b, n);
     for (qsizetype i = 0; i < n; ++i)
         if (a[i] != b[i])
             return false;
@@ -259,37 +248,46 @@ int hexValue(char c) {
     return -1;
 }
 
-// The length of the well-formed UTF-8 character of two to four bytes at `p`, or 0 when none
-// starts there; the ranges exclude overlong forms, surrogates and code points past U+10FFFF.
-inline int utf8CharAt(const char *p, qsizetype left) {
-    const auto *s = reinterpret_cast<const unsigned char *>(p);
-    const unsigned char c = s[0];
-    int length;
+// What the first byte of a character of two to four bytes says: its length and the range its
+// second byte must fall in, which excludes overlong forms, surrogates and code points past
+// U+10FFFF; a length of 0 when the byte begins no such character.
+struct Utf8Lead {
+    int length = 0;
     unsigned char low = 0x80;
     unsigned char high = 0xbf;
+};
+
+inline Utf8Lead utf8Lead(unsigned char c) {
+    Utf8Lead lead;
     if (c >= 0xc2 && c <= 0xdf) {
-        length = 2;
+        lead.length = 2;
     } else if (c >= 0xe0 && c <= 0xef) {
-        length = 3;
+        lead.length = 3;
         if (c == 0xe0)
-            low = 0xa0;
+            lead.low = 0xa0;
         else if (c == 0xed)
-            high = 0x9f;
+            lead.high = 0x9f;
     } else if (c >= 0xf0 && c <= 0xf4) {
-        length = 4;
+        lead.length = 4;
         if (c == 0xf0)
-            low = 0x90;
+            lead.low = 0x90;
         else if (c == 0xf4)
-            high = 0x8f;
-    } else {
-        return 0;
+            lead.high = 0x8f;
     }
-    if (left < length || s[1] < low || s[1] > high)
+    return lead;
+}
+
+// The length of the well-formed UTF-8 character of two to four bytes at `p`, or 0 when none
+// starts there.
+inline int utf8CharAt(const char *p, qsizetype left) {
+    const auto *s = reinterpret_cast<const unsigned char *>(p);
+    const Utf8Lead lead = utf8Lead(s[0]);
+    if (lead.length == 0 || left < lead.length || s[1] < lead.low || s[1] > lead.high)
         return 0;
-    for (int i = 2; i < length; ++i)
+    for (int i = 2; i < lead.length; ++i)
         if ((s[i] & 0xc0) != 0x80)
             return 0;
-    return length;
+    return lead.length;
 }
 
 const QByteArray kEllipsis("\xe2\x80\xa6");
@@ -898,33 +896,14 @@ bool validateUtf8(QByteArrayView bytes, qsizetype &incomplete) {
             ++i;
         if (i >= n)
             break;
-        // One character of two to four bytes; the ranges exclude overlong forms, surrogates
-        // and code points past U+10FFFF.
-        const unsigned char c = s[i];
+        // One character of two to four bytes.
         const qsizetype left = n - i;
-        int length;
-        unsigned char low = 0x80;
-        unsigned char high = 0xbf;
-        if (c >= 0xc2 && c <= 0xdf) {
-            length = 2;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            length = 3;
-            if (c == 0xe0)
-                low = 0xa0;
-            else if (c == 0xed)
-                high = 0x9f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            length = 4;
-            if (c == 0xf0)
-                low = 0x90;
-            else if (c == 0xf4)
-                high = 0x8f;
-        } else {
+        const Utf8Lead lead = utf8Lead(s[i]);
+        if (lead.length == 0)
             return false;
-        }
-        if (left < length) {
+        if (left < lead.length) {
             // The bytes present must be able to begin the character.
-            if (left >= 2 && (s[i + 1] < low || s[i + 1] > high))
+            if (left >= 2 && (s[i + 1] < lead.low || s[i + 1] > lead.high))
                 return false;
             for (qsizetype j = i + 2; j < n; ++j)
                 if (!isContinuation(s[j]))
@@ -932,11 +911,8 @@ bool validateUtf8(QByteArrayView bytes, qsizetype &incomplete) {
             incomplete = i;
             return true;
         }
-        if (s[i + 1] < low || s[i + 1] > high)
-            return false;
-        if (length >= 3 && !isContinuation(s[i + 2]))
-            return false;
-        if (length == 4 && !isContinuation(s[i + 3]))
+        const int length = utf8CharAt(reinterpret_cast<const char *>(s + i), left);
+        if (!length)
             return false;
         i += length;
     }

@@ -154,30 +154,29 @@ namespace record_detail {
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #pragma GCC diagnostic ignored "-Wstringop-overread"
 #endif
+// Copies `n` bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two words that may overlap.
+template <typename Word> inline void copyEnds(char *to, const char *from, qsizetype n) {
+    Word first;
+    Word last;
+    std::memcpy(&first, from, sizeof(Word));
+    std::memcpy(&last, from + n - sizeof(Word), sizeof(Word));
+    std::memcpy(to, &first, sizeof(Word));
+    std::memcpy(to + n - sizeof(Word), &last, sizeof(Word));
+}
+
+struct Bytes16 {
+    char bytes[16];
+};
+
 inline void copyBytes(char *to, const char *from, qsizetype n) {
     if (n > 32) {
         std::memcpy(to, from, static_cast<size_t>(n));
     } else if (n >= 16) {
-        char a[16];
-        char b[16];
-        std::memcpy(a, from, 16);
-        std::memcpy(b, from + n - 16, 16);
-        std::memcpy(to, a, 16);
-        std::memcpy(to + n - 16, b, 16);
+        copyEnds<Bytes16>(to, from, n);
     } else if (n >= 8) {
-        quint64 a;
-        quint64 b;
-        std::memcpy(&a, from, 8);
-        std::memcpy(&b, from + n - 8, 8);
-        std::memcpy(to, &a, 8);
-        std::memcpy(to + n - 8, &b, 8);
+        copyEnds<quint64>(to, from, n);
     } else if (n >= 4) {
-        quint32 a;
-        quint32 b;
-        std::memcpy(&a, from, 4);
-        std::memcpy(&b, from + n - 4, 4);
-        std::memcpy(to, &a, 4);
-        std::memcpy(to + n - 4, &b, 4);
+        copyEnds<quint32>(to, from, n);
     } else if (n > 0) {
         to[0] = from[0];
         to[n / 2] = from[n / 2];
