@@ -1194,12 +1194,32 @@ char *writeJsonString(char *out, QByteArrayView utf8) {
     const char *s = utf8.data();
     const char *end = s + utf8.size();
     while (true) {
-        const char *run = s;
-        s = scan::stringStop(s, end);
-        std::memcpy(out, run, static_cast<size_t>(s - run));
-        out += s - run;
-        if (s >= end)
-            break;
+        // Plain runs go sixteen bytes at a time, each block copied whole and the output moved
+        // on only to the first byte that needs an escape; the room for the worst case is
+        // always more than a block while a block is left to read.
+#ifdef ZELTO_HAVE_SSE2
+        unsigned mask = 0;
+        while (end - s >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
+            mask = scan::stringStopMask<false>(v);
+            if (mask)
+                break;
+            s += 16;
+            out += 16;
+        }
+        if (mask) {
+            const int k = std::countr_zero(mask);
+            s += k;
+            out += k;
+        } else
+#endif
+        {
+            while (s < end && !scan::endsStringRun<false>(static_cast<unsigned char>(*s)))
+                *out++ = *s++;
+            if (s >= end)
+                break;
+        }
         out += escapeByte(static_cast<unsigned char>(*s++), out);
     }
     *out++ = '"';
@@ -1244,7 +1264,7 @@ void Record::appendJson(QByteArray &out) const {
             *p++ = ',';
         first = false;
         const QByteArrayView start = memberStart(f.key);
-        std::memcpy(p, start.data(), static_cast<size_t>(start.size()));
+        record_detail::copyBytes(p, start.data(), start.size());
         p += start.size();
         const RecordValue v = resolve(m_data, f);
         switch (v.type) {
@@ -1253,7 +1273,7 @@ void Record::appendJson(QByteArray &out) const {
             break;
         case ValueType::Number:
         case ValueType::Json:
-            std::memcpy(p, v.bytes.data(), static_cast<size_t>(v.bytes.size()));
+            record_detail::copyBytes(p, v.bytes.data(), v.bytes.size());
             p += v.bytes.size();
             break;
         case ValueType::True:
