@@ -200,8 +200,14 @@ std::optional<QString> streamGet(const QUrl &url, const HeaderList &headers,
         if (tls) {
             auto secure = std::make_unique<QSslSocket>();
             secure->connectToHostEncrypted(current.host(), port);
-            if (!secure->waitForEncrypted(remainingMs(beginBy)))
-                return failureOf(*secure);
+            if (!secure->waitForEncrypted(remainingMs(beginBy))) {
+                // A server that hangs up during the handshake does not speak TLS here.
+                const QNetworkReply::NetworkError error = errorOf(secure->error());
+                return networkErrorText(error == QNetworkReply::RemoteHostClosedError ||
+                                                error == QNetworkReply::UnknownNetworkError
+                                            ? QNetworkReply::SslHandshakeFailedError
+                                            : error);
+            }
             socket = std::move(secure);
         } else {
             socket = std::make_unique<QTcpSocket>();

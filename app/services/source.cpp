@@ -65,6 +65,8 @@ QString networkErrorText(int error) {
     case QNetworkReply::TooManyRedirectsError:
     case QNetworkReply::InsecureRedirectError:
         return QStringLiteral("The server redirected too often or unsafely");
+    case QNetworkReply::ProtocolFailure:
+        return QStringLiteral("The server's answer is not HTTP");
     default:
         return QStringLiteral("Network error %1").arg(error);
     }

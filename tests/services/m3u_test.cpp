@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace zelto;
@@ -218,6 +220,22 @@ private Q_SLOTS:
             names.append(QString::fromLatin1(header.first).toLower());
         names.sort();
         QCOMPARE(names, (QStringList{"connection", "host", "user-agent"}));
+    }
+
+    void rejectsWhatIsNotHttpOrTls() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            QTcpSocket *peer = server.nextPendingConnection();
+            peer->write("SSH-2.0-OpenSSH_9.2\r\n\r\n");
+            peer->disconnectFromHost();
+        });
+        const QString link = QStringLiteral("http://127.0.0.1:%1/get.php").arg(server.serverPort());
+        QCOMPARE(std::get<QString>(outcome(M3USource::test(link))),
+                 "The server's answer is not HTTP");
+        // Nor is it TLS.
+        QCOMPARE(std::get<QString>(outcome(M3USource::test("https" + link.mid(4)))),
+                 "The secure connection failed");
     }
 
     void followsRedirects() {
