@@ -569,7 +569,7 @@ M3UParse M3USource::_downloadAndParse(const QString &link) {
 }
 
 QFuture<M3UParse> M3USource::_bgParse(QString link) {
-    return QtConcurrent::run([link] { return _downloadAndParse(link); });
+    return QtConcurrent::run(&downloadPool(), [link] { return _downloadAndParse(link); });
 }
 
 QCoro::Task<Entries> M3USource::_load() {

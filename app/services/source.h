@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <chrono>
@@ -41,6 +42,11 @@ struct ProviderLimits {
 
 // The user agent every provider request carries.
 inline constexpr char kUserAgent[] = "ZELTOPlayer/1.0";
+
+// The workers that run list downloads: each blocks its thread while it waits for the network,
+// so they have threads of their own, enough for every section of a profile at once, rather
+// than taking the few that parsing and cache reading share.
+QThreadPool &downloadPool();
 
 // Downloads `url` on the calling thread, which must not be the UI thread: waits at most
 // ProviderLimits::request() for the answer to begin, then hands the body over piece by piece

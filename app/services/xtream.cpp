@@ -265,7 +265,7 @@ ListResult XtreamAccount::_streamList(const QUrl &url) {
 }
 
 QFuture<ListResult> XtreamAccount::_bgList(QUrl url) {
-    return QtConcurrent::run([url] { return _streamList(url); });
+    return QtConcurrent::run(&downloadPool(), [url] { return _streamList(url); });
 }
 
 QCoro::Task<QList<ContentItem>> XtreamAccount::_list(QString action) {

@@ -238,6 +238,21 @@ private Q_SLOTS:
                  "The secure connection failed");
     }
 
+    // A download keeps its thread while it waits; the downloads a profile starts at once all
+    // run, however few cores there are.
+    void downloadsRunSideBySide() {
+        FakeM3UServer slow;
+        FakeM3UServer::Options options;
+        options.firstByteDelayMs = 20'000;
+        slow.serve(FakeM3UServer::generate(5), options);
+        QList<QFuture<M3UParse>> waiting;
+        for (int i = 0; i < 6; ++i)
+            waiting.append(M3USource::_bgParse(slow.link()));
+        QTRY_COMPARE_WITH_TIMEOUT(slow.requestCount(), 6, 10'000);
+        for (const auto &download : waiting)
+            QVERIFY(!download.isFinished());
+    }
+
     void followsRedirects() {
         FakeM3UServer server;
         server.serve(FakeM3UServer::generate(30));
