@@ -1,6 +1,7 @@
 #include "services/source.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QNetworkReply>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -180,6 +181,31 @@ private:
     qint64 m_left = 0;
 };
 
+// A playlist saved as a local file is read like a download.
+std::optional<QString> streamFile(const QString &path,
+                                  const std::function<bool(QByteArrayView)> &onPiece) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The file cannot be read");
+    Utf8Validator utf8;
+    QByteArray buffer(kPieceSize, Qt::Uninitialized);
+    while (true) {
+        const qint64 got = file.read(buffer.data(), kPieceSize);
+        if (got < 0)
+            return QStringLiteral("The file cannot be read");
+        if (got == 0)
+            break;
+        const QByteArrayView piece(buffer.constData(), got);
+        if (!utf8.feed(piece))
+            return QStringLiteral("The answer is not valid UTF-8 text");
+        if (!onPiece(piece))
+            return std::nullopt;
+    }
+    if (!utf8.finish())
+        return QStringLiteral("The answer is not valid UTF-8 text");
+    return std::nullopt;
+}
+
 } // namespace
 
 // A plain HTTP/1.1 client read on the calling thread: the request carries exactly the
@@ -187,6 +213,8 @@ private:
 // to the caller without passing through another thread.
 std::optional<QString> streamGet(const QUrl &url, const HeaderList &headers,
                                  const std::function<bool(QByteArrayView)> &onPiece) {
+    if (url.isLocalFile())
+        return streamFile(url.toLocalFile(), onPiece);
     // One limit covers connecting, every redirect and the wait for the answer to begin.
     const QDeadlineTimer beginBy(ProviderLimits::request());
     QUrl current = url;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zelto;
@@ -251,6 +252,19 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(slow.requestCount(), 6, 10'000);
         for (const auto &download : waiting)
             QVERIFY(!download.isFinished());
+    }
+
+    void readsPlaylistFiles() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("saved list.m3u");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(FakeM3UServer::generate(12));
+        file.close();
+        const QString link = QUrl::fromLocalFile(path).toString();
+        QCOMPARE(std::get<int>(outcome(M3USource::test(link))), 12);
+        QCOMPARE(std::get<QString>(outcome(M3USource::test(link + "-gone"))),
+                 "The file cannot be read");
     }
 
     void followsRedirects() {
