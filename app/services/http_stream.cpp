@@ -212,7 +212,8 @@ std::optional<QString> streamFile(const QString &path,
 // caller's headers (and the Host line HTTP/1.1 requires), and the body goes from the socket
 // to the caller without passing through another thread.
 std::optional<QString> streamGet(const QUrl &url, const HeaderList &headers,
-                                 const std::function<bool(QByteArrayView)> &onPiece) {
+                                 const std::function<bool(QByteArrayView)> &onPiece,
+                                 bool limitWholeAnswer) {
     if (url.isLocalFile())
         return streamFile(url.toLocalFile(), onPiece);
     // One limit covers connecting, every redirect and the wait for the answer to begin.
@@ -298,8 +299,8 @@ std::optional<QString> streamGet(const QUrl &url, const HeaderList &headers,
             continue;
         }
 
-        // The answer has begun: from here on there is no time limit. The HTTP status plays
-        // no part; whatever body arrives is read.
+        // The answer has begun: from here on there is no time limit unless the whole answer
+        // has one. The HTTP status plays no part; whatever body arrives is read.
         Utf8Validator utf8;
         std::optional<QString> failure;
         bool stopped = false;
@@ -340,15 +341,18 @@ std::optional<QString> streamGet(const QUrl &url, const HeaderList &headers,
         received = QByteArray();
         // Every piece is read into this one buffer: no allocation per piece.
         QByteArray buffer(kPieceSize, Qt::Uninitialized);
+        bool timedOut = false;
         while (reading) {
             const qint64 got = socket->read(buffer.data(), kPieceSize);
             if (got > 0) {
                 reading = take(buffer.constData(), got);
                 continue;
             }
-            if (got < 0 || !socket->waitForReadyRead(-1)) {
+            if (got < 0 ||
+                !socket->waitForReadyRead(limitWholeAnswer ? remainingMs(beginBy) : -1)) {
                 if (socket->bytesAvailable() > 0)
                     continue;
+                timedOut = socket->error() == QAbstractSocket::SocketTimeoutError;
                 break;
             }
         }
@@ -358,6 +362,8 @@ std::optional<QString> streamGet(const QUrl &url, const HeaderList &headers,
             return failure;
         if (stopped)
             return std::nullopt;
+        if (timedOut)
+            return networkErrorText(QNetworkReply::TimeoutError);
         if (broken)
             return networkErrorText(QNetworkReply::ProtocolFailure);
         // A body that ended before its declared end was cut short.

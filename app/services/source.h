@@ -52,8 +52,10 @@ QThreadPool &downloadPool();
 // ProviderLimits::request() for the answer to begin, then hands the body over piece by piece
 // as it arrives, checked to be UTF-8. `onPiece` returns false to stop reading early (which is
 // no failure). The HTTP status plays no part. Gives the error message, or none on success.
+// With `limitWholeAnswer` the limit covers the whole answer instead.
 std::optional<QString> streamGet(const QUrl &url, const HeaderList &headers,
-                                 const std::function<bool(QByteArrayView)> &onPiece);
+                                 const std::function<bool(QByteArrayView)> &onPiece,
+                                 bool limitWholeAnswer = false);
 
 // A message for a failed request that never repeats the address, which carries secrets.
 QString networkErrorText(int qnetworkReplyError);

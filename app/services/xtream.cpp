@@ -3,10 +3,6 @@
 #include "services/store.h"
 
 #include <QCoroFuture>
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
 #include <QtConcurrent>
 
 #include <cmath>
@@ -20,12 +16,6 @@ const QString kExpired = QStringLiteral("This subscription is expired");
 
 QString fallbackExtension(const std::optional<QString> &extension) {
     return extension && !extension->isEmpty() ? *extension : QStringLiteral("mp4");
-}
-
-bool isHttpStatusError(QNetworkReply::NetworkError error) {
-    const int code = static_cast<int>(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
-           error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 } // namespace
@@ -222,36 +212,35 @@ std::optional<JsonAnswer> XtreamAccount::_decodeBytes(const QByteArray &bytes) {
     return JsonAnswer{value->first, std::move(value->second)};
 }
 
+XtreamAccount::GetResult XtreamAccount::_fetchJson(const QUrl &url) {
+    QByteArray body;
+    const HeaderList headers{{"User-Agent", kUserAgent}};
+    const std::optional<QString> error = streamGet(
+        url, headers,
+        [&](QByteArrayView piece) {
+            body.append(piece);
+            return true;
+        },
+        true);
+    if (error)
+        return GetResult{std::nullopt, error};
+    std::optional<JsonAnswer> answer = _decodeBytes(body);
+    if (!answer)
+        return GetResult{std::nullopt, QStringLiteral("The answer is not valid JSON")};
+    return GetResult{std::move(answer), std::nullopt};
+}
+
 QCoro::Task<JsonAnswer> XtreamAccount::_get(QString action, QueryParams params) {
     const QUrl url = _api(action, params);
-    QNetworkAccessManager client;
-    QNetworkRequest request(url);
-    request.setRawHeader("User-Agent", kUserAgent);
-    std::unique_ptr<QNetworkReply> reply(client.get(request));
-    bool timedOut = false;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
-        timedOut = true;
-        r->abort();
-    });
-    limit.start(ProviderLimits::request());
-    QNetworkReply *pending = reply.get();
-    co_await pending;
-    limit.stop();
-    if (timedOut)
-        throw LoadError(QStringLiteral("The server did not answer in time"));
-    const QNetworkReply::NetworkError error = reply->error();
-    if (error != QNetworkReply::NoError && !isHttpStatusError(error))
-        throw LoadError(networkErrorText(error));
-    const QByteArray body = reply->readAll();
-    reply.reset();
-    QFuture<std::optional<JsonAnswer>> decoding =
-        QtConcurrent::run([body] { return _decodeBytes(body); });
-    const std::optional<JsonAnswer> answer = co_await decoding;
-    if (!answer)
-        throw LoadError(QStringLiteral("The answer is not valid JSON"));
-    co_return *answer;
+    // The request and the decoding both run on a worker: the request reads its socket
+    // directly, which blocks the thread that does it.
+    QFuture<GetResult> pending =
+        QtConcurrent::run(&downloadPool(), [url] { return _fetchJson(url); });
+    const GetResult result = co_await pending;
+    if (result.error)
+        throw LoadError(*result.error);
+    JsonAnswer answer = *result.answer;
+    co_return answer;
 }
 
 ListResult XtreamAccount::_streamList(const QUrl &url) {

@@ -67,6 +67,12 @@ public:
     static ListResult _streamList(const QUrl &url);
     static std::optional<ContentItem> _slim(QByteArrayView objectJson);
     static std::optional<JsonAnswer> _decodeBytes(const QByteArray &bytes);
+    // A whole `_get` answer, fetched and decoded on the calling worker thread.
+    struct GetResult {
+        std::optional<JsonAnswer> answer;
+        std::optional<QString> error;
+    };
+    static GetResult _fetchJson(const QUrl &url);
     static QString _b64(const QString &text);
 
     // The end of the subscription in seconds since 1970, 0 for none; none when unknown.

@@ -118,6 +118,23 @@ private Q_SLOTS:
         const Request request = panel.requests().first();
         QCOMPARE(request.header("User-Agent"), QByteArray("ZELTOPlayer/1.0"));
         QVERIFY(!request.query.hasQueryItem("action"));
+        // The single header, and the Host line HTTP/1.1 itself requires.
+        QStringList names;
+        for (const auto &header : request.headers)
+            names.append(QString::fromLatin1(header.first).toLower());
+        names.sort();
+        QCOMPARE(names, (QStringList{"host", "user-agent"}));
+    }
+
+    // Unlike list downloads, the other requests have a limit for the whole answer.
+    void requestsEndWithinTheirLimit() {
+        ProviderLimits::setRequest(std::chrono::milliseconds(500));
+        FakeXtreamPanel panel;
+        panel.answer("", [](const Request &) {
+            return Response::chunks({{"{\"user_info\":", 0}, {"{\"auth\":1}}", 3000}});
+        });
+        const auto result = outcome(XtreamAccount::login(panel.address(), panel.user, panel.pass));
+        QCOMPARE(std::get<QString>(result), "The server did not answer in time");
     }
 
     void loginFailsWithItsOwnError_data() {
