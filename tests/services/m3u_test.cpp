@@ -254,6 +254,24 @@ private Q_SLOTS:
             QVERIFY(!download.isFinished());
     }
 
+    // Chunk extensions and trailers are framing, and the last chunk ends the answer even when
+    // the server keeps the connection open.
+    void readsEveryChunkedFraming() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            QTcpSocket *peer = server.nextPendingConnection();
+            const QByteArray one = "#EXTM3U\n#EXTINF:-1,One\nhttp://h/1.ts\n";
+            const QByteArray two = "#EXTINF:-1,Two\nhttp://h/2.ts\n";
+            peer->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+            peer->write(QByteArray::number(one.size(), 16) + ";name=value\r\n" + one + "\r\n");
+            peer->write(QByteArray::number(two.size(), 16).toUpper() + "\r\n" + two + "\r\n");
+            peer->write("0\r\nX-Checksum: 1\r\n\r\n");
+        });
+        const QString link = QStringLiteral("http://127.0.0.1:%1/get.php").arg(server.serverPort());
+        QCOMPARE(std::get<int>(outcome(M3USource::test(link))), 2);
+    }
+
     void readsPlaylistFiles() {
         QTemporaryDir dir;
         const QString path = dir.filePath("saved list.m3u");
