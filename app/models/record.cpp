@@ -321,7 +321,11 @@ struct ParseBuffers {
 
 // Thread-local storage of this library is reached directly rather than through a lookup call
 // per access; the library is linked, never loaded at run time.
+#if defined(__GNUC__)
 #define ZELTO_FAST_TLS [[gnu::tls_model("initial-exec")]]
+#else
+#define ZELTO_FAST_TLS
+#endif
 
 ParseBuffers &parseBuffers() {
     ZELTO_FAST_TLS thread_local ParseBuffers buffers;
