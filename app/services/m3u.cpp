@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace zelto {
 
@@ -161,23 +162,29 @@ class SeenSet {
 public:
     // True when `bytes` was new (and is now in the set).
     bool insert(QByteArrayView bytes) {
+        const std::string_view text(bytes.data(), static_cast<size_t>(bytes.size()));
         // Playlists list their entries group by group and series episode by episode, so most
         // probes repeat the one before, which is answered without hashing.
-        if (m_hasLast && QByteArrayView(m_last.data(), qsizetype(m_last.size())) == bytes)
+        if (m_last && *m_last == text)
             return false;
-        m_last.assign(bytes.data(), bytes.size());
-        m_hasLast = true;
-        const QByteArray probe = QByteArray::fromRawData(bytes.data(), bytes.size());
-        if (m_seen.contains(probe))
+        if (const auto known = m_seen.find(text); known != m_seen.end()) {
+            m_last = &*known;
             return false;
-        m_seen.insert(QByteArray(bytes.data(), bytes.size()));
+        }
+        m_last = &*m_seen.emplace(text).first;
         return true;
     }
 
 private:
-    QSet<QByteArray> m_seen;
-    std::string m_last; // always in the set once `m_hasLast` is set
-    bool m_hasLast = false;
+    // Looked up by a view of the record's bytes; only a text seen for the first time is copied.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    std::unordered_set<std::string, Hash, std::equal_to<>> m_seen;
+    const std::string *m_last = nullptr; // elements of the set stay where they are
 };
 
 // The categories of items, in order of first appearance, named after their ids.
