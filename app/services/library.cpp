@@ -248,30 +248,16 @@ constexpr qint64 kParallelFrom = 4 << 20;
 // Item lines are a few hundred bytes long; lists are reserved for lines of this length.
 constexpr qsizetype kLineEstimate = 256;
 
-// Handles one line of the file; false when it breaks the whole file.
-bool readCacheLine(QByteArrayView line, bool first, CachePart &part) {
+// Handles a line of the file that holds no record: the first line with the time the file was
+// written, or a line of no kind, which is skipped; false when it breaks the whole file.
+bool readOtherLine(QByteArrayView line, bool first, CachePart &part) {
+    if (!isValidUtf8(line))
+        return false;
     if (first) {
         part.sawFirstLine = true;
-        if (!isValidUtf8(line))
-            return false;
         bool ok = false;
         const qint64 ms = QString::fromUtf8(line).trimmed().toLongLong(&ok);
         part.writtenMs = ok ? ms : 0;
-        return true;
-    }
-    // The records' UTF-8 is checked while they are parsed, in the same pass over the text.
-    if (line.startsWith('C')) {
-        auto record = parseJsonObject(line.sliced(1), ParseMode::Whole, true);
-        if (!record)
-            return false;
-        part.categories.append(Category(std::move(*record)));
-    } else if (line.startsWith('I')) {
-        auto record = parseJsonObject(line.sliced(1), ParseMode::Whole, true);
-        if (!record)
-            return false;
-        part.items.append(ContentItem(std::move(*record)));
-    } else if (!isValidUtf8(line)) {
-        return false;
     }
     return true;
 }
@@ -284,7 +270,8 @@ CachePart readCacheLines(QByteArrayView text, bool first, qsizetype expectedItem
     const char *p = text.data();
     const char *end = p + text.size();
     while (p < end) {
-        // Record lines are parsed where they stand, the parse finding where they end.
+        // Record lines are parsed where they stand, the parse finding where they end and
+        // checking their UTF-8 in the same pass.
         if (!first && (*p == 'I' || *p == 'C')) {
             qsizetype used = 0;
             auto record = parseJsonLine(QByteArrayView(p + 1, end - p - 1), used);
@@ -301,7 +288,7 @@ CachePart readCacheLines(QByteArrayView text, bool first, qsizetype expectedItem
         }
         const auto *nl = static_cast<const char *>(std::memchr(p, '\n', end - p));
         const char *lineEnd = nl ? nl : end;
-        if (!readCacheLine(QByteArrayView(p, lineEnd - p), first, part)) {
+        if (!readOtherLine(QByteArrayView(p, lineEnd - p), first, part)) {
             part.ok = false;
             return part;
         }

@@ -289,29 +289,12 @@ struct M3UParser::Pending {
 class M3USectionSorter {
 public:
     void add(const ContentItem &item) {
-        const QByteArrayView kind = kindOf(item);
-        if (kind == kLive) {
-            m_out.live.append(item);
-            m_liveCategories.add(item);
-        } else if (kind == kMovie) {
-            m_out.movies.append(item);
-            m_vodCategories.add(item);
-        } else if (kind == kSeries) {
-            m_series.add(item);
-        }
+        sort(item, kindOf(item), [&](CategoryCollector &categories) { categories.add(item); });
     }
 
     // The same for an item whose kind and text category id the caller knows.
     void add(const ContentItem &item, QByteArrayView kind, QByteArrayView categoryId) {
-        if (kind == kLive) {
-            m_out.live.append(item);
-            m_liveCategories.addText(categoryId);
-        } else if (kind == kMovie) {
-            m_out.movies.append(item);
-            m_vodCategories.addText(categoryId);
-        } else if (kind == kSeries) {
-            m_series.add(item);
-        }
+        sort(item, kind, [&](CategoryCollector &categories) { categories.addText(categoryId); });
     }
 
     M3USections take() {
@@ -326,6 +309,19 @@ public:
     }
 
 private:
+    template <typename AddCategory>
+    void sort(const ContentItem &item, QByteArrayView kind, AddCategory addCategory) {
+        if (kind == kLive) {
+            m_out.live.append(item);
+            addCategory(m_liveCategories);
+        } else if (kind == kMovie) {
+            m_out.movies.append(item);
+            addCategory(m_vodCategories);
+        } else if (kind == kSeries) {
+            m_series.add(item);
+        }
+    }
+
     M3USections m_out;
     CategoryCollector m_liveCategories;
     CategoryCollector m_vodCategories;
