@@ -4,11 +4,13 @@
 #include "i18n.h"
 #include "screens/gate.h"
 #include "services/image_cache.h"
+#include "services/private_files.h"
 #include "services/remote_playlists.h"
 #include "services/store.h"
 
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QStandardPaths>
 
 namespace zelto {
 
@@ -46,6 +48,12 @@ QCoro::Task<bool> appMain(QQuickView &view, Platform services, QStringList argum
     if (dataDir.isEmpty())
         dataDir = Store::defaultDataDir();
     co_await Store::init(dataDir, services.secrets);
+    // Caches of earlier runs may have been left open to other users of the machine.
+    for (const QString &folder :
+         {QStandardPaths::writableLocation(QStandardPaths::CacheLocation), services.tempDir}) {
+        if (!folder.isEmpty())
+            tightenPrivateTree(folder);
+    }
     Gate::setSyncOperation([] { return RemotePlaylists::sync(); });
     AppState::instance()->setLang(Store::lang());
     Translations::apply(Store::lang());

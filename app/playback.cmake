@@ -5,7 +5,7 @@ find_package(Qt6 REQUIRED COMPONENTS OpenGL DBus)
 
 # video_output.h is listed with the QML module's sources, where its type is registered.
 target_sources(app PRIVATE
-    playback/engine.h
+    playback/engine.h playback/engine.cpp
     playback/core_clock.h playback/core_clock.cpp
     playback/mpv_engine.h playback/mpv_engine.cpp
     playback/mpv_render.h playback/mpv_render.cpp

@@ -24,6 +24,11 @@ struct EngineTrack {
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// Whether a stream address uses a network protocol. Anything else (local files, pipes,
+// engine-internal schemes, bare paths) could make the engine read or run things on this
+// machine, so such an address is never opened.
+bool isNetworkStreamUrl(const QString &url);
+
 // What the player core needs of a playback engine player. Every operation runs on the UI
 // thread; the awaitable ones finish when the engine has answered. Property values and events
 // are always in the engine's own text form or whole milliseconds.

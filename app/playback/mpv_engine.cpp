@@ -1,8 +1,12 @@
 #include "playback/mpv_engine.h"
 
+#include "models/secret_mask.h"
+#include "services/private_files.h"
+
 #include <QDir>
 #include <QMetaObject>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include <mpv/client.h>
 
@@ -118,6 +122,20 @@ QList<QPair<QString, QString>> MpvEngine::baseOptions(const MpvEngineConfig &con
     };
 }
 
+QString MpvEngine::diskCacheDir() {
+    static const QString dir = [] {
+        const QString root = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (root.isEmpty())
+            return QString();
+        const QString path = QDir(root).filePath(QStringLiteral("mpv"));
+        if (!makePrivateDir(root) || !makePrivateDir(path))
+            return QString();
+        tightenPrivateTree(path);
+        return path;
+    }();
+    return dir;
+}
+
 MpvEngine::MpvEngine(MpvEngineConfig config, QObject *parent)
     : EnginePlayer(parent), m_config(config) {
     mpv_handle *raw = mpv_create();
@@ -128,9 +146,8 @@ MpvEngine::MpvEngine(MpvEngineConfig config, QObject *parent)
     QList<QPair<QString, QString>> failures;
     QList<QPair<QString, QString>> options = baseOptions(m_config);
     // The on-disk cache needs a folder; without one libmpv keeps the cache in memory and
-    // complains on every file.
-    const QString cacheDir = QDir(QDir::tempPath()).filePath(QStringLiteral("zeltoplayer-cache"));
-    if (QDir().mkpath(cacheDir))
+    // complains on every file. It holds what was watched, so it is the user's alone.
+    if (const QString cacheDir = diskCacheDir(); !cacheDir.isEmpty())
         options.append({QStringLiteral("demuxer-cache-dir"), cacheDir});
     for (const auto &[name, value] : options) {
         const int rc =
@@ -279,7 +296,9 @@ void MpvEngine::handleEvent(const mpv_event &event) {
     }
 }
 
-void MpvEngine::handleLog(const QString &prefix, const QString &level, const QString &text) {
+void MpvEngine::handleLog(const QString &prefix, const QString &level, const QString &raw) {
+    // The engine quotes the addresses it opens, account names and passwords included.
+    const QString text = maskSecrets(raw);
     Q_EMIT logLine(prefix, level, text);
     if (level != QLatin1String("error") || text.isEmpty())
         return;
@@ -496,6 +515,12 @@ QCoro::Task<bool> MpvEngine::attachVideoOutput() {
 QCoro::Task<bool> MpvEngine::open(QString url, HttpHeaders headers) {
     if (!m_handle)
         co_return false;
+    if (!isNetworkStreamUrl(url)) {
+        // Refused here too, so that no caller can hand the engine a local address.
+        Q_EMIT logLine(kEngineLayer, QStringLiteral("error"),
+                       QStringLiteral("error: unsupported protocol loadfile"));
+        co_return false;
+    }
     // A newer open replaces the one still waiting.
     finishOpen(false);
     // Requests are handled in order, so the file starts unpaused once it is loaded.

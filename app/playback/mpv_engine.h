@@ -42,6 +42,9 @@ public:
     static QString demuxerLavfOptions();
     // The base options in the order they are applied, for the given configuration.
     static QList<QPair<QString, QString>> baseOptions(const MpvEngineConfig &config);
+    // The folder of the engine's disk cache, in the user's own cache folder and closed to
+    // others; empty when it cannot be made.
+    static QString diskCacheDir();
 
     const MpvEngineConfig &config() const { return m_config; }
     bool isValid() const { return m_handle != nullptr; }

@@ -1,6 +1,7 @@
 #include "playback/player_core.h"
 
 #include "i18n.h"
+#include "models/secret_mask.h"
 #include "playback/mpv_engine.h"
 #include "services/one_shot.h"
 #include "services/store.h"
@@ -168,6 +169,15 @@ void PlayerCore::subscribe() {
 QCoro::Task<bool> PlayerCore::_openUrl(QString url) {
     if (!m_player || m_closed)
         co_return false;
+    if (!isNetworkStreamUrl(url)) {
+        // Never handed to the engine: it would read local files or run engine-internal
+        // sources.
+        m_errorTimer.reset();
+        m_buffering = false;
+        setError(zelto::tr(QStringLiteral("This stream's address is not supported: it does not "
+                                          "use a network protocol")));
+        co_return false;
+    }
     std::shared_ptr<EnginePlayer> keep = m_player;
     QPointer<PlayerCore> self(this);
     HttpHeaders headers{{QByteArrayLiteral("User-Agent"), m_inputs.userAgent.toUtf8()}};
@@ -185,7 +195,8 @@ void PlayerCore::onLogLine(const QString &prefix, const QString &level, const QS
         return;
     if (level != QLatin1String("error") && level != QLatin1String("fatal"))
         return;
-    const QString joined = prefix + QStringLiteral(": ") + text;
+    // Log lines end up on screen in the error view, so no account may show in them.
+    const QString joined = maskSecrets(prefix + QStringLiteral(": ") + text);
     const QString line = joined.trimmed();
     m_recentLog.append(line);
     while (m_recentLog.size() > kRecentLogLines)
@@ -194,9 +205,10 @@ void PlayerCore::onLogLine(const QString &prefix, const QString &level, const QS
         _switchDecoder(line);
 }
 
-void PlayerCore::onErrorMessage(const QString &message) {
-    if (message.isEmpty() || m_closed || message.contains(QLatin1String("force-seekable")))
+void PlayerCore::onErrorMessage(const QString &text) {
+    if (text.isEmpty() || m_closed || text.contains(QLatin1String("force-seekable")))
         return;
+    const QString message = maskSecrets(text);
     if (_isDecoderError(message)) {
         _switchDecoder(message);
         return;

@@ -110,7 +110,7 @@ Q_SIGNALS:
 private:
     void subscribe();
     void onLogLine(const QString &prefix, const QString &level, const QString &text);
-    void onErrorMessage(const QString &message);
+    void onErrorMessage(const QString &text);
     void onErrorTimer(const QString &message);
     // Waits for the first duration above zero, at most the resume limit; true when it came.
     QCoro::Task<bool> waitForDuration();

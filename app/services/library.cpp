@@ -1,5 +1,6 @@
 #include "services/library.h"
 
+#include "services/private_files.h"
 #include "services/store.h"
 
 #include <QCoroFuture>
@@ -187,6 +188,30 @@ void Library::_save(Section section) {
     }));
 }
 
+void Library::removeCacheFiles(const QString &directory, const QString &profileId) {
+    if (directory.isEmpty())
+        return;
+    const QDir dir(directory);
+    QStringList prefixes;
+    for (Section section : {Section::live, Section::movies, Section::series}) {
+        const QString base = QStringLiteral("lib_") + profileId + QLatin1Char('_') +
+                             sectionName(section) + QLatin1Char('.');
+        prefixes.append(base + QStringLiteral("txt"));
+        prefixes.append(base + QStringLiteral("json"));
+    }
+    // Names are compared, never used as patterns, so no id can reach another profile's files.
+    const QStringList names =
+        dir.entryList({QStringLiteral("lib_*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const bool ours = profileId.isEmpty() || std::any_of(prefixes.cbegin(), prefixes.cend(),
+                                                             [&name](const QString &prefix) {
+                                                                 return name.startsWith(prefix);
+                                                             });
+        if (ours)
+            QFile::remove(dir.filePath(name));
+    }
+}
+
 QCoro::Task<> Library::saved() {
     const QList<QFuture<void>> pending = m_saves;
     for (QFuture<void> save : pending)
@@ -201,6 +226,11 @@ bool Library::writeCacheFile(const QString &path, qint64 writtenMs, const QList<
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // Lists name the user's playlists: closed to others before anything is written.
+    if (!file.setPermissions(kPrivateFile)) {
+        file.cancelWriting();
+        return false;
+    }
     QByteArray buffer;
     buffer.reserve(1 << 20);
     buffer.append(QByteArray::number(writtenMs));

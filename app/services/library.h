@@ -59,6 +59,10 @@ public:
     // Completes once every save started so far has ended.
     QCoro::Task<> saved();
 
+    // Deletes the cache files of one profile in `directory`, with the older ".json" files and
+    // any temporary files of unfinished saves; an empty id deletes those of every profile.
+    static void removeCacheFiles(const QString &directory, const QString &profileId);
+
     // Reads a cache file; `ok` is false for a missing or broken file.
     static CachedSection readCacheFile(const QString &path);
     // Writes a cache file through a uniquely named temporary file and a rename.

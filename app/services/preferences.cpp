@@ -1,5 +1,7 @@
 #include "services/preferences.h"
 
+#include "services/private_files.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -48,6 +50,7 @@ bool Preferences::load() {
                           QString::number(QDateTime::currentMSecsSinceEpoch());
     if (!QFile::rename(m_path, aside))
         QFile::copy(m_path, aside);
+    QFile::setPermissions(aside, kPrivateFile);
     return false;
 }
 
@@ -162,10 +165,15 @@ void Preferences::writeNow() {
     const QString path = m_path;
     QPointer<Preferences> self(this);
     QtConcurrent::run(&m_writer, [path, bytes] {
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        makePrivateDir(QFileInfo(path).absolutePath());
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return false;
+        // The temporary file is closed to others before a byte of it is written.
+        if (!file.setPermissions(kPrivateFile)) {
+            file.cancelWriting();
+            return false;
+        }
         file.write(bytes);
         return file.commit();
     }).then(this, [self, generation](bool) {

@@ -155,9 +155,19 @@ QCoro::Task<int> RemotePlaylists::sync() {
     }
 
     QList<Profile> list = Store::profiles();
+    const QList<Profile> before = list;
     const int count = _merge(list, remote);
     if (count > 0) {
         co_await Store::_saveProfiles(list);
+        // A playlist taken off the web page takes its secrets, lists and cache with it.
+        for (const Profile &old : before) {
+            const bool kept = std::any_of(list.cbegin(), list.cend(),
+                                          [&old](const Profile &p) { return p.id == old.id; });
+            if (!kept) {
+                QString id = old.id;
+                co_await Store::_purgeProfile(id);
+            }
+        }
         const std::optional<QString> active = Store::activeId();
         const bool activeExists =
             active && std::any_of(list.cbegin(), list.cend(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/content_item.h"
+#include "models/secret_mask.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -23,8 +24,9 @@ class XtreamAccount;
 // A list load that failed; the message is fit to show after "Could not load: ".
 class LoadError : public std::runtime_error {
 public:
+    // Messages may quote the address that failed; accounts in it never reach the screen.
     explicit LoadError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(maskSecrets(message).toStdString()), m_message(maskSecrets(message)) {}
     QString message() const { return m_message; }
 
 private:

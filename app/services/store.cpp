@@ -1,10 +1,15 @@
 #include "services/store.h"
 
+#include "services/library.h"
+#include "services/private_files.h"
+#include "services/xtream.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace zelto {
 
@@ -56,7 +61,136 @@ QString entryKey(const QJsonValue &entry) {
     return entry.toObject().value(QLatin1String("key")).toString();
 }
 
+// The ways the profile's server address begins its stream addresses: as entered, and as the
+// sign-in normalises it.
+QStringList serverPrefixes(const Profile &profile) {
+    QStringList out;
+    QString entered = profile.server.trimmed();
+    while (entered.endsWith(QLatin1Char('/')))
+        entered.chop(1);
+    if (entered.isEmpty())
+        return out;
+    out.append(entered);
+    const QString normalized = XtreamAccount::normalize(profile.server);
+    if (normalized != entered)
+        out.append(normalized);
+    return out;
+}
+
+// The length of the server part when `text` is an address on that server, else 0.
+qsizetype serverPartOf(const QString &text, const QStringList &prefixes) {
+    for (const QString &prefix : prefixes) {
+        if (!text.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        if (text.size() == prefix.size())
+            return prefix.size();
+        const QChar next = text.at(prefix.size());
+        if (next == QLatin1Char('/') || next == QLatin1Char('?') || next == QLatin1Char('#'))
+            return prefix.size();
+    }
+    return 0;
+}
+
+// Replaces, in one pass, each occurrence of a `from` text by its `to` text; earlier pairs win
+// where two start at the same place.
+QString replaceAll(QStringView text, const QList<std::pair<QString, QString>> &pairs,
+                   Qt::CaseSensitivity cs) {
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        bool replaced = false;
+        for (const auto &[from, to] : pairs) {
+            if (!from.isEmpty() && text.sliced(i).startsWith(from, cs)) {
+                out += to;
+                i += from.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            out += text.at(i++);
+    }
+    return out;
+}
+
+struct PasswordForms {
+    QStringList prefixes;
+    QString pass;
+    QString encoded;
+};
+
+std::optional<PasswordForms> passwordForms(const Profile &profile) {
+    if (!profile.isXtream() || profile.pass.isEmpty())
+        return std::nullopt;
+    PasswordForms forms{serverPrefixes(profile), profile.pass,
+                        QString::fromLatin1(QUrl::toPercentEncoding(profile.pass))};
+    if (forms.prefixes.isEmpty())
+        return std::nullopt;
+    if (forms.encoded == forms.pass)
+        forms.encoded.clear();
+    return forms;
+}
+
+using StringMap = std::function<QString(const QString &)>;
+
+QJsonValue mapStrings(const QJsonValue &value, const StringMap &map) {
+    if (value.isString())
+        return map(value.toString());
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            array[i] = mapStrings(array.at(i), map);
+        return array;
+    }
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = mapStrings(it.value(), map);
+        return object;
+    }
+    return value;
+}
+
 } // namespace
+
+const QString Store::kPassPlaceholder = QStringLiteral("<zelto-pass>");
+const QString Store::kEncodedPassPlaceholder = QStringLiteral("<zelto-pass-encoded>");
+
+QJsonArray Store::_hidePasswords(const QJsonArray &entries, const Profile &profile) {
+    const std::optional<PasswordForms> forms = passwordForms(profile);
+    if (!forms)
+        return entries;
+    // The encoded form may hold the plain one ("%" becomes "%25"), so it goes first.
+    const QList<std::pair<QString, QString>> pairs{{forms->encoded, kEncodedPassPlaceholder},
+                                                   {forms->pass, kPassPlaceholder}};
+    const StringMap hide = [&](const QString &text) {
+        const qsizetype server = serverPartOf(text, forms->prefixes);
+        if (server == 0)
+            return text;
+        return text.first(server) +
+               replaceAll(QStringView(text).sliced(server), pairs, Qt::CaseSensitive);
+    };
+    return mapStrings(entries, hide).toArray();
+}
+
+QJsonArray Store::_revealPasswords(const QJsonArray &entries, const Profile &profile) {
+    const std::optional<PasswordForms> forms = passwordForms(profile);
+    if (!forms)
+        return entries;
+    const QList<std::pair<QString, QString>> pairs{
+        {kEncodedPassPlaceholder, forms->encoded.isEmpty() ? forms->pass : forms->encoded},
+        {kPassPlaceholder, forms->pass}};
+    // Only addresses on the profile's own server get the password back, whatever else a
+    // provider's record may hold.
+    const StringMap reveal = [&](const QString &text) {
+        const qsizetype server = serverPartOf(text, forms->prefixes);
+        if (server == 0 || !text.contains(QLatin1String("<zelto-pass")))
+            return text;
+        return text.first(server) +
+               replaceAll(QStringView(text).sliced(server), pairs, Qt::CaseSensitive);
+    };
+    return mapStrings(entries, reveal).toArray();
+}
 
 QString Store::defaultDataDir() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -84,7 +218,9 @@ QCoro::Task<> Store::init(const QString &dataDir, SecretStore *secrets) {
         co_await s.prefs->flushed();
     s = State();
     s.dataDir = dataDir;
-    QDir().mkpath(dataDir);
+    // Earlier versions left the folder and its files readable by every user.
+    makePrivateDir(dataDir);
+    tightenPrivateTree(dataDir);
     s.prefs = std::make_unique<Preferences>(QDir(dataDir).filePath(QStringLiteral("prefs.json")));
     s.prefs->load();
     s.secure = secrets;
@@ -99,6 +235,20 @@ QCoro::Task<> Store::init(const QString &dataDir, SecretStore *secrets) {
     if (s.secureAvailable && _hasPlainSecrets()) {
         QList<Profile> current = profiles();
         co_await _saveProfiles(current);
+    }
+    co_await hideStoredPasswords();
+}
+
+QCoro::Task<> Store::hideStoredPasswords() {
+    // Lists written by earlier versions carry stream addresses with the password in them.
+    const QList<Profile> list = profiles();
+    for (const Profile &profile : list) {
+        for (const QString &key : {favKey(profile.id), recKey(profile.id)}) {
+            const QJsonArray stored = _readList(key);
+            const QJsonArray hidden = _hidePasswords(stored, profile);
+            if (hidden != stored)
+                co_await writeList(key, hidden);
+        }
     }
 }
 
@@ -236,27 +386,30 @@ QCoro::Task<> Store::removeProfile(QString id) {
     QList<Profile> list = profiles();
     list.removeIf([&id](const Profile &p) { return p.id == id; });
     co_await _saveProfiles(list);
+    co_await _purgeProfile(id);
 
+    Preferences &p = prefs();
+    const QList<Profile> remaining = profiles();
+    if (activeId() == id && !remaining.isEmpty())
+        p.setString(kActive, remaining.first().id);
+    co_await p.flushed();
+}
+
+QCoro::Task<> Store::_purgeProfile(QString id) {
     State &s = state();
-    const QString passName = passKey(id);
-    const QString m3uName = m3uKey(id);
-    if (s.secure) {
-        const bool passGone = co_await s.secure->remove(passName);
-        if (passGone) {
-            s.secrets.remove(passName);
-            const bool m3uGone = co_await s.secure->remove(m3uName);
-            if (m3uGone)
-                s.secrets.remove(m3uName);
-        }
+    // Each secret is tried on its own: one the secure store refuses must not keep the other.
+    for (const QString &name : {passKey(id), m3uKey(id)}) {
+        bool gone = !s.secure;
+        if (s.secure)
+            gone = co_await s.secure->remove(name);
+        if (gone)
+            s.secrets.remove(name);
     }
-
     Preferences &p = prefs();
     p.remove(favKey(id));
     p.remove(recKey(id));
     p.remove(lockedKey(id));
-    const QList<Profile> remaining = profiles();
-    if (activeId() == id && !remaining.isEmpty())
-        p.setString(kActive, remaining.first().id);
+    Library::removeCacheFiles(s.dataDir, id);
     co_await p.flushed();
 }
 
@@ -270,12 +423,33 @@ QCoro::Task<> Store::writeList(const QString &key, const QJsonArray &list) {
                              QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
+namespace {
+
+std::optional<Profile> profileById(const QString &id) {
+    const QList<Profile> list = Store::profiles();
+    for (const Profile &profile : list) {
+        if (profile.id == id)
+            return profile;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<> Store::writeEntries(const QString &profileId, const QString &key,
+                                  const QJsonArray &list) {
+    const std::optional<Profile> profile = profileById(profileId);
+    return writeList(key, profile ? _hidePasswords(list, *profile) : list);
+}
+
 QJsonArray Store::favorites(const QString &profileId) {
-    return _readList(favKey(profileId));
+    const QJsonArray list = _readList(favKey(profileId));
+    const std::optional<Profile> profile = profileById(profileId);
+    return profile ? _revealPasswords(list, *profile) : list;
 }
 
 bool Store::isFavorite(const QString &profileId, const QString &itemKey) {
-    const QJsonArray list = favorites(profileId);
+    const QJsonArray list = _readList(favKey(profileId));
     return std::any_of(list.begin(), list.end(),
                        [&itemKey](const QJsonValue &entry) { return entryKey(entry) == itemKey; });
 }
@@ -294,12 +468,14 @@ QCoro::Task<bool> Store::toggleFavorite(QString profileId, QJsonObject entry) {
     if (added)
         list.prepend(entry);
     const QString prefKey = favKey(profileId);
-    co_await writeList(prefKey, list);
+    co_await writeEntries(profileId, prefKey, list);
     co_return added;
 }
 
 QJsonArray Store::recents(const QString &profileId) {
-    return _readList(recKey(profileId));
+    const QJsonArray list = _readList(recKey(profileId));
+    const std::optional<Profile> profile = profileById(profileId);
+    return profile ? _revealPasswords(list, *profile) : list;
 }
 
 QCoro::Task<> Store::saveProgress(QString profileId, QJsonObject entry) {
@@ -313,7 +489,7 @@ QCoro::Task<> Store::saveProgress(QString profileId, QJsonObject entry) {
     list.prepend(entry);
     while (list.size() > kMaxRecents)
         list.removeLast();
-    return writeList(recKey(profileId), list);
+    return writeEntries(profileId, recKey(profileId), list);
 }
 
 QCoro::Task<> Store::removeProgress(QString profileId, QString itemKey) {
@@ -322,7 +498,7 @@ QCoro::Task<> Store::removeProgress(QString profileId, QString itemKey) {
         if (entryKey(list.at(i)) == itemKey)
             list.removeAt(i);
     }
-    return writeList(recKey(profileId), list);
+    return writeEntries(profileId, recKey(profileId), list);
 }
 
 QSet<QString> Store::locked(const QString &profileId) {
@@ -415,6 +591,7 @@ QCoro::Task<> Store::clearAll() {
     co_await s.prefs->clear();
     if (s.secure)
         co_await s.secure->removeAll();
+    Library::removeCacheFiles(s.dataDir, QString());
     s.secrets.clear();
     s.showLocked = false;
 }

@@ -77,11 +77,25 @@ public:
     static bool _hasPlainSecrets();
     static QCoro::Task<> _migrateOldLogin();
 
+    // Forgets everything of one profile apart from its place in the list: its secrets, its
+    // favourites, continue-watching list and locked categories, and its library cache files.
+    static QCoro::Task<> _purgeProfile(QString id);
+    // The stored form of favourite and progress entries: every address on the profile's
+    // server carries `kPassPlaceholder` (and `kEncodedPassPlaceholder` for the
+    // percent-encoded form) where the password was. `_revealPasswords` undoes it.
+    static QJsonArray _hidePasswords(const QJsonArray &entries, const Profile &profile);
+    static QJsonArray _revealPasswords(const QJsonArray &entries, const Profile &profile);
+    static const QString kPassPlaceholder;
+    static const QString kEncodedPassPlaceholder;
+
     // The in-memory copy of the secure store, for checks that the two stay in step.
     static QHash<QString, QString> secretsSnapshot();
 
 private:
     static QCoro::Task<> writeList(const QString &key, const QJsonArray &list);
+    static QCoro::Task<> writeEntries(const QString &profileId, const QString &key,
+                                      const QJsonArray &list);
+    static QCoro::Task<> hideStoredPasswords();
 };
 
 } // namespace zelto
