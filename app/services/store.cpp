@@ -2,7 +2,6 @@
 
 #include "services/library.h"
 #include "services/private_files.h"
-#include "services/xtream.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -61,46 +60,28 @@ QString entryKey(const QJsonValue &entry) {
     return entry.toObject().value(QLatin1String("key")).toString();
 }
 
-// The ways the profile's server address begins its stream addresses: as entered, and as the
-// sign-in normalises it.
-QStringList serverPrefixes(const Profile &profile) {
-    QStringList out;
-    QString entered = profile.server.trimmed();
-    while (entered.endsWith(QLatin1Char('/')))
-        entered.chop(1);
-    if (entered.isEmpty())
-        return out;
-    out.append(entered);
-    const QString normalized = XtreamAccount::normalize(profile.server);
-    if (normalized != entered)
-        out.append(normalized);
-    return out;
-}
-
-// The length of the server part when `text` is an address on that server, else 0.
-qsizetype serverPartOf(const QString &text, const QStringList &prefixes) {
-    for (const QString &prefix : prefixes) {
-        if (!text.startsWith(prefix, Qt::CaseInsensitive))
-            continue;
-        if (text.size() == prefix.size())
-            return prefix.size();
-        const QChar next = text.at(prefix.size());
-        if (next == QLatin1Char('/') || next == QLatin1Char('?') || next == QLatin1Char('#'))
-            return prefix.size();
-    }
-    return 0;
+// Whether the text at `at`, `length` characters long, stands as a whole part of an address:
+// a path segment, a parameter value or the password of "user:pass@".
+bool wholePart(QStringView text, qsizetype at, qsizetype length) {
+    static const QString before = QStringLiteral("/=:");
+    static const QString after = QStringLiteral("/&?#@;");
+    if (at == 0 || !before.contains(text.at(at - 1)))
+        return false;
+    const qsizetype end = at + length;
+    return end == text.size() || after.contains(text.at(end));
 }
 
 // Replaces, in one pass, each occurrence of a `from` text by its `to` text; earlier pairs win
-// where two start at the same place.
+// where two start at the same place. With `wholeOnly`, only whole parts of the address count.
 QString replaceAll(QStringView text, const QList<std::pair<QString, QString>> &pairs,
-                   Qt::CaseSensitivity cs) {
+                   bool wholeOnly) {
     QString out;
     qsizetype i = 0;
     while (i < text.size()) {
         bool replaced = false;
         for (const auto &[from, to] : pairs) {
-            if (!from.isEmpty() && text.sliced(i).startsWith(from, cs)) {
+            if (!from.isEmpty() && text.sliced(i).startsWith(from) &&
+                (!wholeOnly || wholePart(text, i, from.size()))) {
                 out += to;
                 i += from.size();
                 replaced = true;
@@ -113,8 +94,11 @@ QString replaceAll(QStringView text, const QList<std::pair<QString, QString>> &p
     return out;
 }
 
+bool isAddress(const QString &text) {
+    return text.contains(QLatin1String("://"));
+}
+
 struct PasswordForms {
-    QStringList prefixes;
     QString pass;
     QString encoded;
 };
@@ -122,10 +106,7 @@ struct PasswordForms {
 std::optional<PasswordForms> passwordForms(const Profile &profile) {
     if (!profile.isXtream() || profile.pass.isEmpty())
         return std::nullopt;
-    PasswordForms forms{serverPrefixes(profile), profile.pass,
-                        QString::fromLatin1(QUrl::toPercentEncoding(profile.pass))};
-    if (forms.prefixes.isEmpty())
-        return std::nullopt;
+    PasswordForms forms{profile.pass, QString::fromLatin1(QUrl::toPercentEncoding(profile.pass))};
     if (forms.encoded == forms.pass)
         forms.encoded.clear();
     return forms;
@@ -163,12 +144,10 @@ QJsonArray Store::_hidePasswords(const QJsonArray &entries, const Profile &profi
     // The encoded form may hold the plain one ("%" becomes "%25"), so it goes first.
     const QList<std::pair<QString, QString>> pairs{{forms->encoded, kEncodedPassPlaceholder},
                                                    {forms->pass, kPassPlaceholder}};
-    const StringMap hide = [&](const QString &text) {
-        const qsizetype server = serverPartOf(text, forms->prefixes);
-        if (server == 0)
-            return text;
-        return text.first(server) +
-               replaceAll(QStringView(text).sliced(server), pairs, Qt::CaseSensitive);
+    // Only whole parts of addresses: a title or a host that merely contains the same letters
+    // is left as it is.
+    const StringMap hide = [&pairs](const QString &text) {
+        return isAddress(text) ? replaceAll(text, pairs, true) : text;
     };
     return mapStrings(entries, hide).toArray();
 }
@@ -180,14 +159,10 @@ QJsonArray Store::_revealPasswords(const QJsonArray &entries, const Profile &pro
     const QList<std::pair<QString, QString>> pairs{
         {kEncodedPassPlaceholder, forms->encoded.isEmpty() ? forms->pass : forms->encoded},
         {kPassPlaceholder, forms->pass}};
-    // Only addresses on the profile's own server get the password back, whatever else a
-    // provider's record may hold.
-    const StringMap reveal = [&](const QString &text) {
-        const qsizetype server = serverPartOf(text, forms->prefixes);
-        if (server == 0 || !text.contains(QLatin1String("<zelto-pass")))
-            return text;
-        return text.first(server) +
-               replaceAll(QStringView(text).sliced(server), pairs, Qt::CaseSensitive);
+    const StringMap reveal = [&pairs](const QString &text) {
+        return isAddress(text) && text.contains(QLatin1String("<zelto-pass"))
+                   ? replaceAll(text, pairs, false)
+                   : text;
     };
     return mapStrings(entries, reveal).toArray();
 }

@@ -80,9 +80,10 @@ public:
     // Forgets everything of one profile apart from its place in the list: its secrets, its
     // favourites, continue-watching list and locked categories, and its library cache files.
     static QCoro::Task<> _purgeProfile(QString id);
-    // The stored form of favourite and progress entries: every address on the profile's
-    // server carries `kPassPlaceholder` (and `kEncodedPassPlaceholder` for the
-    // percent-encoded form) where the password was. `_revealPasswords` undoes it.
+    // The stored form of favourite and progress entries of an Xtream profile: every address
+    // carries `kPassPlaceholder` (and `kEncodedPassPlaceholder` for the percent-encoded form)
+    // where the profile's password stood as a path segment, parameter value or login
+    // password. `_revealPasswords` puts the profile's password back.
     static QJsonArray _hidePasswords(const QJsonArray &entries, const Profile &profile);
     static QJsonArray _revealPasswords(const QJsonArray &entries, const Profile &profile);
     static const QString kPassPlaceholder;

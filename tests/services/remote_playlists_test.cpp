@@ -1,3 +1,4 @@
+#include "platform/keychain_secret_store.h"
 #include "screens/gate.h"
 #include "services/device_id.h"
 #include "services/remote_playlists.h"
@@ -220,6 +221,38 @@ private Q_SLOTS:
         });
         QCOMPARE(sync(), 1);
         QCOMPARE(idsOf(Store::profiles()), QStringList{"100"});
+    }
+
+    void droppedPlaylistLeavesNothingBehind() {
+        // The profile's secrets go to a real Secret Service here.
+        KeychainSecretStore keychain(QStringLiteral("zeltoplayer-tests-remote"));
+        QVERIFY2(QCoro::waitFor(keychain.removeAll()), "needs a running Secret Service");
+        QCoro::waitFor(Store::init(m_dir->path(), &keychain));
+        m_service->setPlaylists({xtreamRecord(1, "Panel", "drop-pw"), m3uRecord(2, "Lists")});
+        QCOMPARE(sync(), 2);
+        QCOMPARE(QCoro::waitFor(keychain.readAll())->value("pass_r1"), QString("drop-pw"));
+        QCoro::waitFor(Store::toggleFavorite("r1", QJsonObject{{"key", "live:1"}}));
+        QCoro::waitFor(Store::saveProgress("r1", QJsonObject{{"key", "movies:1"}}));
+        QCoro::waitFor(Store::setLocked("r1", {"live:2"}));
+        for (const char *name :
+             {"lib_r1_live.txt", "lib_r1_movies.txt.Ab12Cd", "lib_r2_live.txt"}) {
+            QFile file(m_dir->file(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        m_service->setPlaylists({m3uRecord(2, "Lists")});
+        QCOMPARE(sync(), 1);
+        const auto secrets = QCoro::waitFor(keychain.readAll());
+        QVERIFY(secrets.has_value());
+        QCOMPARE(secrets->keys(), QStringList{"m3u_r2"});
+        QVERIFY(!Store::secretsSnapshot().contains("pass_r1"));
+        for (const char *key : {"fav_r1", "rec_r1", "locked_r1"})
+            QVERIFY2(!Store::prefs().contains(key), key);
+        QVERIFY(!QFile::exists(m_dir->file("lib_r1_live.txt")));
+        QVERIFY(!QFile::exists(m_dir->file("lib_r1_movies.txt.Ab12Cd")));
+        QVERIFY(QFile::exists(m_dir->file("lib_r2_live.txt")));
+        QCoro::waitFor(keychain.removeAll());
+        start();
     }
 
     void localProfileWithARemoteIdIsLeftAlone() {

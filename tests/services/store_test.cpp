@@ -1,14 +1,20 @@
 #include "platform/keychain_secret_store.h"
+#include "services/library.h"
+#include "services/private_files.h"
 #include "services/store.h"
 #include "support/faulty_secret_store.h"
 #include "support/scratch.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace zelto;
 
@@ -39,6 +45,29 @@ QStringList keysOf(const QJsonArray &list) {
 QByteArray fileText(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Sets the process's umask for one scope, so that created files show what it would let through.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : m_old(::umask(mask)) {}
+    ~Umask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+int modeOf(const QString &path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+void touch(const QString &path, QFileDevice::Permissions permissions) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{}\n");
+    file.close();
+    QVERIFY(file.setPermissions(permissions));
 }
 
 } // namespace
@@ -337,6 +366,128 @@ private Q_SLOTS:
         QVERIFY(Store::secretsSnapshot().isEmpty());
         QVERIFY(Store::secureAvailable());
         QCOMPARE(QCoro::waitFor(m_keychain.readAll()), std::optional(QHash<QString, QString>()));
+    }
+
+    void streamAddressesAreStoredWithoutThePassword() {
+        start();
+        // A password with characters that percent-encoding changes, a short one for a second
+        // profile that also names a path segment ("live"), and an M3U profile.
+        const QString pass = "s3cr/t&+ pw";
+        const QString encoded = QUrl::toPercentEncoding(pass);
+        QCoro::waitFor(Store::addProfile(xtream("x", pass)));
+        QCoro::waitFor(Store::addProfile(xtream("y", "live")));
+        QCoro::waitFor(Store::addProfile(m3u("m")));
+
+        const QString movie = "http://panel:8080/movie/userx/" + pass + "/7.mkv";
+        const QString account = "http://panel:8080/get.php?username=userx&password=" + encoded;
+        const QString login = "http://userx:" + encoded + "@cdn.example/a.ts";
+        QJsonObject progress = entry("movies:7");
+        progress["url"] = movie;
+        const QJsonObject favourite{
+            {"key", "live:1"},
+            {"item", QJsonObject{{"direct_source", account},
+                                 {"alts", QJsonArray{login, "http://panel:8080/live/1.ts"}}}}};
+        QCoro::waitFor(Store::saveProgress("x", progress));
+        QVERIFY(QCoro::waitFor(Store::toggleFavorite("x", favourite)));
+        const QString liveUrl = "http://panel:8080/live/usery/live/3.ts";
+        QJsonObject live = entry("movies:3");
+        live["url"] = liveUrl;
+        live["name"] = "live/ News"; // not an address: left as it is
+        QCoro::waitFor(Store::saveProgress("y", live));
+        QJsonObject plain = entry("movies:9");
+        plain["url"] = "http://lists/live/u/live/9.ts";
+        QCoro::waitFor(Store::saveProgress("m", plain));
+        QCoro::waitFor(Store::prefs().flushed());
+
+        const QByteArray text = fileText(prefsFile());
+        const QString stored =
+            Store::prefs().getString("rec_x") + Store::prefs().getString("fav_x");
+        QVERIFY2(!stored.contains(pass) && !stored.contains(encoded), qPrintable(stored));
+        QVERIFY(stored.contains(Store::kPassPlaceholder));
+        QVERIFY(stored.contains(Store::kEncodedPassPlaceholder));
+        const QJsonObject storedLive =
+            QJsonDocument::fromJson(Store::prefs().getString("rec_y").toUtf8())[0].toObject();
+        QVERIFY(!storedLive["url"].toString().contains("live"));
+        QCOMPARE(storedLive["name"].toString(), QString("live/ News"));
+        QVERIFY(!text.contains(pass.toUtf8()) && !text.contains(encoded.toUtf8()));
+
+        QCOMPARE(Store::recents("x").first().toObject()["url"].toString(), movie);
+        QCOMPARE(Store::favorites("x").first().toObject(), favourite);
+        QCOMPARE(Store::recents("y").first().toObject()["url"].toString(), liveUrl);
+        QCOMPARE(Store::recents("y").first().toObject()["name"].toString(), QString("live/ News"));
+        // Other profiles' records stay exactly as written.
+        QCOMPARE(Store::recents("m").first().toObject()["url"], plain["url"]);
+
+        // A restart reads them back the same way, the password coming from the secure store.
+        start();
+        QCOMPARE(Store::recents("x").first().toObject()["url"].toString(), movie);
+        QCOMPARE(Store::favorites("x").first().toObject(), favourite);
+    }
+
+    void olderRecordsLoseTheirPasswordAtStart() {
+        const QString pass = "0ld+pw";
+        const QString movie = "http://panel:8080/movie/userx/" + pass + "/7.mkv";
+        QVERIFY(QCoro::waitFor(m_keychain.write("pass_x", pass)));
+        Profile stored = xtream("x", pass);
+        stored.pass.clear();
+        QJsonObject progress = entry("movies:7");
+        progress["url"] = movie;
+        seed({{"profiles", QString::fromUtf8(profilesToJson({stored}))},
+              {"rec_x", QString::fromUtf8(QJsonDocument(QJsonArray{progress}).toJson())},
+              {"fav_x", QString::fromUtf8(QJsonDocument(QJsonArray{progress}).toJson())}});
+        start();
+        QCoro::waitFor(Store::prefs().flushed());
+        const QByteArray text = fileText(prefsFile());
+        QVERIFY2(!text.contains(pass.toUtf8()) && !text.contains(QUrl::toPercentEncoding(pass)),
+                 text.constData());
+        QCOMPARE(Store::recents("x").first().toObject()["url"].toString(), movie);
+        QCOMPARE(Store::favorites("x").first().toObject()["url"].toString(), movie);
+    }
+
+    void dataFolderIsPrivate() {
+        const Umask open(022);
+        // Left by an earlier version: everything readable by everyone.
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::Permissions(0x7755)));
+        touch(m_dir->file("prefs.json"), QFileDevice::Permissions(0x6644));
+        touch(m_dir->file("lib_1_live.txt"), QFileDevice::Permissions(0x6644));
+        QVERIFY(QDir(m_dir->path()).mkdir("old"));
+        touch(m_dir->file("old/x"), QFileDevice::Permissions(0x6644));
+        start();
+        QCOMPARE(modeOf(m_dir->path()), 0700);
+        QCOMPARE(modeOf(m_dir->file("old")), 0700);
+        QCOMPARE(modeOf(m_dir->file("old/x")), 0600);
+        QCOMPARE(modeOf(m_dir->file("lib_1_live.txt")), 0600);
+
+        // New files and folders are made private whatever the umask lets through.
+        QVERIFY(QFile::remove(prefsFile()));
+        QCoro::waitFor(Store::setLang("fr"));
+        QCOMPARE(modeOf(prefsFile()), 0600);
+        const QString cache = m_dir->file("lib_2_movies.txt");
+        QVERIFY(Library::writeCacheFile(cache, 1, {}, {}));
+        QCOMPARE(modeOf(cache), 0600);
+        const QString nested = m_dir->file("a/b");
+        QVERIFY(makePrivateDir(nested));
+        QCOMPARE(modeOf(nested), 0700);
+    }
+
+    void removingAProfileTakesItsCacheFiles() {
+        start();
+        QCoro::waitFor(Store::addProfile(xtream("1")));
+        QCoro::waitFor(Store::addProfile(xtream("12")));
+        const QStringList own{"lib_1_live.txt", "lib_1_movies.txt", "lib_1_series.json",
+                              "lib_1_series.txt.Ab12Cd"};
+        const QStringList others{"lib_12_live.txt", "lib_12_movies.txt.Xy34Zw", "notes.txt"};
+        for (const QString &name : own + others)
+            touch(m_dir->file(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCoro::waitFor(Store::removeProfile("1"));
+        for (const QString &name : own)
+            QVERIFY2(!QFile::exists(m_dir->file(name)), qPrintable(name));
+        for (const QString &name : others)
+            QVERIFY2(QFile::exists(m_dir->file(name)), qPrintable(name));
+
+        QCoro::waitFor(Store::clearAll());
+        QCOMPARE(QDir(m_dir->path()).entryList({"lib_*"}, QDir::Files), QStringList());
+        QVERIFY(QFile::exists(m_dir->file("notes.txt")));
     }
 
     void cleanupTestCase() { QCoro::waitFor(m_keychain.removeAll()); }
