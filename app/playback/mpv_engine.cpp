@@ -148,7 +148,10 @@ MpvEngine::MpvEngine(MpvEngineConfig config, QObject *parent)
     // The on-disk cache needs a folder; without one libmpv keeps the cache in memory and
     // complains on every file. It holds what was watched, so it is the user's alone.
     if (const QString cacheDir = diskCacheDir(); !cacheDir.isEmpty())
-        options.append({QStringLiteral("demuxer-cache-dir"), cacheDir});
+        options.append({QStringLiteral("cache-dir"), cacheDir});
+    // Otherwise libmpv hands every address it cannot open to an external downloader
+    // program, which would then run on what a playlist says.
+    options.append({QStringLiteral("ytdl"), QStringLiteral("no")});
     for (const auto &[name, value] : options) {
         const int rc =
             mpv_set_option_string(raw, name.toUtf8().constData(), value.toUtf8().constData());

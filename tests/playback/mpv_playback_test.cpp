@@ -6,10 +6,15 @@
 #include "support/scratch.h"
 #include "support/test_streams.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
+
+#include <mpv/client.h>
 
 using namespace zelto;
 using namespace std::chrono_literals;
@@ -163,6 +168,63 @@ private Q_SLOTS:
         QTRY_VERIFY(core.hasError());
         QVERIFY(!core.errorTextOrEmpty().isEmpty());
         QVERIFY(!core.playing() || core.width() == 0);
+    }
+
+    void diskCacheIsTheUsersOwn() {
+        MpvEngine engine(MpvEngineConfig::player(false));
+        const auto property = [&engine](const char *name) {
+            char *value = mpv_get_property_string(engine.handle().get(), name);
+            const QString text = QString::fromUtf8(value);
+            mpv_free(value);
+            return text;
+        };
+        const QString expected =
+            QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/mpv";
+        QCOMPARE(property("cache-dir"), expected);
+        QCOMPARE(QFileInfo(expected).permissions() & 0x0777, QFileDevice::Permissions(0x0700));
+        QCOMPARE(property("ytdl"), QString("no"));
+    }
+
+    void localAddressesNeverReachTheEngine() {
+        // A file that would play, given by its local address.
+        const QString local = QUrl::fromLocalFile(m_streams.dir() + "/stream.ts").toString();
+        auto engine = std::make_shared<MpvEngine>(MpvEngineConfig::player(false));
+        QSignalSpy lines(engine.get(), &EnginePlayer::logLine);
+        QVERIFY(!QCoro::waitFor(engine->open(local, {})));
+        QVERIFY(!QCoro::waitFor(engine->open(m_streams.dir() + "/stream.ts", {})));
+        char *path = mpv_get_property_string(engine->handle().get(), "path");
+        QCOMPARE(path, nullptr);
+        mpv_free(path);
+        QCOMPARE(lines.size(), 2);
+        engine->release();
+
+        PlayerInputs in;
+        in.url = local;
+        PlayerCore &core = start(in);
+        QTRY_VERIFY(core.hasError());
+        QVERIFY(core.errorTextOrEmpty().contains("does not use a network protocol"));
+        QVERIFY(m_server->http().requests().isEmpty());
+    }
+
+    void engineTextsHideTheAccount() {
+        // A panel address whose account the server refuses: libmpv names the address in its
+        // messages.
+        QUrl address = m_server->url("/live/alice/s3cret/1.ts");
+        address.setUserInfo("alice:s3cret");
+        PlayerInputs in;
+        in.url = address.toString();
+        in.live = true;
+        PlayerCore &core = start(in);
+        QSignalSpy lines(m_engine.get(), &EnginePlayer::logLine);
+        QTRY_VERIFY_WITH_TIMEOUT(core.errorTimerRunning() || core.hasError(), kPlayLimitMs);
+        m_clock->advance(7s);
+        QTRY_VERIFY(core.hasError());
+        QStringList seen{core.errorTextOrEmpty()};
+        for (const QList<QVariant> &line : lines)
+            seen.append(line.at(2).toString());
+        const QString all = seen.join('\n');
+        QVERIFY2(!all.contains("s3cret"), qPrintable(all));
+        QVERIFY2(all.contains("***"), qPrintable(all));
     }
 
     void resumeSeeksIntoAVodFile() {

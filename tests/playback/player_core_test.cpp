@@ -432,6 +432,43 @@ private Q_SLOTS:
         QVERIFY(!core.hasError());
     }
 
+    void localAddressesAreNeverOpened_data() {
+        QTest::addColumn<QString>("url");
+        for (const char *url : {"file:///etc/passwd", "pipe://cat", "lavfi://sine", "av://lavfi:x",
+                                "edl://a.mkv", "memory://x", "/home/u/a.ts"})
+            QTest::newRow(url) << QString::fromLatin1(url);
+    }
+
+    void localAddressesAreNeverOpened() {
+        QFETCH(QString, url);
+        PlayerInputs in = vod();
+        in.url = url;
+        PlayerCore &core = started(in);
+        QVERIFY(m_engine->callsStartingWith(QStringLiteral("open")).isEmpty());
+        QCOMPARE(core.errorText(), QString("This stream's address is not supported: it does not "
+                                           "use a network protocol"));
+        QVERIFY(!core.buffering());
+        // Trying again cannot get around it either.
+        core.retry();
+        settle();
+        QVERIFY(m_engine->callsStartingWith(QStringLiteral("open")).isEmpty());
+        QVERIFY(core.hasError());
+    }
+
+    void accountsNeverReachTheErrorView() {
+        PlayerCore &core = started(channel());
+        m_engine->emitLog(QStringLiteral("ffmpeg"), QStringLiteral("error"),
+                          QStringLiteral("http: HTTP error 401 for "
+                                         "http://a/live/alice/s3cret/1.ts?token=t0k"));
+        m_engine->emitError(QStringLiteral("Failed to open http://alice:s3cret@a/live/1.ts."));
+        m_clock->advance(7s);
+        settle();
+        const QString text = core.errorTextOrEmpty();
+        QCOMPARE(text, QString("Failed to open http://***:***@a/live/1.ts.\n"
+                               "ffmpeg: http: HTTP error 401 for "
+                               "http://a/live/***/***/1.ts?token=***"));
+    }
+
     void retryStartsOver() {
         setHwAccel(false);
         PlayerCore &core = started(channel({QStringLiteral("http://b/1.ts")}));
