@@ -49,11 +49,11 @@ QCoro::Task<bool> appMain(QQuickView &view, Platform services, QStringList argum
         dataDir = Store::defaultDataDir();
     co_await Store::init(dataDir, services.secrets);
     // Caches of earlier runs may have been left open to other users of the machine.
-    for (const QString &folder :
-         {QStandardPaths::writableLocation(QStandardPaths::CacheLocation), services.tempDir}) {
-        if (!folder.isEmpty())
-            tightenPrivateTree(folder);
-    }
+    const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (makePrivateDir(cacheRoot))
+        tightenPrivateTree(cacheRoot);
+    if (!services.tempDir.isEmpty() && makePrivateDir(services.tempDir))
+        tightenPrivateTree(services.tempDir);
     Gate::setSyncOperation([] { return RemotePlaylists::sync(); });
     AppState::instance()->setLang(Store::lang());
     Translations::apply(Store::lang());

@@ -32,8 +32,10 @@ int main(int argc, char *argv[]) {
     platform.video = &video;
     platform.machine = &machine;
     platform.appVersion = QStringLiteral(ZELTO_VERSION);
-    platform.tempDir = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                           .filePath(QStringLiteral("zeltoplayer"));
+    // In the user's own cache folder: a fixed name in the shared temporary folder could be
+    // taken or read by another user of the machine.
+    platform.tempDir = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                           .filePath(QStringLiteral("tmp"));
 
     QQuickView view;
     view.setTitle(QStringLiteral("zeltoplayer"));
