@@ -11,9 +11,10 @@ const QString kHidden = QStringLiteral("***");
 } // namespace
 
 QString maskSecrets(const QString &text) {
-    // Greedy up to the last "@" before the path, so a password holding a raw "@" is covered.
-    static const QRegularExpression userInfo(
-        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)([^/\\s?#@\"'<>]*(?:@[^/\\s?#@\"'<>]*)*)@"));
+    // Greedy up to the last "@" before the path, so a password holding a raw "@" is covered;
+    // the scheme's bound keeps long runs of letters from costing quadratic time.
+    static const QRegularExpression userInfo(QStringLiteral(
+        "([A-Za-z][A-Za-z0-9+.-]{0,31}://)([^/\\s?#@\"'<>]*(?:@[^/\\s?#@\"'<>]*)*)@"));
     static const QRegularExpression panelPath(
         QStringLiteral("(/(?:live|movie|series|timeshift)/)[^/\\s?#\"'<>]+/[^/\\s?#\"'<>]+(?=/)"),
         QRegularExpression::CaseInsensitiveOption);

@@ -218,7 +218,8 @@ QCoro::Task<> Store::hideStoredPasswords() {
     // Lists written by earlier versions carry stream addresses with the password in them.
     const QList<Profile> list = profiles();
     for (const Profile &profile : list) {
-        for (const QString &key : {favKey(profile.id), recKey(profile.id)}) {
+        const QStringList keys{favKey(profile.id), recKey(profile.id)};
+        for (const QString &key : keys) {
             const QJsonArray stored = _readList(key);
             const QJsonArray hidden = _hidePasswords(stored, profile);
             if (hidden != stored)
@@ -373,7 +374,8 @@ QCoro::Task<> Store::removeProfile(QString id) {
 QCoro::Task<> Store::_purgeProfile(QString id) {
     State &s = state();
     // Each secret is tried on its own: one the secure store refuses must not keep the other.
-    for (const QString &name : {passKey(id), m3uKey(id)}) {
+    const QStringList names{passKey(id), m3uKey(id)};
+    for (const QString &name : names) {
         bool gone = !s.secure;
         if (s.secure)
             gone = co_await s.secure->remove(name);
