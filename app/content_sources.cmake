@@ -2,8 +2,12 @@
 target_sources(app PRIVATE
     models/record.h models/record.cpp
     models/content_item.h models/content_item.cpp
-    services/source.h services/source.cpp services/http_stream.cpp
+    services/source.h services/source.cpp
+    services/http_transport.h services/http_transport.cpp
     services/m3u.h services/m3u.cpp
     services/xtream.h services/xtream.cpp
     services/library.h services/library.cpp
 )
+find_package(CURL REQUIRED)
+find_package(ZLIB REQUIRED)
+target_link_libraries(app PRIVATE CURL::libcurl ZLIB::ZLIB)

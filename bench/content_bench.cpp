@@ -309,10 +309,12 @@ int runParts(const QString &kind, const QString &file) {
         t.start();
         qint64 received = 0;
         const auto error = QtConcurrent::run([&] {
-                               return streamGet(url, {}, [&](QByteArrayView piece) {
-                                   received += piece.size();
-                                   return true;
-                               });
+                               return httpGet(url, HttpOptions{},
+                                              [&](QByteArrayView piece) {
+                                                  received += piece.size();
+                                                  return true;
+                                              })
+                                   .failure;
                            }).result();
         fetchMs = t.nsecsElapsed() / 1e6;
         provider.closeWriteChannel();
