@@ -8,6 +8,4 @@ target_sources(app PRIVATE
     services/xtream.h services/xtream.cpp
     services/library.h services/library.cpp
 )
-find_package(CURL REQUIRED)
-find_package(ZLIB REQUIRED)
 target_link_libraries(app PRIVATE CURL::libcurl ZLIB::ZLIB)

@@ -13,4 +13,6 @@ target_compile_definitions(m3u_test PRIVATE ZELTO_CORPUS_DIR="${ZELTO_CORPUS_DIR
 zelto_add_test(xtream_test services/xtream_test.cpp)
 target_compile_definitions(xtream_test PRIVATE ZELTO_CORPUS_DIR="${ZELTO_CORPUS_DIR}")
 zelto_add_test(source_test services/source_test.cpp)
+zelto_add_test(http_transport_test services/http_transport_test.cpp)
+target_link_libraries(http_transport_test PRIVATE ZLIB::ZLIB)
 zelto_add_test(library_test services/library_test.cpp)

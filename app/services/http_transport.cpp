@@ -659,6 +659,9 @@ HttpOutcome httpGet(const QUrl &url, const HttpOptions &options,
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
     if (resolve)
         curl_easy_setopt(e, CURLOPT_RESOLVE, resolve.get());
+    const QByteArray caFile = QFile::encodeName(options.caFile);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(e, CURLOPT_CAINFO, caFile.constData());
     if (options.postBody) {
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(options.postBody->size()));
         curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, options.postBody->constData());

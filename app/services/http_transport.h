@@ -72,6 +72,8 @@ struct HttpOptions {
     // Fixed name resolutions ("host:port:address[,address]"), for tests that need a host with
     // several addresses.
     QList<QByteArray> resolve;
+    // Certificates to trust instead of the system's, for tests with a server of their own.
+    QString caFile;
 };
 
 struct HttpOutcome {
