@@ -446,6 +446,48 @@ private Q_SLOTS:
                  QStringLiteral("The secure connection failed: check the address (http or https)"));
     }
 
+    // A huge answer on a machine short of memory ends with a message, neither a crash nor a
+    // hang, in a process of its own whose address space is limited.
+    void hugeAnswerUnderAMemoryLimit() {
+#ifndef ZELTO_MEMORY_BOUND_CHILD
+        QSKIP("address space limits are set only on Linux here");
+#else
+        const QByteArray entry = "#EXTINF:-1 tvg-logo=\"http://logo.example/channel.png\" "
+                                 "group-title=\"News\",Channel\nhttp://h/live/1.ts\n";
+        const qint64 total = qint64(3) << 30;
+        QByteArray block;
+        while (block.size() < 256 * 1024)
+            block += entry;
+        auto sent = std::make_shared<qint64>(0);
+        HttpServer server;
+        server.setRecording(false);
+        server.route("/list", [block, total, sent](const Request &) {
+            Response r;
+            r.headers.append({"Content-Length", QByteArray::number(total)});
+            r.stream = [block, total, sent] {
+                const qint64 left = total - *sent;
+                const QByteArray piece = left < block.size() ? block.first(left) : block;
+                *sent += piece.size();
+                return piece;
+            };
+            return r;
+        });
+        QProcess child;
+        child.start(ZELTO_MEMORY_BOUND_CHILD,
+                    {server.url("/list").toString(), QString::number(qint64(2) << 30)});
+        QVERIFY2(child.waitForStarted(10'000), "the child did not start");
+        QVERIFY2(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 280'000),
+                 "the load under the memory limit did not end");
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QString printed = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+        qInfo("The child said: %s", qPrintable(printed));
+        QVERIFY2(printed == "failed: Not enough memory to load this list" ||
+                     printed == "failed: The answer is larger than 2 GB and cannot be loaded",
+                 qPrintable(printed));
+#endif
+    }
+
     void refusedLoginWithoutJson_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("expected");
