@@ -270,7 +270,7 @@ bool Transfer::endHead() {
         const char *effective = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
         const QUrl from = QUrl::fromEncoded(effective ? effective : "");
-        const QUrl to = from.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
+        const QUrl to = from.resolved(QUrl::fromEncoded(location));
         const QString scheme = to.scheme().toLower();
         const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
         const bool downgrade =
@@ -302,6 +302,9 @@ bool Transfer::header(QByteArrayView line) {
         fail(HttpFailure::NotHttp);
         return false;
     }
+    // After the final head only the trailers of a chunked body come here.
+    if (begun)
+        return true;
     if (line.startsWith("HTTP/")) {
         lengths.clear();
         encoding.clear();

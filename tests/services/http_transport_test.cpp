@@ -3,6 +3,7 @@
 #include "services/source.h"
 #include "services/xtream.h"
 #include "support/fake_m3u_server.h"
+#include "support/fake_xtream_panel.h"
 #include "support/http_proxy.h"
 #include "support/http_server.h"
 #include "support/load_result.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QUrlQuery>
 #include <QtConcurrent>
 
 #include <zlib.h>
@@ -162,6 +164,12 @@ private Q_SLOTS:
             << raw("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n",
                    halfGzip)
             << 0 << closed;
+        QTest::newRow("truncated gzip in chunks with a trailer")
+            << raw("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: "
+                   "chunked\r\n\r\n",
+                   QByteArray::number(halfGzip.size(), 16) + "\r\n" + halfGzip +
+                       "\r\n0\r\nX-Checksum: 1\r\n\r\n")
+            << 0 << closed;
         QTest::newRow("gzip that is not") << encoded(text, "gzip", false) << 0
                                           << "The server's answer could not be decoded: try again";
 
@@ -293,15 +301,44 @@ private Q_SLOTS:
         QCOMPARE(messageOf(pending.result().failure), QStringLiteral("The load was cancelled"));
     }
 
+    // Loads in flight end as cancelled within moments, whatever kind of source started them,
+    // and the source goes on working for loads started afterwards.
+    void sourcesCancelTheirLoads_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("playlist") << "m3u";
+        QTest::newRow("panel account") << "xtream";
+        QTest::newRow("playlist link of a panel") << "auto";
+    }
     void sourcesCancelTheirLoads() {
-        FakeM3UServer server;
+        QFETCH(QString, kind);
+        // The request limit stays far away: only the cancel can end these loads soon.
+        ProviderLimits::setRequest(60s);
+        FakeM3UServer playlistServer;
         FakeM3UServer::Options slow;
-        slow.pieceSize = 200;
-        slow.pieceDelayMs = 50;
-        server.serve(playlist(300), slow);
-        auto source = std::make_shared<M3USource>(server.link());
+        slow.firstByteDelayMs = 30'000;
+        playlistServer.serve(playlist(30), slow);
+        FakeXtreamPanel panel;
+        panel.firstByteDelayMs = 30'000;
+        std::shared_ptr<Source> source;
+        if (kind == QLatin1String("m3u")) {
+            source = std::make_shared<M3USource>(playlistServer.link());
+        } else if (kind == QLatin1String("xtream")) {
+            source = std::make_shared<XtreamAccount>(panel.address(), panel.user, panel.pass);
+        } else {
+            QUrlQuery query;
+            query.addQueryItem("username", panel.user);
+            query.addQueryItem("password", QUrl::toPercentEncoding(panel.pass));
+            source = std::make_shared<M3UAuto>(panel.address() + "/get.php?" +
+                                               query.toString(QUrl::FullyEncoded));
+        }
         auto loading = source->liveStreams();
-        QVERIFY(QTest::qWaitFor([&] { return server.requestCount() == 1; }, kExchangeBoundMs));
+        auto listRequested = [&] {
+            if (kind == QLatin1String("m3u"))
+                return !playlistServer.server().requests().isEmpty();
+            const QList<Request> seen = panel.requests();
+            return !seen.isEmpty() && seen.last().query.hasQueryItem("action");
+        };
+        QVERIFY2(QTest::qWaitFor(listRequested, kExchangeBoundMs), "the list was never asked for");
         source->cancelLoads();
         bool cancelled = false;
         auto watch = [](QCoro::Task<QList<ContentItem>> task, bool &flag) -> QCoro::Task<> {
@@ -314,9 +351,10 @@ private Q_SLOTS:
         };
         QCoro::waitFor(watch(std::move(loading), cancelled));
         QVERIFY(cancelled);
-        // The source goes on working for loads that start afterwards.
-        server.serve(playlist(30));
-        QCOMPARE(std::get<QList<ContentItem>>(outcome(source->liveStreams())).size(), 6);
+        playlistServer.serve(playlist(30));
+        panel.firstByteDelayMs = 0;
+        QCOMPARE(std::get<QList<ContentItem>>(outcome(source->liveStreams())).size(),
+                 kind == QLatin1String("m3u") ? 6 : panel.liveCount);
     }
 
     void repairsPlaylistsAndCountsTheBytes() {
