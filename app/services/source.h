@@ -135,8 +135,8 @@ public:
     std::optional<QString> catchupUrl(const ContentItem &channel,
                                       const GuideEntry &programme) const override;
     bool hasEpg() const override;
-    // Cancels the loads of the resolved source; its destruction leaves them alone, since other
-    // links' instances may share that source.
+    // Cancels the loads of the resolved source; its destruction leaves them alone, since every
+    // instance for the same link shares that source.
     void cancelLoads() override;
 
 private:
