@@ -2,8 +2,10 @@
 target_sources(app PRIVATE
     models/record.h models/record.cpp
     models/content_item.h models/content_item.cpp
-    services/source.h services/source.cpp services/http_stream.cpp
+    services/source.h services/source.cpp
+    services/http_transport.h services/http_transport.cpp
     services/m3u.h services/m3u.cpp
     services/xtream.h services/xtream.cpp
     services/library.h services/library.cpp
 )
+target_link_libraries(app PRIVATE CURL::libcurl ZLIB::ZLIB)

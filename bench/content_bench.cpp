@@ -37,6 +37,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 using namespace zelto;
 
@@ -115,7 +116,7 @@ bool sendAll(int fd, const iovec *parts, int count) {
 
 // Answers one request on a blocking socket: the list in chunked pieces written as fast as the
 // kernel takes them, as a real server's write loop does, or a small answer in one go.
-void answer(int fd, const QByteArray &body, const QByteArray &categories, bool xtream) {
+void answer(int fd, const QByteArray &body, const QByteArray &categories, bool xtream, bool gzip) {
     QByteArray head;
     char buffer[16 * 1024];
     while (!head.contains("\r\n\r\n") && head.size() < 64 * 1024) {
@@ -139,6 +140,7 @@ void answer(int fd, const QByteArray &body, const QByteArray &categories, bool x
         return;
     }
     QByteArray status = "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+                        (gzip ? "\r\nContent-Encoding: gzip" : "") +
                         "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
     const iovec statusPart{status.data(), size_t(status.size())};
     bool ok = sendAll(fd, &statusPart, 1);
@@ -158,11 +160,26 @@ void answer(int fd, const QByteArray &body, const QByteArray &categories, bool x
     ::close(fd);
 }
 
+// The body as a server that compresses its answers sends it.
+QByteArray gzipped(const QByteArray &body) {
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(body.size()))) + 64, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.constData()));
+    z.avail_in = uInt(body.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
 // The provider runs in a process of its own with plain blocking sockets, a thread per
 // connection: on this shared machine it takes no more of the cores than a lean server would.
-int serve(const QString &path, const QString &kind) {
+int serve(const QString &path, const QString &kind, bool gzip) {
     // Everything the answers need is built before the port is announced.
-    const QByteArray body = readFile(path);
+    const QByteArray body = gzip ? gzipped(readFile(path)) : readFile(path);
     const QByteArray categories = bench::generateVodCategories();
     const bool xtream = kind == QLatin1String("xtream");
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -189,14 +206,19 @@ int serve(const QString &path, const QString &kind) {
         const int fd = ::accept(listener, nullptr, nullptr);
         if (fd < 0)
             continue;
-        std::thread([=, &body, &categories] { answer(fd, body, categories, xtream); }).detach();
+        std::thread([=, &body, &categories] {
+            answer(fd, body, categories, xtream, gzip);
+        }).detach();
     }
 }
 
 // Starts the provider process and gives its port.
-int startProvider(QProcess &provider, const QString &file, const QString &kind) {
+int startProvider(QProcess &provider, const QString &file, const QString &kind, bool gzip = false) {
     provider.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    provider.start(QCoreApplication::applicationFilePath(), {QStringLiteral("serve"), file, kind});
+    QStringList args{QStringLiteral("serve"), file, kind};
+    if (gzip)
+        args.append(QStringLiteral("gzip"));
+    provider.start(QCoreApplication::applicationFilePath(), args);
     if (!provider.waitForStarted() || !provider.waitForReadyRead(120'000)) {
         std::fprintf(stderr, "the provider did not start\n");
         std::exit(2);
@@ -267,25 +289,25 @@ void report(const char *name, const Measured &m) {
     std::fflush(stdout);
 }
 
-int runCase(const QString &kind, const QString &file) {
+int runCase(const QString &kind, const QString &file, bool gzip) {
     QTemporaryDir data;
     QCoro::waitFor(Store::init(data.path(), nullptr));
     const qint64 size = QFileInfo(file).size();
     QProcess provider;
-    const int port = startProvider(provider, file, kind);
+    const int port = startProvider(provider, file, kind, gzip);
     Measured m;
     if (kind == QLatin1String("m3u")) {
         auto source = std::make_shared<M3USource>(
             QStringLiteral("http://127.0.0.1:%1/get.php?type=m3u_plus").arg(port));
         m = measure(source, size,
                     [&] { return static_cast<qint64>(QCoro::waitFor(source->_load())->size()); });
-        report("m3u", m);
+        report(gzip ? "m3u_gzip" : "m3u", m);
     } else {
         auto account =
             std::make_shared<XtreamAccount>(QStringLiteral("http://127.0.0.1:%1").arg(port),
                                             QStringLiteral("jdoe42"), QStringLiteral("Xk29fLq8"));
         m = measure(account, size, nullptr);
-        report("xtream", m);
+        report(gzip ? "xtream_gzip" : "xtream", m);
     }
     provider.closeWriteChannel();
     provider.waitForFinished(10'000);
@@ -309,10 +331,12 @@ int runParts(const QString &kind, const QString &file) {
         t.start();
         qint64 received = 0;
         const auto error = QtConcurrent::run([&] {
-                               return streamGet(url, {}, [&](QByteArrayView piece) {
-                                   received += piece.size();
-                                   return true;
-                               });
+                               return httpGet(url, HttpOptions{},
+                                              [&](QByteArrayView piece) {
+                                                  received += piece.size();
+                                                  return true;
+                                              })
+                                   .failure;
                            }).result();
         fetchMs = t.nsecsElapsed() / 1e6;
         provider.closeWriteChannel();
@@ -385,7 +409,7 @@ int main(int argc, char **argv) {
     const QStringList args = app.arguments().mid(1);
     const QString mode = args.value(0);
     if (mode == QLatin1String("serve") && args.size() >= 3)
-        return serve(args[1], args[2]);
+        return serve(args[1], args[2], args.value(3) == QLatin1String("gzip"));
     if (mode == QLatin1String("generate") && args.size() >= 2) {
         generate(args[1], args.size() > 2 ? args[2].toInt() : 300'000);
         return 0;
@@ -393,7 +417,7 @@ int main(int argc, char **argv) {
     if (mode == QLatin1String("parts") && args.size() >= 3)
         return runParts(args[2], args[1]);
     if ((mode == QLatin1String("m3u") || mode == QLatin1String("xtream")) && args.size() >= 2)
-        return runCase(mode, args[1]);
+        return runCase(mode, args[1], args.value(2) == QLatin1String("gzip"));
     const QString dir =
         args.isEmpty() ? QDir::tempPath() + QStringLiteral("/zelto-bench-inputs") : args[0];
     generate(dir, 300'000);

@@ -27,6 +27,8 @@ vod=$inputs/vod_streams.json
 {
     "$build/bench/content_bench" m3u "$m3u"
     "$build/bench/content_bench" xtream "$vod"
+    "$build/bench/content_bench" m3u "$m3u" gzip
+    "$build/bench/content_bench" xtream "$vod" gzip
     node "$here/peers/m3u_peers.js" iptv-playlist-parser "$m3u"
     node "$here/peers/m3u_peers.js" @iptv/playlist "$m3u"
     python3 "$here/peers/peers.py" m3u "$m3u"

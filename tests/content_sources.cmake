@@ -13,4 +13,13 @@ target_compile_definitions(m3u_test PRIVATE ZELTO_CORPUS_DIR="${ZELTO_CORPUS_DIR
 zelto_add_test(xtream_test services/xtream_test.cpp)
 target_compile_definitions(xtream_test PRIVATE ZELTO_CORPUS_DIR="${ZELTO_CORPUS_DIR}")
 zelto_add_test(source_test services/source_test.cpp)
+zelto_add_test(http_transport_test services/http_transport_test.cpp)
+target_link_libraries(http_transport_test PRIVATE ZLIB::ZLIB)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    qt_add_executable(memory_bound_child services/memory_bound_child.cpp)
+    target_link_libraries(memory_bound_child PRIVATE zelto_test_support zelto_warnings)
+    add_dependencies(http_transport_test memory_bound_child)
+    target_compile_definitions(http_transport_test PRIVATE
+        ZELTO_MEMORY_BOUND_CHILD="$<TARGET_FILE:memory_bound_child>")
+endif()
 zelto_add_test(library_test services/library_test.cpp)

@@ -88,6 +88,9 @@ std::shared_ptr<Source> Gate::_src(const Profile &profile) {
 
 void Gate::_select(const std::optional<Profile> &profile) {
     m_profile = profile;
+    // The lists of the profile being left are of no more use to anyone.
+    if (m_source)
+        m_source->cancelLoads();
     m_source.reset();
     m_library.reset();
     if (profile) {

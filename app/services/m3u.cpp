@@ -1,5 +1,7 @@
 #include "services/m3u.h"
 
+#include "i18n.h"
+
 #include <QCoroFuture>
 #include <QHash>
 #include <QSet>
@@ -556,23 +558,35 @@ QString M3USource::_noZeros(const QString &text) {
     return out.isEmpty() ? QStringLiteral("0") : out;
 }
 
-M3UParse M3USource::_downloadAndParse(const QString &link) {
-    M3UParser parser;
-    const HeaderList headers{{"User-Agent", kUserAgent}, {"Connection", "close"}};
-    const std::optional<QString> error = streamGet(QUrl(link), headers, [&](QByteArrayView piece) {
-        parser.feed(piece);
-        return true;
-    });
-    if (error)
-        return M3UParse{nullptr, nullptr, error};
-    parser.finish();
-    auto entries = std::make_shared<const QList<ContentItem>>(parser.takeEntries());
-    auto sections = std::make_shared<const M3USections>(parser.takeSections());
-    return M3UParse{std::move(entries), std::move(sections), std::nullopt};
+M3UParse M3USource::_downloadAndParse(const QString &link, const CancelFlag &cancel) {
+    try {
+        M3UParser parser;
+        HttpOptions options;
+        options.headers = {{"User-Agent", kUserAgent}, {"Connection", "close"}};
+        // Playlists are often written by hand: a stray byte costs one character, not the list.
+        options.utf8 = Utf8Check::Repair;
+        options.cancel = cancel;
+        const HttpOutcome outcome = httpGet(QUrl(link), options, [&](QByteArrayView piece) {
+            parser.feed(piece);
+            return true;
+        });
+        if (outcome.failure)
+            return M3UParse{nullptr, nullptr, httpFailureText(*outcome.failure)};
+        if (outcome.repairedBytes > 0)
+            qInfo("Playlist: %lld bytes that were not UTF-8 were replaced",
+                  static_cast<long long>(outcome.repairedBytes));
+        parser.finish();
+        auto entries = std::make_shared<const QList<ContentItem>>(parser.takeEntries());
+        auto sections = std::make_shared<const M3USections>(parser.takeSections());
+        return M3UParse{std::move(entries), std::move(sections), std::nullopt};
+    } catch (const std::bad_alloc &) {
+        return M3UParse{nullptr, nullptr, httpFailureText(HttpFailure::OutOfMemory)};
+    }
 }
 
-QFuture<M3UParse> M3USource::_bgParse(QString link) {
-    return QtConcurrent::run(&downloadPool(), [link] { return _downloadAndParse(link); });
+QFuture<M3UParse> M3USource::_bgParse(QString link, CancelFlag cancel) {
+    return QtConcurrent::run(&downloadPool(),
+                             [link, cancel] { return _downloadAndParse(link, cancel); });
 }
 
 QCoro::Task<Entries> M3USource::_load() {
@@ -582,17 +596,21 @@ QCoro::Task<Entries> M3USource::_load() {
         co_return known;
     }
     const auto keep = weak_from_this().lock();
-    if (!m_pending) {
-        m_pending = _bgParse(m_link);
+    // A cancelled load ends with its waiters; a new caller starts afresh.
+    if (!m_pending || (m_pendingCancel && m_pendingCancel->load())) {
+        m_pendingCancel = loadCancel();
+        m_pending = _bgParse(m_link, m_pendingCancel);
         ++m_pendingId;
     }
     QFuture<M3UParse> pending = *m_pending;
+    const CancelFlag cancel = m_pendingCancel;
     const quint64 id = m_pendingId;
     const M3UParse result = co_await pending;
     if (m_pending && m_pendingId == id)
         m_pending.reset();
+    throwIfCancelled(cancel);
     if (result.error)
-        throw LoadError(*result.error);
+        throw LoadError(tr(*result.error));
     if (!m_entries) {
         m_entries = result.entries;
         m_sections = result.sections;

@@ -82,8 +82,8 @@ public:
     QCoro::Task<QList<ContentItem>> _of(QString kind);
     static QList<Category> _cats(const QList<ContentItem> &items);
     static QString _noZeros(const QString &text);
-    static QFuture<M3UParse> _bgParse(QString link);
-    static M3UParse _downloadAndParse(const QString &link);
+    static QFuture<M3UParse> _bgParse(QString link, CancelFlag cancel = {});
+    static M3UParse _downloadAndParse(const QString &link, const CancelFlag &cancel = {});
 
     // The series of the given entries, one per series name, from its first entry.
     static QList<ContentItem> seriesOf(const QList<ContentItem> &entries);
@@ -111,6 +111,7 @@ public:
 private:
     QString m_link;
     std::optional<QFuture<M3UParse>> m_pending;
+    CancelFlag m_pendingCancel;
     quint64 m_pendingId = 0;
     Entries m_entries;
     std::shared_ptr<const M3USections> m_sections;

@@ -7,14 +7,8 @@
 #include "services/remote_playlists.h"
 #include "vendor_site.h"
 
-#include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QTimer>
 
 #include <memory>
 
@@ -31,9 +25,8 @@ QByteArray jsonValue(const QJsonValue &value) {
     return array.mid(1, array.size() - 2);
 }
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
+// Service answers are small; a larger one is not the service's.
+constexpr qint64 kMaxAnswerBytes = 16 * 1024 * 1024;
 
 ServiceResult resultOf(const std::optional<QJsonObject> &record) {
     if (!record)
@@ -66,14 +59,6 @@ QString ServiceApi::appVersion() {
 
 void ServiceApi::setAppVersion(std::optional<QString> version) {
     g_appVersion = std::move(version);
-}
-
-QNetworkAccessManager *ServiceApi::network() {
-    // One client for the run; it goes with the application object, before statics are torn down.
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return manager;
 }
 
 QString ServiceApi::_text(const QJsonValue &value) {
@@ -114,40 +99,33 @@ ServiceApi::Answer ServiceApi::_decode(const QByteArray &body) {
     return Answer{Outcome::Record, data.toArray().first().toObject()};
 }
 
-QCoro::Task<ServiceApi::Reply> ServiceApi::_send(QNetworkRequest request,
+QCoro::Task<ServiceApi::Reply> ServiceApi::_send(QUrl url, HeaderList headers,
                                                  std::optional<QByteArray> postBody,
                                                  std::chrono::milliseconds limit) {
-    QNetworkAccessManager *manager = network();
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(postBody ? manager->post(request, *postBody)
-                                                                : manager->get(request));
-    QNetworkReply *pending = reply.get();
-    // The flag outlives this frame: the timer may fire between the end here and the deletion.
-    auto timedOut = std::make_shared<bool>(false);
-    QTimer::singleShot(limit, pending, [pending, timedOut] {
-        *timedOut = true;
-        pending->abort();
-    });
-    if (!pending->isFinished())
-        co_await pending;
-
+    HttpOptions options;
+    options.headers = std::move(headers);
+    options.postBody = std::move(postBody);
+    options.limit = limit;
+    options.limitWholeAnswer = true;
+    // The answer is read as text by its decoder, which copes with stray bytes itself.
+    options.utf8 = Utf8Check::Off;
+    const HttpReply reply = co_await httpFetch(url, options, kMaxAnswerBytes);
     Reply out;
-    const QVariant status = pending->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    out.status = status.isValid() ? status.toInt() : 0;
-    out.reached = !*timedOut && out.status != 0;
+    out.status = reply.status;
+    out.reached = !reply.failure && reply.status != 0;
     if (out.reached)
-        out.body = pending->readAll();
+        out.body = reply.body;
     co_return out;
 }
 
 QCoro::Task<ServiceApi::Answer> ServiceApi::_post(ServiceMembers members, QByteArray userAgent,
                                                   std::chrono::milliseconds limit) {
-    QNetworkRequest request(vendorUrl(QStringLiteral("/player/api")));
-    request.setRawHeader(QByteArrayLiteral("User-Agent"), userAgent);
-    request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    const HeaderList headers{{"User-Agent", userAgent},
+                             {"Accept", "application/json"},
+                             {"Content-Type", "application/x-www-form-urlencoded"}};
     std::optional<QByteArray> body = _formBody(members);
-    const Reply reply = co_await _send(request, body, limit);
+    const QUrl url = vendorUrl(QStringLiteral("/player/api"));
+    const Reply reply = co_await _send(url, headers, body, limit);
     // Any error status counts as a failed request, whatever its body says.
     if (!reply.reached || reply.status < 200 || reply.status >= 300)
         co_return Answer{Outcome::Unreachable, {}};

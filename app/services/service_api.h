@@ -1,19 +1,19 @@
 #pragma once
 
+#include "services/http_transport.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QMetaType>
-#include <QNetworkRequest>
 #include <QPair>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace zelto {
 
@@ -82,8 +82,9 @@ public:
         int status = 0;
         QByteArray body;
     };
-    // GET when `postBody` is none; the reply is dropped once `limit` has passed.
-    static QCoro::Task<Reply> _send(QNetworkRequest request, std::optional<QByteArray> postBody,
+    // GET when `postBody` is none, with exactly `headers`; `limit` covers the whole exchange.
+    static QCoro::Task<Reply> _send(QUrl url, HeaderList headers,
+                                    std::optional<QByteArray> postBody,
                                     std::chrono::milliseconds limit);
 
     static QByteArray _requestJson(const ServiceMembers &members);
@@ -99,9 +100,6 @@ public:
 
     static std::chrono::milliseconds timeLimit();
     static void setTimeLimit(std::chrono::milliseconds limit);
-
-private:
-    static QNetworkAccessManager *network();
 };
 
 } // namespace zelto

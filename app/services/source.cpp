@@ -6,7 +6,6 @@
 
 #include <QCoroSignal>
 #include <QHash>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -17,6 +16,8 @@ namespace zelto {
 namespace {
 
 std::atomic<qint64> g_requestLimitMs{90'000};
+std::atomic<qint64> g_idleLimitMs{60'000};
+std::atomic<qint64> g_maxAnswer{qint64(2) << 30};
 
 struct Resolution {
     std::shared_ptr<Source> source;
@@ -56,32 +57,36 @@ void ProviderLimits::setRequest(std::chrono::milliseconds limit) {
     g_requestLimitMs.store(limit.count());
 }
 
-QString networkErrorText(int error) {
-    switch (static_cast<QNetworkReply::NetworkError>(error)) {
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("Connection refused");
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("The server closed the connection before the answer was complete");
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("Server not found");
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-        return QStringLiteral("The server did not answer in time");
-    case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("The secure connection failed");
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-        return QStringLiteral("The network is not available");
-    case QNetworkReply::ProtocolUnknownError:
-        return QStringLiteral("The address is not supported");
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
-        return QStringLiteral("The server redirected too often or unsafely");
-    case QNetworkReply::ProtocolFailure:
-        return QStringLiteral("The server's answer is not HTTP");
-    default:
-        return QStringLiteral("Network error %1").arg(error);
-    }
+std::chrono::milliseconds ProviderLimits::idle() {
+    return std::chrono::milliseconds(g_idleLimitMs.load());
+}
+
+void ProviderLimits::setIdle(std::chrono::milliseconds limit) {
+    g_idleLimitMs.store(limit.count());
+}
+
+qint64 ProviderLimits::maxAnswer() {
+    return g_maxAnswer.load();
+}
+
+void ProviderLimits::setMaxAnswer(qint64 bytes) {
+    g_maxAnswer.store(bytes);
+}
+
+void throwIfCancelled(const CancelFlag &flag) {
+    if (flag && flag->load())
+        throw LoadCancelled();
+}
+
+Source::Source() : m_cancel(std::make_shared<std::atomic<bool>>(false)) {}
+
+Source::~Source() {
+    m_cancel->store(true);
+}
+
+void Source::cancelLoads() {
+    m_cancel->store(true);
+    m_cancel = std::make_shared<std::atomic<bool>>(false);
 }
 
 QString cleanLink(const QString &text) {
@@ -215,6 +220,12 @@ std::optional<QString> M3UAuto::catchupUrl(const ContentItem &channel,
     if (!m_resolved)
         return std::nullopt;
     return m_resolved->catchupUrl(channel, programme);
+}
+
+void M3UAuto::cancelLoads() {
+    Source::cancelLoads();
+    if (m_resolved)
+        m_resolved->cancelLoads();
 }
 
 bool M3UAuto::hasEpg() const {

@@ -2,6 +2,7 @@
 
 #include "models/content_item.h"
 #include "models/secret_mask.h"
+#include "services/http_transport.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -33,13 +34,23 @@ private:
     QString m_message;
 };
 
-using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+// A load ended because its source no longer wants it; screens drop it without a message.
+class LoadCancelled : public LoadError {
+public:
+    LoadCancelled() : LoadError(httpFailureText(HttpFailure::Cancelled)) {}
+};
 
 // Network limits of provider requests; tests shorten them.
 struct ProviderLimits {
     // Until a list download's answer begins, or for the whole of any other request.
     static std::chrono::milliseconds request();
     static void setRequest(std::chrono::milliseconds limit);
+    // The longest silence while an answer's body arrives.
+    static std::chrono::milliseconds idle();
+    static void setIdle(std::chrono::milliseconds limit);
+    // The most decoded bytes an answer may have.
+    static qint64 maxAnswer();
+    static void setMaxAnswer(qint64 bytes);
 };
 
 // The user agent every provider request carries.
@@ -50,23 +61,20 @@ inline constexpr char kUserAgent[] = "ZELTOPlayer/1.0";
 // than taking the few that parsing and cache reading share.
 QThreadPool &downloadPool();
 
-// Downloads `url` on the calling thread, which must not be the UI thread: waits at most
-// ProviderLimits::request() for the answer to begin, then hands the body over piece by piece
-// as it arrives, checked to be UTF-8. `onPiece` returns false to stop reading early (which is
-// no failure). The HTTP status plays no part. Gives the error message, or none on success.
-// With `limitWholeAnswer` the limit covers the whole answer instead.
-std::optional<QString> streamGet(const QUrl &url, const HeaderList &headers,
-                                 const std::function<bool(QByteArrayView)> &onPiece,
-                                 bool limitWholeAnswer = false);
-
-// A message for a failed request that never repeats the address, which carries secrets.
-QString networkErrorText(int qnetworkReplyError);
-
 // Where every screen gets content from. List operations run asynchronously and throw
 // LoadError when they fail; URL operations never fail and never touch the network.
 class Source : public std::enable_shared_from_this<Source> {
 public:
-    virtual ~Source() = default;
+    Source();
+    virtual ~Source();
+    Source(const Source &) = delete;
+    Source &operator=(const Source &) = delete;
+
+    // Ends every load of this source in flight: each fails with LoadCancelled within a fraction
+    // of a second. Loads started afterwards run normally.
+    virtual void cancelLoads();
+    // The flag of the loads that start now; set by cancelLoads().
+    CancelFlag loadCancel() const { return m_cancel; }
 
     virtual QCoro::Task<QList<Category>> liveCategories() = 0;
     virtual QCoro::Task<QList<ContentItem>> liveStreams() = 0;
@@ -85,7 +93,13 @@ public:
     virtual std::optional<QString> catchupUrl(const ContentItem &channel,
                                               const GuideEntry &programme) const = 0;
     virtual bool hasEpg() const = 0;
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_cancel;
 };
+
+// Throws LoadCancelled when `flag` was set; called after a load's worker has finished.
+void throwIfCancelled(const CancelFlag &flag);
 
 // The shared cleaning of user-entered links: line breaks removed, trimmed, "&amp;" as "&",
 // spaces as "%20".
@@ -123,6 +137,9 @@ public:
     std::optional<QString> catchupUrl(const ContentItem &channel,
                                       const GuideEntry &programme) const override;
     bool hasEpg() const override;
+    // Cancels the loads of the resolved source; its destruction leaves them alone, since every
+    // instance for the same link shares that source.
+    void cancelLoads() override;
 
 private:
     QString m_link;

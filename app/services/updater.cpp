@@ -5,7 +5,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkRequest>
 #include <QUrl>
 
 namespace zelto {
@@ -56,10 +55,10 @@ bool Updater::_newer(const QString &offered, const QString &installed) {
 }
 
 QCoro::Task<std::optional<UpdateInfo>> Updater::check() {
-    QNetworkRequest request(vendorUrl(QStringLiteral("/desktop/latest.json")));
+    const QUrl feedUrl = vendorUrl(QStringLiteral("/desktop/latest.json"));
     std::optional<QByteArray> noBody;
     const std::chrono::milliseconds limit = timeLimit();
-    const ServiceApi::Reply reply = co_await ServiceApi::_send(request, noBody, limit);
+    const ServiceApi::Reply reply = co_await ServiceApi::_send(feedUrl, {}, noBody, limit);
     if (!reply.reached || reply.status != 200)
         co_return std::nullopt;
 

@@ -1,5 +1,6 @@
 #include "services/xtream.h"
 
+#include "i18n.h"
 #include "services/store.h"
 
 #include <QCoroFuture>
@@ -165,9 +166,14 @@ QCoro::Task<std::shared_ptr<XtreamAccount>> XtreamAccount::login(QString server,
                                                                  QString pass) {
     auto account =
         std::make_shared<XtreamAccount>(normalize(server), user.trimmed(), pass.trimmed());
-    auto request = account->_get();
-    const JsonAnswer answer = co_await std::move(request);
-    const std::optional<Record> object = answer.object();
+    auto request = account->_fetch();
+    const GetResult result = co_await std::move(request);
+    // Panels that refuse an account with an error status often send no JSON with it.
+    if (!result.answer && (result.status == 401 || result.status == 403))
+        throw LoadError(tr(kWrongLogin));
+    if (!result.answer)
+        throw LoadError(tr(result.error.value_or(QString())));
+    const std::optional<Record> object = result.answer->object();
     const auto userInfo = object ? object->find(QStringView(u"user_info")) : std::nullopt;
     if (!userInfo)
         throw LoadError(kWrongLogin);
@@ -212,57 +218,78 @@ std::optional<JsonAnswer> XtreamAccount::_decodeBytes(const QByteArray &bytes) {
     return JsonAnswer{value->first, std::move(value->second)};
 }
 
-XtreamAccount::GetResult XtreamAccount::_fetchJson(const QUrl &url) {
-    QByteArray body;
-    const HeaderList headers{{"User-Agent", kUserAgent}};
-    const std::optional<QString> error = streamGet(
-        url, headers,
-        [&](QByteArrayView piece) {
+XtreamAccount::GetResult XtreamAccount::_fetchJson(const QUrl &url, const CancelFlag &cancel) {
+    try {
+        QByteArray body;
+        HttpOptions options;
+        options.headers = {{"User-Agent", kUserAgent}};
+        options.limitWholeAnswer = true;
+        options.cancel = cancel;
+        const HttpOutcome outcome = httpGet(url, options, [&](QByteArrayView piece) {
             body.append(piece);
             return true;
-        },
-        true);
-    if (error)
-        return GetResult{std::nullopt, error};
-    std::optional<JsonAnswer> answer = _decodeBytes(body);
-    if (!answer)
-        return GetResult{std::nullopt, QStringLiteral("The answer is not valid JSON")};
-    return GetResult{std::move(answer), std::nullopt};
+        });
+        if (outcome.failure)
+            return GetResult{std::nullopt, httpFailureText(*outcome.failure), outcome.status};
+        std::optional<JsonAnswer> answer = _decodeBytes(body);
+        if (!answer)
+            return GetResult{std::nullopt, QStringLiteral("The answer is not valid JSON"),
+                             outcome.status};
+        return GetResult{std::move(answer), std::nullopt, outcome.status};
+    } catch (const std::bad_alloc &) {
+        return GetResult{std::nullopt, httpFailureText(HttpFailure::OutOfMemory), 0};
+    }
+}
+
+QCoro::Task<XtreamAccount::GetResult> XtreamAccount::_fetch(QString action, QueryParams params) {
+    const QUrl url = _api(action, params);
+    const CancelFlag cancel = loadCancel();
+    // The request and the decoding both run on a worker: the request waits on the network,
+    // which blocks the thread that does it.
+    QFuture<GetResult> pending =
+        QtConcurrent::run(&downloadPool(), [url, cancel] { return _fetchJson(url, cancel); });
+    GetResult result = co_await pending;
+    throwIfCancelled(cancel);
+    co_return result;
 }
 
 QCoro::Task<JsonAnswer> XtreamAccount::_get(QString action, QueryParams params) {
-    const QUrl url = _api(action, params);
-    // The request and the decoding both run on a worker: the request reads its socket
-    // directly, which blocks the thread that does it.
-    QFuture<GetResult> pending =
-        QtConcurrent::run(&downloadPool(), [url] { return _fetchJson(url); });
-    const GetResult result = co_await pending;
+    auto fetching = _fetch(action, params);
+    const GetResult result = co_await std::move(fetching);
     if (result.error)
-        throw LoadError(*result.error);
+        throw LoadError(tr(*result.error));
     JsonAnswer answer = *result.answer;
     co_return answer;
 }
 
-ListResult XtreamAccount::_streamList(const QUrl &url) {
-    XtreamListReader reader;
-    const HeaderList headers{{"User-Agent", kUserAgent}, {"Connection", "close"}};
-    const std::optional<QString> error =
-        streamGet(url, headers, [&](QByteArrayView piece) { return reader.feed(piece); });
-    if (error)
-        return ListResult{{}, error};
-    return ListResult{reader.takeItems(), std::nullopt};
+ListResult XtreamAccount::_streamList(const QUrl &url, const CancelFlag &cancel) {
+    try {
+        XtreamListReader reader;
+        HttpOptions options;
+        options.headers = {{"User-Agent", kUserAgent}, {"Connection", "close"}};
+        options.cancel = cancel;
+        const HttpOutcome outcome =
+            httpGet(url, options, [&](QByteArrayView piece) { return reader.feed(piece); });
+        if (outcome.failure)
+            return ListResult{{}, httpFailureText(*outcome.failure)};
+        return ListResult{reader.takeItems(), std::nullopt};
+    } catch (const std::bad_alloc &) {
+        return ListResult{{}, httpFailureText(HttpFailure::OutOfMemory)};
+    }
 }
 
-QFuture<ListResult> XtreamAccount::_bgList(QUrl url) {
-    return QtConcurrent::run(&downloadPool(), [url] { return _streamList(url); });
+QFuture<ListResult> XtreamAccount::_bgList(QUrl url, CancelFlag cancel) {
+    return QtConcurrent::run(&downloadPool(), [url, cancel] { return _streamList(url, cancel); });
 }
 
 QCoro::Task<QList<ContentItem>> XtreamAccount::_list(QString action) {
     const auto keep = weak_from_this().lock();
-    QFuture<ListResult> pending = _bgList(_api(action));
+    const CancelFlag cancel = loadCancel();
+    QFuture<ListResult> pending = _bgList(_api(action), cancel);
     ListResult result = co_await pending;
+    throwIfCancelled(cancel);
     if (result.error)
-        throw LoadError(*result.error);
+        throw LoadError(tr(*result.error));
     co_return std::move(result.items);
 }
 

@@ -63,16 +63,19 @@ public:
     QUrl _api(const QString &action = QString(), const QueryParams &params = {}) const;
     QCoro::Task<JsonAnswer> _get(QString action = QString(), QueryParams params = {});
     QCoro::Task<QList<ContentItem>> _list(QString action);
-    static QFuture<ListResult> _bgList(QUrl url);
-    static ListResult _streamList(const QUrl &url);
+    static QFuture<ListResult> _bgList(QUrl url, CancelFlag cancel = {});
+    static ListResult _streamList(const QUrl &url, const CancelFlag &cancel = {});
     static std::optional<ContentItem> _slim(QByteArrayView objectJson);
     static std::optional<JsonAnswer> _decodeBytes(const QByteArray &bytes);
     // A whole `_get` answer, fetched and decoded on the calling worker thread.
     struct GetResult {
         std::optional<JsonAnswer> answer;
         std::optional<QString> error;
+        int status = 0;
     };
-    static GetResult _fetchJson(const QUrl &url);
+    static GetResult _fetchJson(const QUrl &url, const CancelFlag &cancel = {});
+    // `_get` without the throwing: the answer, or why there is none, and the HTTP status.
+    QCoro::Task<GetResult> _fetch(QString action = QString(), QueryParams params = {});
     static QString _b64(const QString &text);
 
     // The end of the subscription in seconds since 1970, 0 for none; none when unknown.

@@ -52,6 +52,9 @@ def main():
     header(f"M3U playlist: {m3u_bytes / 1e6:.1f} MB, {int(ours_m3u['items'])} entries "
            "(request over loopback HTTP to items in memory; peers: read file + parse)")
     line('ZELTO M3USource', m3u_bytes, ours_m3u)
+    if 'm3u_gzip' in rows:
+        line('ZELTO M3USource, gzip', m3u_bytes, rows['m3u_gzip'],
+             f"{rows['m3u_gzip']['ms'] / ours_m3u['ms']:.2f}x the plain load's time")
     m3u_peers = ['iptv-playlist-parser', '@iptv/playlist', 'python-regex']
     for name in m3u_peers:
         if name in rows:
@@ -64,6 +67,9 @@ def main():
     print()
     header(f"Xtream get_vod_streams: {vod_bytes / 1e6:.1f} MB, {int(ours_vod['items'])} movies")
     line('ZELTO XtreamAccount', vod_bytes, ours_vod)
+    if 'xtream_gzip' in rows:
+        line('ZELTO XtreamAccount, gzip', vod_bytes, rows['xtream_gzip'],
+             f"{rows['xtream_gzip']['ms'] / ours_vod['ms']:.2f}x the plain load's time")
     vod_peers = ['node-JSON.parse', 'python-json.loads', 'simdjson-ondemand']
     for name in vod_peers:
         if name in rows:

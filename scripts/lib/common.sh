@@ -8,6 +8,7 @@ ZELTO_BUILD_PACKAGES=(
     cmake ninja-build pkg-config g++
     qt6-base-dev qt6-declarative-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     qcoro-qt6-dev qtkeychain-qt6-dev libmpv-dev libqrencode-dev libbenchmark-dev
+    libcurl4-openssl-dev zlib1g-dev
 )
 ZELTO_RUNTIME_PACKAGES=(
     qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models
@@ -23,6 +24,7 @@ ZELTO_DEMO_PACKAGES=(
 )
 ZELTO_TEST_PACKAGES=(
     xvfb xauth x11-utils mesa-utils libgl1-mesa-dri ffmpeg dbus-x11 libsecret-tools imagemagick
+    openssl
 )
 
 # Installs whichever of the given Debian packages are missing; nothing when all are present.

@@ -215,12 +215,13 @@ private Q_SLOTS:
         const Request request = server.server().requests().first();
         QCOMPARE(request.header("User-Agent"), QByteArray("ZELTOPlayer/1.0"));
         QCOMPARE(request.header("Connection").toLower(), QByteArray("close"));
-        // Nothing else but the Host line that HTTP/1.1 itself requires.
+        // Nothing else but the Host line that HTTP/1.1 itself requires and the encodings the
+        // reader can decode.
         QStringList names;
         for (const auto &header : request.headers)
             names.append(QString::fromLatin1(header.first).toLower());
         names.sort();
-        QCOMPARE(names, (QStringList{"connection", "host", "user-agent"}));
+        QCOMPARE(names, (QStringList{"accept-encoding", "connection", "host", "user-agent"}));
     }
 
     void rejectsWhatIsNotHttpOrTls() {
@@ -233,10 +234,10 @@ private Q_SLOTS:
         });
         const QString link = QStringLiteral("http://127.0.0.1:%1/get.php").arg(server.serverPort());
         QCOMPARE(std::get<QString>(outcome(M3USource::test(link))),
-                 "The server's answer is not HTTP");
+                 "The server's answer is not valid HTTP: check the address and port");
         // Nor is it TLS.
         QCOMPARE(std::get<QString>(outcome(M3USource::test("https" + link.mid(4)))),
-                 "The secure connection failed");
+                 "The secure connection failed: check the address (http or https)");
     }
 
     // A download keeps its thread while it waits; the downloads a profile starts at once all
@@ -301,7 +302,8 @@ private Q_SLOTS:
         QCOMPARE(std::get<int>(outcome(M3USource::test(server.link("/moved")))), 30);
         QCOMPARE(server.server().requests().last().query.queryItemValue("from"), "moved");
         const auto looping = outcome(M3USource::test(server.link("/loop")));
-        QCOMPARE(std::get<QString>(looping), "The server redirected too often or unsafely");
+        QCOMPARE(std::get<QString>(looping),
+                 "The server redirected too many times: check the address");
     }
 
     void failures_data() {
@@ -312,11 +314,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("entries");
         QTest::addColumn<bool>("chunked");
         const QByteArray good = FakeM3UServer::generate(20);
+        // A stray byte costs a character, not the playlist.
         QTest::newRow("invalid utf-8") << QByteArray("#EXTINF:-1,Caf\xe9\nhttp://h/1.ts\n") << 0
-                                       << qint64(-1) << true << 0 << false;
+                                       << qint64(-1) << false << 1 << false;
         QTest::newRow("invalid utf-8 late in a long body")
-            << good + QByteArray("#EXTINF:-1,\xc3\x28\nhttp://h/x.ts\n") << 0 << qint64(-1) << true
-            << 0 << false;
+            << good + QByteArray("#EXTINF:-1,\xc3\x28\nhttp://h/x.ts\n") << 0 << qint64(-1) << false
+            << 21 << false;
         QTest::newRow("cut short") << good << 0 << qint64(good.size() / 2) << true << 0 << false;
         QTest::newRow("no answer in time") << good << 3000 << qint64(-1) << true << 0 << false;
         QTest::newRow("html error page") << QByteArray("<html><body>502 Bad Gateway</body></html>")
@@ -371,10 +374,13 @@ private Q_SLOTS:
             refused = gone.link();
         }
         const QList<std::pair<QString, QString>> cases{
-            {cut.link(), "The server closed the connection before the answer was complete"},
-            {silent.link(), "The server did not answer in time"},
-            {refused, "Connection refused"},
-            {"ftp://127.0.0.1/list.m3u", "The address is not supported"},
+            {cut.link(),
+             "The server closed the connection before the answer was complete: try again"},
+            {silent.link(),
+             "The server did not answer in time: check the address and your connection"},
+            {refused, "Connection refused: check the address and port"},
+            {"ftp://127.0.0.1/list.m3u",
+             "The address is not supported: use an http or https address"},
         };
         for (const auto &[link, message] : cases)
             QCOMPARE(std::get<QString>(outcome(M3USource::test(link))), message);
@@ -399,7 +405,9 @@ private Q_SLOTS:
         QCOMPARE(server.requestCount(), 1);
 
         FakeM3UServer broken;
-        broken.serve(QByteArray("#EXTINF:-1,\xff\n"));
+        FakeM3UServer::Options cut;
+        cut.cutAfterBytes = 20;
+        broken.serve(FakeM3UServer::generate(30), cut);
         auto failing = std::make_shared<M3USource>(broken.link());
         auto first = failing->liveStreams();
         auto second = failing->vodStreams();

@@ -123,7 +123,7 @@ private Q_SLOTS:
         for (const auto &header : request.headers)
             names.append(QString::fromLatin1(header.first).toLower());
         names.sort();
-        QCOMPARE(names, (QStringList{"host", "user-agent"}));
+        QCOMPARE(names, (QStringList{"accept-encoding", "host", "user-agent"}));
     }
 
     // Unlike list downloads, the other requests have a limit for the whole answer.
@@ -134,7 +134,8 @@ private Q_SLOTS:
             return Response::chunks({{"{\"user_info\":", 0}, {"{\"auth\":1}}", 3000}});
         });
         const auto result = outcome(XtreamAccount::login(panel.address(), panel.user, panel.pass));
-        QCOMPARE(std::get<QString>(result), "The server did not answer in time");
+        QCOMPARE(std::get<QString>(result),
+                 "The server did not answer in time: check the address and your connection");
     }
 
     void loginFailsWithItsOwnError_data() {

@@ -2,12 +2,21 @@
 
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtDebug>
 
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
 
 namespace zelto::test {
 
@@ -92,7 +101,11 @@ private:
     void sendDelayedChunk();
     void continueBody();
     void writeChunk();
+    void sendHeadByte();
+    void startBody();
+    void pumpStream();
     void finish();
+    void cut();
     bool connected() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
 
     QTcpSocket *m_socket; // the parent, so it always outlives this object
@@ -105,6 +118,9 @@ private:
     Response m_response;
     qsizetype m_nextChunk = 0;
     qint64 m_bodyBytesSent = 0;
+    QByteArray m_head;
+    qsizetype m_headSent = 0;
+    bool m_pumping = false;
 };
 
 void Connection::readRequest() {
@@ -218,23 +234,76 @@ void Connection::schedule(int delayMs, void (Connection::*step)()) {
 
 void Connection::sendHead() {
     const Response &r = m_response;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' +
-                      (r.reason.isEmpty() ? standardReason(r.status) : r.reason) + "\r\n";
-    for (const auto &[name, value] : r.headers)
-        head += name + ": " + value + "\r\n";
-    if (r.chunked && !containsHeader(r.headers, "Transfer-Encoding"))
-        head += "Transfer-Encoding: chunked\r\n";
-    if (!r.chunked && !containsHeader(r.headers, "Content-Length"))
-        head += "Content-Length: " + QByteArray::number(r.fullBody().size()) + "\r\n";
-    if (!containsHeader(r.headers, "Connection"))
-        head += "Connection: close\r\n";
-    head += "\r\n";
+    QByteArray head = r.rawHead;
+    if (head.isEmpty()) {
+        head = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' +
+               (r.reason.isEmpty() ? standardReason(r.status) : r.reason) + "\r\n";
+        for (const auto &[name, value] : r.headers)
+            head += name + ": " + value + "\r\n";
+        if (r.chunked && !containsHeader(r.headers, "Transfer-Encoding"))
+            head += "Transfer-Encoding: chunked\r\n";
+        if (!r.chunked && !r.stream && !containsHeader(r.headers, "Content-Length"))
+            head += "Content-Length: " + QByteArray::number(r.fullBody().size()) + "\r\n";
+        if (!containsHeader(r.headers, "Connection"))
+            head += "Connection: close\r\n";
+        head += "\r\n";
+    }
+    if (r.headByteDelayMs > 0) {
+        m_head = head;
+        schedule(r.headByteDelayMs, &Connection::sendHeadByte);
+        return;
+    }
     m_socket->write(head);
+    startBody();
+}
 
+void Connection::sendHeadByte() {
+    m_socket->write(m_head.mid(m_headSent++, 1));
+    if (m_headSent < m_head.size())
+        schedule(m_response.headByteDelayMs, &Connection::sendHeadByte);
+    else
+        startBody();
+}
+
+void Connection::startBody() {
     if (m_request.method == QLatin1String("HEAD"))
         finish();
     else
         continueBody();
+}
+
+void Connection::pumpStream() {
+    const Response &r = m_response;
+    // Only as much is queued as the client takes, so an endless answer costs no memory.
+    while (connected() && m_socket->bytesToWrite() < 1024 * 1024) {
+        if (r.cutAfterBytes >= 0 && m_bodyBytesSent >= r.cutAfterBytes) {
+            cut();
+            return;
+        }
+        QByteArray piece = r.stream();
+        if (piece.isEmpty()) {
+            finish();
+            return;
+        }
+        if (r.cutAfterBytes >= 0)
+            piece.truncate(r.cutAfterBytes - m_bodyBytesSent);
+        m_socket->write(piece);
+        m_bodyBytesSent += piece.size();
+    }
+}
+
+void Connection::cut() {
+    if (!m_response.resetAtCut) {
+        finish();
+        return;
+    }
+    m_socket->flush();
+#ifdef Q_OS_UNIX
+    // A zero linger time makes the close a reset.
+    const linger abrupt{1, 0};
+    setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+#endif
+    m_socket->abort();
 }
 
 void Connection::sendDelayedChunk() {
@@ -247,10 +316,18 @@ void Connection::continueBody() {
     // Undelayed chunks go out in a loop rather than by recursion, so long bodies are fine.
     for (;;) {
         if (r.cutAfterBytes >= 0 && m_bodyBytesSent >= r.cutAfterBytes) {
-            finish();
+            cut();
             return;
         }
         if (m_nextChunk >= r.body.size()) {
+            if (r.stream) {
+                if (!m_pumping) {
+                    m_pumping = true;
+                    connect(m_socket, &QTcpSocket::bytesWritten, this, &Connection::pumpStream);
+                }
+                pumpStream();
+                return;
+            }
             if (r.chunked)
                 m_socket->write("0\r\n\r\n");
             finish();
@@ -368,6 +445,29 @@ quint16 HttpServer::port() const {
     return m_server->serverPort();
 }
 
+bool HttpServer::useTls(const QByteArray &certificatePem, const QByteArray &keyPem) {
+    const QSslCertificate certificate(certificatePem, QSsl::Pem);
+    const QSslKey key(keyPem, QSsl::Rsa, QSsl::Pem);
+    if (certificate.isNull() || key.isNull())
+        return false;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate);
+    tls.setPrivateKey(key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto *secure = new QSslServer(this);
+    secure->setSslConfiguration(tls);
+    // A secure connection is handed over only once its handshake is done.
+    connect(secure, &QTcpServer::pendingConnectionAvailable, this, &HttpServer::acceptConnections);
+    if (!secure->listen(QHostAddress::LocalHost, 0)) {
+        delete secure;
+        return false;
+    }
+    delete m_server;
+    m_server = secure;
+    m_tls = true;
+    return true;
+}
+
 bool HttpServer::listen(quint16 port, QString *error) {
     m_server->close();
     if (m_server->listen(QHostAddress::LocalHost, port))
@@ -383,7 +483,9 @@ void HttpServer::close() {
 
 QUrl HttpServer::url(const QString &path) const {
     const QString absolutePath = path.startsWith(u'/') ? path : u'/' + path;
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(QString::number(port()), absolutePath));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"),
+                         QString::number(port()), absolutePath));
 }
 
 void HttpServer::route(const QString &path, Handler handler) {

@@ -51,6 +51,15 @@ struct Response {
     int firstByteDelayMs = 0;
     // Closes the connection after this many body bytes; negative sends the whole body.
     qint64 cutAfterBytes = -1;
+    // At the cut, resets the connection instead of closing it in order.
+    bool resetAtCut = false;
+    // Sent verbatim in place of the generated head, its blank line included.
+    QByteArray rawHead;
+    // The head goes out one byte at a time, each after this pause.
+    int headByteDelayMs = 0;
+    // After `body`, further pieces produced as the client takes them, until an empty one; the
+    // end is marked by closing the connection (no Content-Length is added).
+    std::function<QByteArray()> stream;
 
     static Response text(QByteArray body, int status = 200);
     static Response json(QByteArray body, int status = 200);
@@ -77,6 +86,8 @@ public:
 
     bool isListening() const;
     quint16 port() const;
+    // Serves HTTPS from now on with this PEM certificate and key.
+    bool useTls(const QByteArray &certificatePem, const QByteArray &keyPem);
     // Moves to this loopback port (0: a free one); false, with the reason in `error`, when the
     // port cannot be taken, in which case the server no longer listens.
     bool listen(quint16 port, QString *error = nullptr);
@@ -103,6 +114,7 @@ private:
     Response dispatch(const Request &request);
 
     QTcpServer *m_server = nullptr;
+    bool m_tls = false;
     QHash<QString, Handler> m_routes;
     Handler m_defaultHandler;
     QList<Request> m_requests;
