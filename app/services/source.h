@@ -31,6 +31,15 @@ private:
     QString m_message;
 };
 
+// Why a list load ended at one of the readers' bounds (ReadLimits); each fits after
+// "Could not load: " and is translated where it is shown.
+inline constexpr char kLineTooLong[] =
+    QT_TRANSLATE_NOOP("zelto", "The playlist has a line longer than 1 MiB");
+inline constexpr char kEntryTooLarge[] =
+    QT_TRANSLATE_NOOP("zelto", "The list has an entry larger than 16 MiB");
+inline constexpr char kTooManyEntries[] =
+    QT_TRANSLATE_NOOP("zelto", "The list has more than 5,000,000 entries");
+
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // Network limits of provider requests; tests shorten them.
