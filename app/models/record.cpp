@@ -343,6 +343,19 @@ ParseBuffers &parseBuffers() {
     return buffers;
 }
 
+// Lets go of what one unusually long text made a thread's buffers grow to, when a parse ends:
+// they live as long as the thread.
+struct KeepBuffersSmall {
+    ParseBuffers &buffers;
+    ~KeepBuffersSmall() {
+        constexpr size_t kKeep = 1 << 20;
+        if (buffers.scratch.capacity() > kKeep)
+            std::string().swap(buffers.scratch);
+        if (buffers.keyScratch.capacity() > kKeep)
+            std::string().swap(buffers.keyScratch);
+    }
+};
+
 class Parser {
 public:
     Parser(QByteArrayView json, ParseBuffers &buffers = parseBuffers())
@@ -718,10 +731,13 @@ public:
             const auto interned = Keys::id(name);
             id = interned ? int(*interned) : kNamed;
         }
-        if (guess) {
+        // Long names are looked up each time rather than kept for the life of the thread.
+        if (guess && name.size() <= Keys::kLongestName) {
             guess->name.assign(name.data(), static_cast<size_t>(name.size()));
             guess->id = id;
             guess->known = true;
+        } else if (guess) {
+            guess->known = false;
         }
         return id;
     }
@@ -762,7 +778,7 @@ public:
                     guess->member.clear();
                     // Only plain ASCII names, which are the same text whether or not a
                     // parse checks UTF-8.
-                    if (keyName.data() == keyStart &&
+                    if (keyName.data() == keyStart && keyName.size() <= Keys::kLongestName &&
                         std::all_of(keyName.begin(), keyName.end(), [](char ch) {
                             return static_cast<unsigned char>(ch) < 0x80;
                         })) {
@@ -1691,6 +1707,12 @@ Record RecordBuilder::take() {
         r.m_data = QByteArray(QByteArray::DataPointer(block.d_ptr(), m_data, m_size));
         m_data += m_size + 1;
         m_capacity -= m_size + 1;
+        // A block made for one unusually large record is not kept for the records after it.
+        if (m_block.size() > kPackBlock) {
+            retireBlock();
+            m_data = nullptr;
+            m_capacity = 0;
+        }
         clear();
         return r;
     }
@@ -1709,6 +1731,7 @@ Record RecordBuilder::take() {
 
 std::optional<Record> parseJsonObject(QByteArrayView json, ParseMode mode, bool checkUtf8) {
     ParseBuffers &buffers = parseBuffers();
+    const KeepBuffersSmall keepSmall{buffers};
     Parser parser(json, buffers);
     parser.checkUtf8 = checkUtf8;
     RecordBuilder &builder = buffers.builder;
@@ -1724,6 +1747,7 @@ std::optional<Record> parseJsonObject(QByteArrayView json, ParseMode mode, bool 
 std::optional<Record> parseJsonObjectPrefix(QByteArrayView json, ParseMode mode,
                                             qsizetype &consumed) {
     ParseBuffers &buffers = parseBuffers();
+    const KeepBuffersSmall keepSmall{buffers};
     Parser parser(json, buffers);
     RecordBuilder &builder = buffers.builder;
     builder.clear();
@@ -1735,6 +1759,7 @@ std::optional<Record> parseJsonObjectPrefix(QByteArrayView json, ParseMode mode,
 
 std::optional<Record> parseJsonLine(QByteArrayView text, qsizetype &consumed) {
     ParseBuffers &buffers = parseBuffers();
+    const KeepBuffersSmall keepSmall{buffers};
     Parser parser(text, buffers);
     parser.checkUtf8 = true;
     parser.oneLine = true;
