@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <cmath>
+
 namespace zelto {
 
 namespace {
@@ -22,9 +24,9 @@ QString jsonText(const QJsonValue &value) {
         return value.toString();
     case QJsonValue::Double: {
         const double d = value.toDouble();
-        const auto whole = static_cast<qint64>(d);
-        if (static_cast<double>(whole) == d)
-            return QString::number(whole);
+        // Only whole numbers that a 64-bit integer holds are written as one.
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18)
+            return QString::number(static_cast<qint64>(d));
         return QString::number(d, 'g', 17);
     }
     case QJsonValue::Bool:

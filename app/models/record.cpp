@@ -3,9 +3,11 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -169,7 +171,10 @@ struct Field {
     quint8 type;
     const char *start; // the field's first byte
     QByteArrayView bytes;
+    QByteArrayView name; // of a field that carries its own name
 };
+
+using record_detail::kNamedKey;
 
 template <typename Fn> void forEachField(const char *p, qsizetype size, Fn fn) {
     const char *end = p + size;
@@ -181,6 +186,12 @@ template <typename Fn> void forEachField(const char *p, qsizetype size, Fn fn) {
         p += 3;
         const quint32 len = getVarint(p);
         f.bytes = QByteArrayView(p, len);
+        if (f.key == kNamedKey) [[unlikely]] {
+            const char *q = p;
+            const quint32 nameLength = getVarint(q);
+            f.name = QByteArrayView(q, nameLength);
+            f.bytes = QByteArrayView(q + nameLength, p + len - (q + nameLength));
+        }
         p += len;
         if (!fn(f))
             return;
@@ -331,6 +342,19 @@ ParseBuffers &parseBuffers() {
     ZELTO_FAST_TLS thread_local ParseBuffers buffers;
     return buffers;
 }
+
+// Lets go of what one unusually long text made a thread's buffers grow to, when a parse ends:
+// they live as long as the thread.
+struct KeepBuffersSmall {
+    ParseBuffers &buffers;
+    ~KeepBuffersSmall() {
+        constexpr size_t kKeep = 1 << 20;
+        if (buffers.scratch.capacity() > kKeep)
+            std::string().swap(buffers.scratch);
+        if (buffers.keyScratch.capacity() > kKeep)
+            std::string().swap(buffers.keyScratch);
+    }
+};
 
 class Parser {
 public:
@@ -694,20 +718,26 @@ public:
         return true;
     }
 
-    // The key's id: in the whole mode every name gets one, in the slim mode names outside the
-    // known table stay -1 (they are dropped).
+    // The key's id: in the whole mode every name gets one, or kNamed when the record keeps the
+    // name itself; in the slim mode names outside the known table stay -1 (they are dropped).
+    static constexpr int kNamed = -2;
     int resolveKey(KeyShape &shape, int place, QByteArrayView name, ParseMode mode) const {
         KeyShape::Place *guess = place < KeyShape::kPlaces ? &shape.places[place] : nullptr;
         if (guess && guess->known && qsizetype(guess->name.size()) == name.size() &&
             equalBytes(guess->name.data(), name.data(), name.size()))
             return guess->id;
         int id = keys.findKnown(name);
-        if (id < 0 && mode == ParseMode::Whole)
-            id = Keys::id(name);
-        if (guess) {
+        if (id < 0 && mode == ParseMode::Whole) {
+            const auto interned = Keys::id(name);
+            id = interned ? int(*interned) : kNamed;
+        }
+        // Long names are looked up each time rather than kept for the life of the thread.
+        if (guess && name.size() <= Keys::kLongestName) {
             guess->name.assign(name.data(), static_cast<size_t>(name.size()));
             guess->id = id;
             guess->known = true;
+        } else if (guess) {
+            guess->known = false;
         }
         return id;
     }
@@ -730,15 +760,17 @@ public:
                 return false;
             ++p;
             int keyId;
+            QByteArrayView keyName;
             KeyShape::Place *guess = place < KeyShape::kPlaces ? &shape.places[place] : nullptr;
             const qsizetype memberLength = guess ? qsizetype(guess->member.size()) : 0;
             if (memberLength && end - p >= memberLength &&
                 equalBytes(p, guess->member.data(), memberLength)) {
                 p += memberLength;
                 keyId = guess->id;
+                if (keyId == kNamed) [[unlikely]]
+                    keyName = QByteArrayView(guess->name.data(), qsizetype(guess->name.size()));
             } else {
                 const char *keyStart = p;
-                QByteArrayView keyName;
                 if (!readString(keyName, keyScratch))
                     return false;
                 keyId = resolveKey(shape, place, keyName, mode);
@@ -746,7 +778,7 @@ public:
                     guess->member.clear();
                     // Only plain ASCII names, which are the same text whether or not a
                     // parse checks UTF-8.
-                    if (keyName.data() == keyStart &&
+                    if (keyName.data() == keyStart && keyName.size() <= Keys::kLongestName &&
                         std::all_of(keyName.begin(), keyName.end(), [](char ch) {
                             return static_cast<unsigned char>(ch) < 0x80;
                         })) {
@@ -765,6 +797,12 @@ public:
                 return false;
             const char c = *p;
             const auto id = static_cast<quint16>(keyId);
+            auto put = [&](ValueType type, QByteArrayView bytes) {
+                if (keyId == kNamed) [[unlikely]]
+                    builder.addNamed(keyName, type, bytes);
+                else
+                    builder.add(id, type, bytes);
+            };
             if (c == '"') {
                 ++p;
                 QByteArrayView text;
@@ -774,16 +812,21 @@ public:
                     if (mode == ParseMode::Slim && id == key::plot && text.size() > kPlotLimit)
                         addPlot(builder, text);
                     else
-                        builder.add(id, ValueType::String, text);
+                        put(ValueType::String, text);
                 }
             } else if (c == '{' || c == '[') {
                 if (keep && mode == ParseMode::Whole) {
                     nested.clear();
                     if (!copyValue(&nested))
                         return false;
-                    builder.add(id, ValueType::Json, nested);
-                } else if (!copyValue(nullptr)) {
-                    return false;
+                    put(ValueType::Json, nested);
+                } else {
+                    if (!copyValue(nullptr))
+                        return false;
+                    // A later member of the same name replaces an earlier one, also when
+                    // the later value is one the slim mode drops.
+                    if (keep)
+                        builder.remove(id);
                 }
             } else if (c == 't' || c == 'f') {
                 const bool truth = c == 't';
@@ -791,21 +834,23 @@ public:
                     return false;
                 if (keep) {
                     if (mode == ParseMode::Slim)
-                        builder.add(id, ValueType::String, truth ? "1" : "0");
+                        put(ValueType::String, truth ? "1" : "0");
                     else
-                        builder.add(id, truth ? ValueType::True : ValueType::False, {});
+                        put(truth ? ValueType::True : ValueType::False, {});
                 }
             } else if (c == 'n') {
                 if (!literal("null", 4))
                     return false;
                 if (keep && mode == ParseMode::Whole)
-                    builder.add(id, ValueType::Null, {});
+                    put(ValueType::Null, {});
+                else if (keep)
+                    builder.remove(id);
             } else {
                 QByteArrayView number;
                 if (!readNumber(number))
                     return false;
                 if (keep)
-                    builder.add(id, ValueType::Number, number);
+                    put(ValueType::Number, number);
             }
             ws();
             if (p >= end)
@@ -849,27 +894,35 @@ QByteArray numberText(double d) {
     return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
-void addJsonValue(RecordBuilder &b, quint16 id, const QJsonValue &v) {
+// A Qt JSON value as a stored value: its type and bytes.
+std::pair<ValueType, QByteArray> storedValue(const QJsonValue &v) {
     switch (v.type()) {
     case QJsonValue::String:
-        b.add(id, ValueType::String, v.toString().toUtf8());
-        break;
+        return {ValueType::String, v.toString().toUtf8()};
     case QJsonValue::Double:
-        b.add(id, ValueType::Number, numberText(v.toDouble()));
-        break;
+        return {ValueType::Number, numberText(v.toDouble())};
     case QJsonValue::Bool:
-        b.add(id, v.toBool() ? ValueType::True : ValueType::False, {});
-        break;
+        return {v.toBool() ? ValueType::True : ValueType::False, {}};
     case QJsonValue::Object:
-        b.add(id, ValueType::Json, QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-        break;
+        return {ValueType::Json, QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact)};
     case QJsonValue::Array:
-        b.add(id, ValueType::Json, QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-        break;
+        return {ValueType::Json, QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)};
     default:
-        b.add(id, ValueType::Null, {});
-        break;
+        return {ValueType::Null, {}};
     }
+}
+
+// The field's name as stored or interned.
+QByteArray nameOf(const Field &f) {
+    return f.key == kNamedKey ? f.name.toByteArray() : Keys::utf8(f.key);
+}
+
+// Copies one field of another record into `b`.
+void copyField(RecordBuilder &b, const Field &f, const RecordValue &v) {
+    if (f.key == kNamedKey)
+        b.addNamed(f.name, v.type, v.bytes);
+    else
+        b.add(f.key, v.type, v.bytes);
 }
 
 inline bool isContinuation(unsigned char c) {
@@ -927,27 +980,45 @@ bool validateUtf8(QByteArrayView bytes, qsizetype &incomplete) {
 
 // ---------------------------------------------------------------------------------------
 
-quint16 Keys::id(QByteArrayView utf8) {
+QString utf8Text(QByteArrayView utf8) {
+    // The plain conversion drops a byte-order mark at the start.
+    if (utf8.size() >= 3 && utf8[0] == '\xef' && utf8[1] == '\xbb' && utf8[2] == '\xbf')
+        [[unlikely]] {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.decode(utf8);
+    }
+    return QString::fromUtf8(utf8);
+}
+
+std::optional<quint16> Keys::id(QByteArrayView utf8) {
     KeyTable &t = keyTable();
     const int known = t.findKnown(utf8);
     if (known >= 0)
         return static_cast<quint16>(known);
+    if (utf8.size() > kLongestName)
+        return std::nullopt;
     std::lock_guard guard(t.lock);
     const QByteArray name = utf8.toByteArray();
     auto it = t.ids.constFind(name);
     if (it != t.ids.constEnd())
         return *it;
-    // The table never shrinks; past its capacity every further name shares the last id.
-    if (t.names.size() >= 0xffff)
-        return 0xfffe;
+    // The table lives as long as the program, so it takes no more names once full.
+    if (qsizetype(t.names.size()) >= kCapacity)
+        return std::nullopt;
     const auto id = static_cast<quint16>(t.names.size());
     t.names.push_back(name);
     t.ids.insert(name, id);
     return id;
 }
 
-quint16 Keys::id(QStringView name) {
+std::optional<quint16> Keys::id(QStringView name) {
     return id(QByteArrayView(name.toUtf8()));
+}
+
+qsizetype Keys::count() {
+    KeyTable &t = keyTable();
+    std::lock_guard guard(t.lock);
+    return qsizetype(t.names.size());
 }
 
 std::optional<quint16> Keys::find(QByteArrayView utf8) {
@@ -955,6 +1026,8 @@ std::optional<quint16> Keys::find(QByteArrayView utf8) {
     const int known = t.findKnown(utf8);
     if (known >= 0)
         return static_cast<quint16>(known);
+    if (utf8.size() > kLongestName)
+        return std::nullopt;
     std::lock_guard guard(t.lock);
     auto it = t.ids.constFind(utf8.toByteArray());
     if (it == t.ids.constEnd())
@@ -974,12 +1047,32 @@ QByteArray Keys::utf8(quint16 id) {
     return id < t.names.size() ? t.names[id] : QByteArray();
 }
 
+namespace {
+std::atomic<qsizetype> g_lineBytes{ReadLimits().lineBytes};
+std::atomic<qsizetype> g_objectBytes{ReadLimits().objectBytes};
+std::atomic<qsizetype> g_entries{ReadLimits().entries};
+} // namespace
+
+ReadLimits ReadLimits::current() {
+    ReadLimits limits;
+    limits.lineBytes = g_lineBytes.load(std::memory_order_relaxed);
+    limits.objectBytes = g_objectBytes.load(std::memory_order_relaxed);
+    limits.entries = g_entries.load(std::memory_order_relaxed);
+    return limits;
+}
+
+void ReadLimits::set(const ReadLimits &limits) {
+    g_lineBytes.store(limits.lineBytes, std::memory_order_relaxed);
+    g_objectBytes.store(limits.objectBytes, std::memory_order_relaxed);
+    g_entries.store(limits.entries, std::memory_order_relaxed);
+}
+
 // ---------------------------------------------------------------------------------------
 
 QString RecordValue::text() const {
     switch (type) {
     case ValueType::String:
-        return QString::fromUtf8(bytes);
+        return utf8Text(bytes);
     case ValueType::Number:
     case ValueType::Json:
         return QString::fromLatin1(bytes);
@@ -996,7 +1089,7 @@ QString RecordValue::text() const {
 QJsonValue RecordValue::toJson() const {
     switch (type) {
     case ValueType::String:
-        return QString::fromUtf8(bytes);
+        return utf8Text(bytes);
     case ValueType::Number: {
         bool integral = true;
         for (char c : bytes)
@@ -1040,7 +1133,7 @@ int Record::size() const {
 QStringList Record::keys() const {
     QStringList out;
     forEachField(m_data, [&](const Field &f) {
-        out.append(Keys::name(f.key));
+        out.append(f.key == kNamedKey ? utf8Text(f.name) : Keys::name(f.key));
         return true;
     });
     return out;
@@ -1048,6 +1141,8 @@ QStringList Record::keys() const {
 
 std::optional<RecordValue> Record::find(quint16 keyId) const {
     std::optional<RecordValue> out;
+    if (keyId == kNamedKey)
+        return out;
     forEachField(m_data, [&](const Field &f) {
         if (f.key != keyId)
             return true;
@@ -1057,11 +1152,21 @@ std::optional<RecordValue> Record::find(quint16 keyId) const {
     return out;
 }
 
+std::optional<RecordValue> Record::findName(QByteArrayView utf8) const {
+    if (const auto id = Keys::find(utf8))
+        return find(*id);
+    std::optional<RecordValue> out;
+    forEachField(m_data, [&](const Field &f) {
+        if (f.key != kNamedKey || f.name != utf8)
+            return true;
+        out = resolve(m_data, f);
+        return false;
+    });
+    return out;
+}
+
 std::optional<RecordValue> Record::find(QStringView key) const {
-    const auto id = Keys::find(key);
-    if (!id)
-        return std::nullopt;
-    return find(*id);
+    return findName(key.toUtf8());
 }
 
 QString Record::text(QStringView key, const QString &fallback) const {
@@ -1097,53 +1202,53 @@ QJsonValue Record::value(QStringView key) const {
     return v ? v->toJson() : QJsonValue(QJsonValue::Undefined);
 }
 
-void Record::setRaw(quint16 keyId, ValueType type, QByteArrayView bytes) {
+void Record::rewrite(QByteArrayView name, std::optional<quint16> keyId,
+                     std::optional<std::pair<ValueType, QByteArrayView>> value) {
     RecordBuilder b;
     bool replaced = false;
     forEachField(m_data, [&](const Field &f) {
-        if (f.key == keyId) {
-            b.add(keyId, type, bytes);
+        const bool same = keyId ? f.key == *keyId : f.key == kNamedKey && f.name == name;
+        if (!same) {
+            copyField(b, f, resolve(m_data, f));
+        } else if (value && !replaced) {
+            copyField(b, Field{f.key, 0, nullptr, {}, name}, {value->first, value->second});
             replaced = true;
-        } else {
-            const RecordValue v = resolve(m_data, f);
-            b.add(f.key, v.type, v.bytes);
         }
         return true;
     });
-    if (!replaced)
-        b.add(keyId, type, bytes);
+    if (value && !replaced) {
+        if (keyId)
+            b.add(*keyId, value->first, value->second);
+        else
+            b.addNamed(name, value->first, value->second);
+    }
     *this = b.take();
+}
+
+void Record::setRaw(quint16 keyId, ValueType type, QByteArrayView bytes) {
+    rewrite({}, keyId, std::pair{type, bytes});
 }
 
 void Record::set(QStringView key, const QString &text) {
-    setRaw(Keys::id(key), ValueType::String, text.toUtf8());
+    const QByteArray name = key.toUtf8();
+    rewrite(name, Keys::id(name), std::pair{ValueType::String, QByteArrayView(text.toUtf8())});
 }
 
 void Record::setNumber(QStringView key, qint64 number) {
-    setRaw(Keys::id(key), ValueType::Number, QByteArray::number(number));
+    const QByteArray name = key.toUtf8();
+    const QByteArray digits = QByteArray::number(number);
+    rewrite(name, Keys::id(name), std::pair{ValueType::Number, QByteArrayView(digits)});
 }
 
 void Record::setValue(QStringView key, const QJsonValue &value) {
-    RecordBuilder one;
-    addJsonValue(one, 0, value);
-    const Record r = one.take();
-    const auto v = r.find(quint16(0));
-    setRaw(Keys::id(key), v->type, v->bytes);
+    const QByteArray name = key.toUtf8();
+    const auto [type, bytes] = storedValue(value);
+    rewrite(name, Keys::id(name), std::pair{type, QByteArrayView(bytes)});
 }
 
 void Record::remove(QStringView key) {
-    const auto id = Keys::find(key);
-    if (!id)
-        return;
-    RecordBuilder b;
-    forEachField(m_data, [&](const Field &f) {
-        if (f.key != *id) {
-            const RecordValue v = resolve(m_data, f);
-            b.add(f.key, v.type, v.bytes);
-        }
-        return true;
-    });
-    *this = b.take();
+    const QByteArray name = key.toUtf8();
+    rewrite(name, Keys::find(name), std::nullopt);
 }
 
 namespace {
@@ -1254,7 +1359,9 @@ void Record::appendJson(QByteArray &out) const {
     qsizetype room = 2;
     forEachField(m_data, [&](const Field &f) {
         const RecordValue v = resolve(m_data, f);
-        room += memberStart(f.key).size() + 1 + 6 * v.bytes.size() + 2 + 5;
+        const qsizetype start =
+            f.key == kNamedKey ? 6 * f.name.size() + 3 : memberStart(f.key).size();
+        room += start + 1 + 6 * v.bytes.size() + 2 + 5;
         return true;
     });
     const qsizetype at = out.size();
@@ -1267,9 +1374,14 @@ void Record::appendJson(QByteArray &out) const {
         if (!first)
             *p++ = ',';
         first = false;
-        const QByteArrayView start = memberStart(f.key);
-        record_detail::copyBytes(p, start.data(), start.size());
-        p += start.size();
+        if (f.key == kNamedKey) [[unlikely]] {
+            p = writeJsonString(p, f.name);
+            *p++ = ':';
+        } else {
+            const QByteArrayView start = memberStart(f.key);
+            record_detail::copyBytes(p, start.data(), start.size());
+            p += start.size();
+        }
         const RecordValue v = resolve(m_data, f);
         switch (v.type) {
         case ValueType::String:
@@ -1308,7 +1420,7 @@ QByteArray Record::toJson() const {
 QJsonObject Record::toJsonObject() const {
     QJsonObject out;
     forEachField(m_data, [&](const Field &f) {
-        out.insert(Keys::name(f.key), resolve(m_data, f).toJson());
+        out.insert(utf8Text(nameOf(f)), resolve(m_data, f).toJson());
         return true;
     });
     return out;
@@ -1320,8 +1432,10 @@ QVariantMap Record::toVariantMap() const {
 
 Record Record::fromJsonObject(const QJsonObject &object) {
     RecordBuilder b;
-    for (auto it = object.begin(); it != object.end(); ++it)
-        addJsonValue(b, Keys::id(QStringView(it.key())), it.value());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const auto [type, bytes] = storedValue(it.value());
+        b.addNamed(it.key().toUtf8(), type, bytes);
+    }
     return b.take();
 }
 
@@ -1387,34 +1501,68 @@ void RecordBuilder::grow(qsizetype extra) {
 void RecordBuilder::addChecked(quint16 keyId, ValueType type, QByteArrayView bytes) {
     // Replace an earlier field of the same key by rebuilding without it; duplicate keys are
     // rare in real answers.
-    bool duplicate = false;
-    forEachField(this->bytes(), [&](const Field &f) {
-        duplicate = f.key == keyId;
-        return !duplicate;
-    });
-    if (duplicate) {
-        RecordBuilder rest;
-        forEachField(this->bytes(), [&](const Field &f) {
-            if (f.key != keyId) {
-                const RecordValue v = resolve(this->bytes(), f);
-                rest.add(f.key, v.type, v.bytes);
-            }
-            return true;
-        });
-        m_size = 0;
-        reserveMore(rest.m_size);
-        std::memcpy(m_data, rest.m_data, static_cast<size_t>(rest.m_size));
-        m_size = rest.m_size;
-        m_seen = rest.m_seen;
-        m_long = rest.m_long;
-        m_longCount = rest.m_longCount;
-    }
+    dropFields([keyId](const Field &f) { return f.key == keyId; });
     if (keyId < 64)
         m_seen |= quint64(1) << keyId;
     if (type == ValueType::String && bytes.size() >= record_detail::kShareFrom)
         addLong(keyId, bytes);
     else
         append(keyId, type, bytes);
+}
+
+template <typename Drop> void RecordBuilder::dropFields(Drop drop) {
+    bool found = false;
+    forEachField(this->bytes(), [&](const Field &f) {
+        found = drop(f);
+        return !found;
+    });
+    if (!found)
+        return;
+    RecordBuilder rest;
+    forEachField(this->bytes(), [&](const Field &f) {
+        if (!drop(f))
+            copyField(rest, f, resolve(this->bytes(), f));
+        return true;
+    });
+    m_size = 0;
+    reserveMore(rest.m_size);
+    // The rest may be empty, and then has no buffer at all.
+    if (rest.m_size > 0)
+        std::memcpy(m_data, rest.m_data, static_cast<size_t>(rest.m_size));
+    m_size = rest.m_size;
+    m_seen = rest.m_seen;
+    m_long = rest.m_long;
+    m_longCount = rest.m_longCount;
+}
+
+void RecordBuilder::remove(quint16 keyId) {
+    if (keyId < 64 && !((m_seen >> keyId) & 1))
+        return;
+    dropFields([keyId](const Field &f) { return f.key == keyId; });
+}
+
+void RecordBuilder::addNamed(QByteArrayView name, ValueType type, QByteArrayView bytes) {
+    if (const auto id = Keys::id(name)) {
+        add(*id, type, bytes);
+        return;
+    }
+    dropFields([name](const Field &f) { return f.key == kNamedKey && f.name == name; });
+    char nameHead[5];
+    const int nameHeadLength =
+        record_detail::putVarint(nameHead, static_cast<quint32>(name.size()));
+    const qsizetype payload = nameHeadLength + name.size() + bytes.size();
+    reserveMore(3 + 5 + payload);
+    char *out = m_data + m_size;
+    out[0] = static_cast<char>(kNamedKey & 0xff);
+    out[1] = static_cast<char>(kNamedKey >> 8);
+    out[2] = static_cast<char>(type);
+    qsizetype n = 3 + record_detail::putVarint(out + 3, static_cast<quint32>(payload));
+    std::memcpy(out + n, nameHead, static_cast<size_t>(nameHeadLength));
+    n += nameHeadLength;
+    record_detail::copyBytes(out + n, name.data(), name.size());
+    n += name.size();
+    record_detail::copyBytes(out + n, bytes.data(), bytes.size());
+    m_size += n + bytes.size();
 }
 
 void RecordBuilder::addLong(quint16 keyId, QByteArrayView bytes) {
@@ -1432,8 +1580,9 @@ void RecordBuilder::addLong(quint16 keyId, QByteArrayView bytes) {
             }
         }
     } else {
+        // A field that carries its own name is never referred to.
         forEachField(this->bytes(), [&](const Field &f) {
-            if (f.type == quint8(ValueType::String) && f.bytes == bytes)
+            if (f.type == quint8(ValueType::String) && f.key != kNamedKey && f.bytes == bytes)
                 target = f.start - m_data;
             return true;
         });
@@ -1494,7 +1643,9 @@ public:
             m_used = 0;
         }
         char *at = m_base + m_used;
-        std::memcpy(at, bytes, size);
+        // An empty record has no bytes to copy, and may have no buffer either.
+        if (size > 0)
+            std::memcpy(at, bytes, static_cast<size_t>(size));
         at[size] = '\0';
         m_used += need;
         QByteArray::DataPointer &block = m_block.data_ptr();
@@ -1556,6 +1707,12 @@ Record RecordBuilder::take() {
         r.m_data = QByteArray(QByteArray::DataPointer(block.d_ptr(), m_data, m_size));
         m_data += m_size + 1;
         m_capacity -= m_size + 1;
+        // A block made for one unusually large record is not kept for the records after it.
+        if (m_block.size() > kPackBlock) {
+            retireBlock();
+            m_data = nullptr;
+            m_capacity = 0;
+        }
         clear();
         return r;
     }
@@ -1574,6 +1731,7 @@ Record RecordBuilder::take() {
 
 std::optional<Record> parseJsonObject(QByteArrayView json, ParseMode mode, bool checkUtf8) {
     ParseBuffers &buffers = parseBuffers();
+    const KeepBuffersSmall keepSmall{buffers};
     Parser parser(json, buffers);
     parser.checkUtf8 = checkUtf8;
     RecordBuilder &builder = buffers.builder;
@@ -1589,6 +1747,7 @@ std::optional<Record> parseJsonObject(QByteArrayView json, ParseMode mode, bool 
 std::optional<Record> parseJsonObjectPrefix(QByteArrayView json, ParseMode mode,
                                             qsizetype &consumed) {
     ParseBuffers &buffers = parseBuffers();
+    const KeepBuffersSmall keepSmall{buffers};
     Parser parser(json, buffers);
     RecordBuilder &builder = buffers.builder;
     builder.clear();
@@ -1600,6 +1759,7 @@ std::optional<Record> parseJsonObjectPrefix(QByteArrayView json, ParseMode mode,
 
 std::optional<Record> parseJsonLine(QByteArrayView text, qsizetype &consumed) {
     ParseBuffers &buffers = parseBuffers();
+    const KeepBuffersSmall keepSmall{buffers};
     Parser parser(text, buffers);
     parser.checkUtf8 = true;
     parser.oneLine = true;

@@ -68,18 +68,41 @@ constexpr quint16 slimCount = plot + 1;
 // The kind of a stored value, as it stood in the JSON it came from.
 enum class ValueType : quint8 { String, Number, True, False, Null, Json };
 
+// The text of UTF-8 bytes, keeping a byte-order mark they begin with: in a value or a key it
+// is part of the text.
+QString utf8Text(QByteArrayView utf8);
+
 // Interned key names: records store a two-byte id instead of the name, so hundreds of
-// thousands of records share one copy of each of the few names in use.
+// thousands of records share one copy of each of the few names in use. The table is bounded,
+// since names come from providers: a long name, or any name once the table is full, gets no
+// id and is kept in each record that has it.
 class Keys {
 public:
     Keys() = delete;
-    static quint16 id(QByteArrayView utf8);
-    static quint16 id(QStringView name);
+    static constexpr qsizetype kCapacity = 4096;
+    static constexpr qsizetype kLongestName = 128;
+
+    // The name's id, interned at first use; none for a name that records keep themselves.
+    static std::optional<quint16> id(QByteArrayView utf8);
+    static std::optional<quint16> id(QStringView name);
     // Known only when some record has used the name already.
     static std::optional<quint16> find(QByteArrayView utf8);
     static std::optional<quint16> find(QStringView name);
     static QByteArray utf8(quint16 id);
-    static QString name(quint16 id) { return QString::fromUtf8(utf8(id)); }
+    static QString name(quint16 id) { return utf8Text(utf8(id)); }
+    // How many names have an id.
+    static qsizetype count();
+};
+
+// Bounds on what one playlist, panel list or cache file may hold; the readers check them once
+// per line or object, never per byte. Tests lower them.
+struct ReadLimits {
+    qsizetype lineBytes = qsizetype(1) << 20;    // one playlist line
+    qsizetype objectBytes = qsizetype(16) << 20; // one list element or cache line
+    qsizetype entries = 5'000'000;               // entries of one list
+
+    static ReadLimits current();
+    static void set(const ReadLimits &limits);
 };
 
 // One value inside a record: its type and its bytes (UTF-8 text of a string, the literal of a
@@ -107,6 +130,7 @@ public:
 
     std::optional<RecordValue> find(QStringView key) const;
     std::optional<RecordValue> find(quint16 keyId) const;
+    std::optional<RecordValue> findName(QByteArrayView utf8) const;
     // The value's text form; `fallback` when the key is absent.
     QString text(QStringView key, const QString &fallback = QString()) const;
     QString text(quint16 keyId, const QString &fallback = QString()) const;
@@ -139,6 +163,10 @@ public:
 
 protected:
     friend class RecordBuilder;
+    // Replaces the field of that name (or id) in place, or appends it; removes it without a
+    // value.
+    void rewrite(QByteArrayView name, std::optional<quint16> keyId,
+                 std::optional<std::pair<ValueType, QByteArrayView>> value);
     QByteArray m_data;
 };
 
@@ -200,6 +228,9 @@ inline int putVarint(char *out, quint32 v) {
 // Strings shorter than this are stored even when an earlier field has the same text.
 constexpr qsizetype kShareFrom = 16;
 
+// The key id of a field that carries its own name, ahead of its value.
+constexpr quint16 kNamedKey = 0xffff;
+
 } // namespace record_detail
 
 } // namespace zelto
@@ -235,6 +266,10 @@ public:
     }
     void addString(quint16 keyId, QByteArrayView utf8) { add(keyId, ValueType::String, utf8); }
     void addNumber(quint16 keyId, qint64 number);
+    // A field by its name, for names that may have no id.
+    void addNamed(QByteArrayView name, ValueType type, QByteArrayView bytes);
+    // Removes the field of that key, if the record has one.
+    void remove(quint16 keyId);
     bool has(quint16 keyId) const;
     void clear() {
         m_size = 0;
@@ -254,6 +289,8 @@ private:
     }
     void grow(qsizetype extra);
     void retireBlock();
+    // Rebuilds the record without the fields `drop` picks.
+    template <typename Drop> void dropFields(Drop drop);
     // A field whose key the record may have already, or whose id is past the first 64.
     void addChecked(quint16 keyId, ValueType type, QByteArrayView bytes);
     // A long string, which may repeat an earlier one.

@@ -294,9 +294,10 @@ bool readOtherLine(QByteArrayView line, bool first, CachePart &part) {
 
 // Reads the lines of `text`, which begins at the start of a line (of the file's first line
 // when `first`); the text after the last line feed is a last line.
-CachePart readCacheLines(QByteArrayView text, bool first, qsizetype expectedItems) {
+CachePart readCacheLines(QByteArrayView text, bool first, qsizetype expectedItems,
+                         const ReadLimits &limits) {
     CachePart part;
-    part.items.reserve(expectedItems);
+    part.items.reserve(qMin(expectedItems, limits.entries));
     const char *p = text.data();
     const char *end = p + text.size();
     while (p < end) {
@@ -305,12 +306,16 @@ CachePart readCacheLines(QByteArrayView text, bool first, qsizetype expectedItem
         if (!first && (*p == 'I' || *p == 'C')) {
             qsizetype used = 0;
             auto record = parseJsonLine(QByteArrayView(p + 1, end - p - 1), used);
-            if (!record) {
+            const qsizetype length = used - (p[used] == '\n' ? 1 : 0);
+            QList<ContentItem> &items = part.items;
+            const qsizetype count = *p == 'I' ? items.size() : part.categories.size();
+            // A file that breaks a bound is no file this program wrote.
+            if (!record || length > limits.objectBytes || count >= limits.entries) {
                 part.ok = false;
                 return part;
             }
             if (*p == 'I')
-                part.items.append(ContentItem(std::move(*record)));
+                items.append(ContentItem(std::move(*record)));
             else
                 part.categories.append(Category(std::move(*record)));
             p += 1 + used;
@@ -352,6 +357,7 @@ CachedSection Library::readCacheFile(const QString &path) {
         }
     }
     const QByteArrayView all(data, size);
+    const ReadLimits limits = ReadLimits::current();
     // Large files are read in stretches of whole lines on several threads, and the stretches'
     // lists are joined in file order.
     const int stretches = size < kParallelFrom ? 1 : qBound(1, QThread::idealThreadCount(), 4);
@@ -368,12 +374,13 @@ CachedSection Library::readCacheFile(const QString &path) {
     QList<QFuture<CachePart>> parts;
     for (int i = 1; i < stretches; ++i) {
         const QByteArrayView text = all.sliced(starts[i], starts[i + 1] - starts[i]);
-        parts.append(QtConcurrent::run(
-            [text] { return readCacheLines(text, false, text.size() / kLineEstimate); }));
+        parts.append(QtConcurrent::run([text, limits] {
+            return readCacheLines(text, false, text.size() / kLineEstimate, limits);
+        }));
     }
     // The first stretch's list has room for every item, so that the others join it without
     // a new list.
-    QList<CachePart> done{readCacheLines(all.first(starts[1]), true, size / kLineEstimate)};
+    QList<CachePart> done{readCacheLines(all.first(starts[1]), true, size / kLineEstimate, limits)};
     // Every part is waited for, also after a failure: they read the mapped file.
     for (QFuture<CachePart> &future : parts)
         done.append(future.takeResult());
@@ -385,7 +392,7 @@ CachedSection Library::readCacheFile(const QString &path) {
         categoryCount += part.categories.size();
         itemCount += part.items.size();
     }
-    if (!ok)
+    if (!ok || itemCount > limits.entries || categoryCount > limits.entries)
         return out;
     out.writtenMs = done.first().writtenMs;
     out.categories = std::move(done.first().categories);

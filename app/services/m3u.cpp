@@ -132,7 +132,7 @@ QByteArray lowerCased(QByteArrayView text) {
         if (static_cast<unsigned char>(c) >= 0x80)
             ascii = false;
     if (!ascii)
-        return QString::fromUtf8(text).toLower().toUtf8();
+        return utf8Text(text).toLower().toUtf8();
     QByteArray out(text.data(), text.size());
     for (char &c : out)
         if (c >= 'A' && c <= 'Z')
@@ -195,7 +195,7 @@ public:
     // An item whose id is the text `id`.
     void addText(QByteArrayView id) {
         if (m_seen.insert(id)) {
-            const QString text = QString::fromUtf8(id);
+            const QString text = utf8Text(id);
             m_out.append(Category(text, text));
         }
     }
@@ -333,40 +333,67 @@ private:
 M3UParser::M3UParser() : m_sorter(std::make_unique<M3USectionSorter>()) {}
 M3UParser::~M3UParser() = default;
 
-void M3UParser::feed(QByteArrayView piece) {
+bool M3UParser::feed(QByteArrayView piece) {
+    if (m_error)
+        return false;
     const char *p = piece.data();
     const char *end = p + piece.size();
+    if (m_afterCr && p < end) {
+        if (*p == '\n')
+            ++p;
+        m_afterCr = false;
+    }
     while (p < end) {
-        const auto *nl = static_cast<const char *>(std::memchr(p, '\n', end - p));
-        if (!nl) {
+        // A line ends at a line feed, at a carriage return, or at both in that order.
+        const char *eol = scan::firstOf<'\n', '\r'>(p, end);
+        if (m_carry.size() + (eol - p) > m_limits.lineBytes) {
+            fail(kLineTooLong);
+            return false;
+        }
+        if (eol == end) {
             m_carry.append(p, end - p);
             break;
         }
         if (m_carry.isEmpty()) {
-            handleLine(QByteArrayView(p, nl - p));
+            handleLine(QByteArrayView(p, eol - p));
         } else {
-            m_carry.append(p, nl - p);
+            m_carry.append(p, eol - p);
             handleLine(m_carry);
             // The carried line is about to be cleared.
             if (m_hasPending)
                 m_pending->keep();
             m_carry.clear();
         }
-        p = nl + 1;
+        if (m_error)
+            return false;
+        p = eol + 1;
+        if (*eol == '\r') {
+            if (p == end)
+                m_afterCr = true;
+            else if (*p == '\n')
+                ++p;
+        }
     }
     // The piece is gone after this call.
     if (m_hasPending)
         m_pending->keep();
+    return true;
 }
 
 void M3UParser::finish() {
-    if (!m_carry.isEmpty()) {
+    if (!m_error && !m_carry.isEmpty()) {
         const QByteArray last = std::move(m_carry);
         m_carry.clear();
         handleLine(last);
         if (m_hasPending)
             m_pending->keep();
     }
+}
+
+void M3UParser::fail(const char *message) {
+    m_error = QString::fromLatin1(message);
+    m_carry.clear();
+    m_hasPending = false;
 }
 
 M3USections M3UParser::takeSections() {
@@ -390,6 +417,9 @@ QByteArray M3UParser::_noZeros(QByteArrayView digits) {
 }
 
 void M3UParser::handleLine(QByteArrayView raw) {
+    // A byte-order mark opens some playlists, and some joined to the end of others.
+    if (raw.size() >= 3 && raw[0] == '\xef' && raw[1] == '\xbb' && raw[2] == '\xbf') [[unlikely]]
+        raw = raw.sliced(3);
     const QByteArrayView line = trimmed(raw);
     if (line.isEmpty())
         return;
@@ -490,6 +520,10 @@ void M3UParser::startEntry(QByteArrayView original) {
 }
 
 void M3UParser::finishEntry(QByteArrayView url) {
+    if (m_entries.size() >= m_limits.entries) [[unlikely]] {
+        fail(kTooManyEntries);
+        return;
+    }
     const Pending &e = *m_pending;
     auto nonEmpty = [](const std::optional<QByteArrayView> &v) { return v && !v->isEmpty(); };
     RecordBuilder &b = m_builder;
@@ -566,16 +600,19 @@ M3UParse M3USource::_downloadAndParse(const QString &link, const CancelFlag &can
         // Playlists are often written by hand: a stray byte costs one character, not the list.
         options.utf8 = Utf8Check::Repair;
         options.cancel = cancel;
-        const HttpOutcome outcome = httpGet(QUrl(link), options, [&](QByteArrayView piece) {
-            parser.feed(piece);
-            return true;
-        });
+        const HttpOutcome outcome =
+            httpGet(QUrl(link), options, [&](QByteArrayView piece) { return parser.feed(piece); });
+        // A reader bound stops the download early, which the transport sees as no failure.
+        if (const std::optional<QString> failure = parser.error())
+            return M3UParse{nullptr, nullptr, failure};
         if (outcome.failure)
             return M3UParse{nullptr, nullptr, httpFailureText(*outcome.failure)};
         if (outcome.repairedBytes > 0)
             qInfo("Playlist: %lld bytes that were not UTF-8 were replaced",
                   static_cast<long long>(outcome.repairedBytes));
         parser.finish();
+        if (const std::optional<QString> failure = parser.error())
+            return M3UParse{nullptr, nullptr, failure};
         auto entries = std::make_shared<const QList<ContentItem>>(parser.takeEntries());
         auto sections = std::make_shared<const M3USections>(parser.takeSections());
         return M3UParse{std::move(entries), std::move(sections), std::nullopt};
@@ -686,7 +723,7 @@ Seasons M3USource::episodesOf(const QList<ContentItem> &entries, const QString &
         auto it = index.find(seasonKey);
         if (it == index.end()) {
             it = index.insert(seasonKey, seasons.size());
-            seasons.append(Season{QString::fromUtf8(seasonKey), {}});
+            seasons.append(Season{utf8Text(seasonKey), {}});
         }
         QList<ContentItem> &episodes = seasons[*it].episodes;
         RecordBuilder b;

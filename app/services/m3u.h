@@ -39,9 +39,12 @@ public:
     M3UParser(const M3UParser &) = delete;
     M3UParser &operator=(const M3UParser &) = delete;
 
-    void feed(QByteArrayView piece);
-    // Handles the text after the last line feed as a last line.
+    // False once the playlist broke one of the bounds: reading can stop.
+    bool feed(QByteArrayView piece);
+    // Handles the text after the last line end as a last line.
     void finish();
+    // Why the playlist cannot be read, once it broke a bound.
+    std::optional<QString> error() const { return m_error; }
     QList<ContentItem> takeEntries();
     // The entries sorted into sections, as `M3USource::sectionsOf` gives them; sorted while
     // they are read, when each record is still in the cache.
@@ -56,6 +59,13 @@ private:
     void startEntry(QByteArrayView line);
     void finishEntry(QByteArrayView url);
 
+    void fail(const char *message);
+
+    ReadLimits m_limits = ReadLimits::current();
+    std::optional<QString> m_error;
+    // A line ended with a carriage return at the end of the last piece: a line feed that
+    // starts the next piece belongs to that line end.
+    bool m_afterCr = false;
     QByteArray m_carry;
     // Kept from entry to entry for its buffer; `m_hasPending` says whether it holds an entry.
     std::unique_ptr<Pending> m_pending;

@@ -40,6 +40,15 @@ public:
     LoadCancelled() : LoadError(httpFailureText(HttpFailure::Cancelled)) {}
 };
 
+// Why a list load ended at one of the readers' bounds (ReadLimits); each fits after
+// "Could not load: " and is translated where it is shown.
+inline constexpr char kLineTooLong[] =
+    QT_TRANSLATE_NOOP("zelto", "The playlist has a line longer than 1 MiB");
+inline constexpr char kEntryTooLarge[] =
+    QT_TRANSLATE_NOOP("zelto", "The list has an entry larger than 16 MiB");
+inline constexpr char kTooManyEntries[] =
+    QT_TRANSLATE_NOOP("zelto", "The list has more than 5,000,000 entries");
+
 // Network limits of provider requests; tests shorten them.
 struct ProviderLimits {
     // Until a list download's answer begins, or for the whole of any other request.

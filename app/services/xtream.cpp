@@ -6,6 +6,7 @@
 #include <QCoroFuture>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zelto {
@@ -30,20 +31,37 @@ std::optional<Record> JsonAnswer::object() const {
 // ---------------------------------------------------------------------------------------
 
 bool XtreamListReader::feed(QByteArrayView piece) {
-    if (m_notArray)
+    if (m_done)
         return false;
     const char *s = piece.data();
     const qsizetype n = piece.size();
     qsizetype i = 0;
-    qsizetype objectStart = -1; // within this piece; -1 when it began in an earlier one
+    qsizetype elementStart = -1; // within this piece; -1 when it began in an earlier one
     if (m_escape && n > 0) {
         m_escape = false;
         i = 1;
     }
     while (i < n) {
+        if (m_inString) {
+            i = scan::firstOf<'"', '\\'>(s + i, s + n) - s;
+            if (i >= n)
+                break;
+            if (s[i] == '\\') {
+                if (i + 1 < n) {
+                    i += 2;
+                } else {
+                    m_escape = true;
+                    ++i;
+                }
+                continue;
+            }
+            m_inString = false;
+            ++i;
+            continue;
+        }
         if (m_depth == 0) {
-            const auto c = static_cast<unsigned char>(s[i]);
             if (!m_arrayStarted) {
+                const auto c = static_cast<unsigned char>(s[i]);
                 if (m_bom == 0 && (c == '\t' || c == '\n' || c == '\r' || c == ' ')) {
                     ++i;
                     continue;
@@ -64,82 +82,112 @@ bool XtreamListReader::feed(QByteArrayView piece) {
                     ++i;
                     continue;
                 }
-                m_notArray = true;
+                m_done = true;
                 return false;
             }
-            // Skip to the next top-level object; commas, spaces and the closing bracket
-            // between objects are of no interest.
-            const auto *brace = static_cast<const char *>(std::memchr(s + i, '{', n - i));
-            if (!brace)
-                break;
-            i = brace - s;
-            // A complete, valid object is read in one go: the brace-counting scan below would
-            // end it at the same closing brace, since braces balance outside the strings of
-            // valid JSON. The scan takes over for an object that runs past this piece or does
-            // not parse, to find where it ends.
-            qsizetype used = 0;
-            if (auto item =
-                    parseJsonObjectPrefix(QByteArrayView(brace, n - i), ParseMode::Slim, used)) {
-                m_items.append(ContentItem(std::move(*item)));
-                i += used;
-                continue;
-            }
-            m_depth = 1;
-            objectStart = i;
-            ++i;
-            continue;
-        }
-        if (m_inString) {
-            i = scan::firstOf<'"', '\\'>(s + i, s + n) - s;
+            // Between the array's elements: an object is an entry, any other element is
+            // skipped whole, and the closing bracket ends the list.
+            i = scan::firstOf<'{', '[', '"', ']'>(s + i, s + n) - s;
             if (i >= n)
                 break;
-            if (s[i] == '\\') {
-                if (i + 1 < n) {
-                    i += 2;
-                } else {
-                    m_escape = true;
-                    ++i;
-                }
+            const char c = s[i];
+            if (c == ']') {
+                m_done = true;
+                return false;
+            }
+            if (c == '"') {
+                m_inString = true;
+                ++i;
                 continue;
             }
-            m_inString = false;
+            if (c == '{') {
+                // A complete, valid object is read in one go: the brace-counting scan below
+                // would end it at the same closing brace, since braces balance outside the
+                // strings of valid JSON. The scan takes over for an object that runs past
+                // this piece or does not parse, to find where it ends.
+                qsizetype used = 0;
+                if (auto item = parseJsonObjectPrefix(QByteArrayView(s + i, n - i), ParseMode::Slim,
+                                                      used)) {
+                    if (used > m_limits.objectBytes) {
+                        fail(kEntryTooLarge);
+                        return false;
+                    }
+                    append(std::move(*item));
+                    if (m_error)
+                        return false;
+                    i += used;
+                    continue;
+                }
+            }
+            m_depth = 1;
+            m_isObject = c == '{';
+            m_elementBytes = 0;
+            elementStart = i;
             ++i;
             continue;
         }
-        // Inside an object only quotes and braces change the state.
-        i = scan::firstOf<'"', '{', '}'>(s + i, s + n) - s;
+        // Inside an element only quotes and the element's own kind of bracket count.
+        i = (m_isObject ? scan::firstOf<'"', '{', '}'>(s + i, s + n)
+                        : scan::firstOf<'"', '[', ']'>(s + i, s + n)) -
+            s;
         if (i >= n)
             break;
         const char c = s[i];
         if (c == '"') {
             m_inString = true;
-        } else if (c == '{') {
+        } else if (c == '{' || c == '[') {
             ++m_depth;
-        } else if (c == '}') {
-            if (--m_depth == 0) {
-                if (objectStart >= 0 && m_buffer.isEmpty()) {
-                    emitObject(QByteArrayView(s + objectStart, i + 1 - objectStart));
+        } else if (--m_depth == 0) {
+            const qsizetype from = elementStart >= 0 ? elementStart : 0;
+            if (m_elementBytes + (i + 1 - from) > m_limits.objectBytes) {
+                fail(kEntryTooLarge);
+                return false;
+            }
+            if (m_isObject) {
+                if (m_buffer.isEmpty()) {
+                    emitObject(QByteArrayView(s + from, i + 1 - from));
                 } else {
-                    const qsizetype from = objectStart >= 0 ? objectStart : 0;
                     m_buffer.append(s + from, i + 1 - from);
                     emitObject(m_buffer);
                     m_buffer.clear();
                 }
-                objectStart = -1;
+                if (m_error)
+                    return false;
             }
+            elementStart = -1;
         }
         ++i;
     }
     if (m_depth > 0) {
-        const qsizetype from = objectStart >= 0 ? objectStart : 0;
-        m_buffer.append(s + from, n - from);
+        const qsizetype from = elementStart >= 0 ? elementStart : 0;
+        m_elementBytes += n - from;
+        if (m_elementBytes > m_limits.objectBytes) {
+            fail(kEntryTooLarge);
+            return false;
+        }
+        if (m_isObject)
+            m_buffer.append(s + from, n - from);
     }
     return true;
 }
 
 void XtreamListReader::emitObject(QByteArrayView text) {
     if (auto item = parseJsonObject(text, ParseMode::Slim))
-        m_items.append(ContentItem(std::move(*item)));
+        append(std::move(*item));
+}
+
+void XtreamListReader::append(Record record) {
+    if (m_items.size() >= m_limits.entries) [[unlikely]] {
+        fail(kTooManyEntries);
+        return;
+    }
+    m_items.append(ContentItem(std::move(record)));
+}
+
+void XtreamListReader::fail(const char *message) {
+    m_error = QString::fromLatin1(message);
+    m_done = true;
+    m_buffer.clear();
 }
 
 QList<ContentItem> XtreamListReader::takeItems() {
@@ -270,6 +318,9 @@ ListResult XtreamAccount::_streamList(const QUrl &url, const CancelFlag &cancel)
         options.cancel = cancel;
         const HttpOutcome outcome =
             httpGet(url, options, [&](QByteArrayView piece) { return reader.feed(piece); });
+        // A reader bound stops the download early, which the transport sees as no failure.
+        if (const std::optional<QString> failure = reader.error())
+            return ListResult{{}, failure};
         if (outcome.failure)
             return ListResult{{}, httpFailureText(*outcome.failure)};
         return ListResult{reader.takeItems(), std::nullopt};
@@ -306,7 +357,7 @@ QString XtreamAccount::_b64(const QString &text) {
     // Text with characters outside Latin-1 cannot be Base64.
     if (!decoded || QString::fromLatin1(text.toLatin1()) != text || !isValidUtf8(*decoded))
         return text;
-    return QString::fromUtf8(*decoded);
+    return utf8Text(*decoded);
 }
 
 QList<Category> XtreamAccount::categoriesFrom(const QList<ContentItem> &items) {
@@ -380,10 +431,31 @@ Seasons XtreamAccount::seasonsFrom(const JsonAnswer &answer) {
         }
     } else {
         const auto elements = jsonArrayElements(episodes->bytes);
-        for (qsizetype i = 0; i < elements.size(); ++i) {
-            const auto &[type, json] = elements[i];
-            if (type == ValueType::Json && json.startsWith('['))
-                seasons.append(Season{QString::number(i + 1), episodesOf(json)});
+        const bool flat = std::none_of(elements.begin(), elements.end(), [](const auto &element) {
+            return element.first == ValueType::Json && element.second.startsWith('[');
+        });
+        if (!flat) {
+            for (qsizetype i = 0; i < elements.size(); ++i) {
+                const auto &[type, json] = elements[i];
+                if (type == ValueType::Json && json.startsWith('['))
+                    seasons.append(Season{QString::number(i + 1), episodesOf(json)});
+            }
+            return seasons;
+        }
+        // Some panels send one flat array of episodes, each naming its season.
+        QHash<QString, qsizetype> index;
+        for (ContentItem &episode : episodesOf(episodes->bytes)) {
+            const auto season = episode.findName("season");
+            const bool named =
+                season && !season->bytes.isEmpty() &&
+                (season->type == ValueType::String || season->type == ValueType::Number);
+            const QString key = named ? season->text() : QStringLiteral("1");
+            auto it = index.constFind(key);
+            if (it == index.constEnd()) {
+                it = index.insert(key, seasons.size());
+                seasons.append(Season{key, {}});
+            }
+            seasons[*it].episodes.append(std::move(episode));
         }
     }
     return seasons;

@@ -24,23 +24,34 @@ struct ListResult {
     std::optional<QString> error;
 };
 
-// Cuts a JSON array that arrives in pieces into its top-level objects and keeps the list
-// fields of each; only the object being read is ever held as text.
+// Cuts a JSON array that arrives in pieces into its top-level elements and keeps the list
+// fields of each element that is an object; only the element being read is ever held as text.
 class XtreamListReader {
 public:
-    // False once the answer turned out not to be an array: reading can stop.
+    // False once reading can stop: the answer is not an array, the array has ended, or it
+    // broke one of the bounds (then `error` says which).
     bool feed(QByteArrayView piece);
     QList<ContentItem> takeItems();
+    std::optional<QString> error() const { return m_error; }
 
 private:
     void emitObject(QByteArrayView text);
+    void append(Record record);
+    void fail(const char *message);
 
+    ReadLimits m_limits = ReadLimits::current();
+    // Open braces (of an object) or brackets (of anything else) of the present top-level
+    // element; 0 between elements.
     int m_depth = 0;
+    bool m_isObject = false;
+    // The bytes of the present element seen in earlier pieces, also when it is not kept.
+    qsizetype m_elementBytes = 0;
     bool m_inString = false;
     bool m_escape = false;
     bool m_arrayStarted = false;
-    bool m_notArray = false;
+    bool m_done = false;
     int m_bom = 0;
+    std::optional<QString> m_error;
     QByteArray m_buffer;
     QList<ContentItem> m_items;
 };

@@ -33,6 +33,10 @@ private Q_SLOTS:
             << QByteArray("{\"id\":1700000000123,\"name\":42,\"server\":null}") << "1700000000123"
             << "42"
             << "" << false;
+        QTest::newRow("numbers past a 64-bit integer")
+            << QByteArray("{\"id\":1e19,\"name\":12.5,\"server\":-1e19}") << "1e+19"
+            << "12.5"
+            << "-1e+19" << false;
         QTest::newRow("remote only for true")
             << QByteArray("{\"id\":\"x\",\"remote\":\"true\"}") << "x"
             << ""

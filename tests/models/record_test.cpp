@@ -229,6 +229,75 @@ private Q_SLOTS:
         }
     }
 
+    // Records left without any field, by each road that leads there.
+    void emptyRecords() {
+        QCOMPARE(Record::fromJson("{}")->toJson(), QByteArray("{}"));
+        QCOMPARE(Record::fromJson("{\"name\":1,\"name\":2}")->toJson(), QByteArray("{\"name\":2}"));
+        QCOMPARE(parseJsonObject("{\"x\":1,\"name\":1,\"name\":{}}", ParseMode::Slim)->toJson(),
+                 QByteArray("{}"));
+        QCOMPARE(Record::fromJsonObject(QJsonObject()).toJson(), QByteArray("{}"));
+        Record r = *Record::fromJson("{\"name\":\"x\"}");
+        r.remove(u"name");
+        QVERIFY(r.isEmpty());
+        QCOMPARE(r.toJson(), QByteArray("{}"));
+    }
+
+    void keepsByteOrderMarks() {
+        const QString bom(QChar(0xfeff));
+        const QByteArray json =
+            "{\"\xef\xbb\xbfkey\":\"\xef\xbb\xbfvalue\",\"v\":\"\\ufeff\\ufeffx\"}";
+        const auto r = Record::fromJson(json);
+        QVERIFY(r);
+        QCOMPARE(r->keys(), (QStringList{bom + "key", "v"}));
+        QCOMPARE(r->text(r->keys().first()), bom + "value");
+        QCOMPARE(r->text(u"v"), bom + bom + "x");
+        QCOMPARE(r->toJsonObject().value(bom + "key"), QJsonValue(bom + "value"));
+        Record edited = *r;
+        edited.set(u"v", bom + "y");
+        QCOMPARE(edited.text(u"v"), bom + "y");
+    }
+
+    // Names from providers cannot fill the table of names for good, nor merge once it is
+    // full: past its capacity, and for long names, each record keeps the names itself.
+    void boundsTheKeyTable() {
+        const auto fill = [](int i) {
+            return "{\"fill_" + QByteArray::number(i) + "\":" + QByteArray::number(i) +
+                   ",\"name\":\"n\"}";
+        };
+        QList<Record> records;
+        for (int i = 0; i < Keys::kCapacity + 300; ++i)
+            records.append(*Record::fromJson(fill(i)));
+        QCOMPARE(Keys::count(), Keys::kCapacity);
+        for (int i = 0; i < records.size(); ++i) {
+            QCOMPARE(records[i].toJson(), fill(i));
+            QCOMPARE(records[i].text(QStringLiteral("fill_%1").arg(i)), QString::number(i));
+        }
+        QVERIFY(!records.last().contains(QStringLiteral("fill_%1").arg(records.size() - 2)));
+
+        const QByteArray same = "\"" + QByteArray(20, 's') + "\"";
+        QByteArray many = "{";
+        for (int i = 0; i < 10; ++i)
+            many += "\"late_" + QByteArray::number(i) + "\":" + same + ",\"" +
+                    Keys::utf8(quint16(i)) + "\":" + same + ",";
+        many += "\"late_0\":3,\"" + QByteArray(300, 'k') + "\":[1]}";
+        Record r = *Record::fromJson(many);
+        QCOMPARE(r.size(), 21);
+        QCOMPARE(r.text(u"late_0"), "3");
+        QCOMPARE(r.text(u"late_9"), QString(20, 's'));
+        QCOMPARE(r.text(key::title), QString(20, 's'));
+        QCOMPARE(r.text(QString(300, 'k')), "[1]");
+        QCOMPARE(QJsonDocument::fromJson(r.toJson()), QJsonDocument::fromJson(many));
+        r.set(u"late_1", "one");
+        r.setNumber(u"late_new", 5);
+        r.remove(u"late_2");
+        QCOMPARE(r.text(u"late_1"), "one");
+        QCOMPARE(r.toInt(u"late_new"), 5);
+        QVERIFY(!r.contains(u"late_2"));
+        QCOMPARE(r.size(), 21);
+        QCOMPARE(Record::fromJsonObject(r.toJsonObject()).toJsonObject(), r.toJsonObject());
+        QCOMPARE(Keys::count(), Keys::kCapacity);
+    }
+
     void categoriesKeepIdAndName() {
         const Category c("7", "News");
         QCOMPARE(c.id(), "7");

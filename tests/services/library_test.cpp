@@ -219,6 +219,33 @@ private Q_SLOTS:
         QCOMPARE(jsonLines(cached.categories.mid(0, 2)), jsonLines(cats));
     }
 
+    // A cache file that breaks a bound (a record line too long, too many records) is read as
+    // no file at all, so that the section is fetched again.
+    void cacheFileBounds_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<bool>("ok");
+        const QByteArray longest = "{\"name\":\"" + QByteArray(64 - 11, 'x') + "\"}";
+        QTest::newRow("records of the largest size")
+            << "I" + longest + "\nC" + longest + "\nI" + longest << true;
+        QTest::newRow("a record one byte larger")
+            << "I{\"name\":\"" + QByteArray(64 - 10, 'x') + "\"}\n"
+            << false;
+        QTest::newRow("three items") << QByteArray("I{}\nI{}\nI{}\n") << false;
+        QTest::newRow("three categories") << QByteArray("I{}\nC{}\nC{}\nC{}\n") << false;
+    }
+    void cacheFileBounds() {
+        QFETCH(QByteArray, lines);
+        QFETCH(bool, ok);
+        ReadLimits limits;
+        limits.objectBytes = 64;
+        limits.entries = 2;
+        ReadLimits::set(limits);
+        writeFile(file("live"), "1234\n" + lines);
+        const bool read = Library::readCacheFile(file("live")).ok;
+        ReadLimits::set(ReadLimits());
+        QCOMPARE(read, ok);
+    }
+
     void updatedText_data() {
         QTest::addColumn<int>("minutes");
         QTest::addColumn<QString>("expected");

@@ -39,7 +39,10 @@ class M3UTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { ProviderLimits::setRequest(std::chrono::seconds(90)); }
+    void init() {
+        ProviderLimits::setRequest(std::chrono::seconds(90));
+        ReadLimits::set(ReadLimits());
+    }
 
     void parsesEntries_data() {
         QTest::addColumn<QByteArray>("playlist");
@@ -111,6 +114,26 @@ private Q_SLOTS:
             << QByteArray("{\"name\":\"\xe5\x8c\x97\xe4\xba\xac\xe5\x8d\xab\xe8\xa7\x86\","
                           "\"stream_icon\":\"\",\"category_id\":\"\xe6\x96\xb0\xe9\x97\xbb\","
                           "\"direct_url\":\"http://[2409:8087::1]:6610/x\",\"stream_id\":0}\n");
+        QTest::newRow("byte-order mark and no header")
+            << QByteArray("\xef\xbb\xbf#EXTINF:-1,First\nhttp://h/1.ts\n")
+            << QByteArray("{\"name\":\"First\",\"stream_icon\":\"\",\"category_id\":\"Other\","
+                          "\"direct_url\":\"http://h/1.ts\",\"stream_id\":0}\n");
+        QTest::newRow("byte-order marks of joined playlists")
+            << QByteArray("\xef\xbb\xbf#EXTM3U\n#EXTINF:-1,A\nhttp://h/a\n\xef\xbb\xbf#EXTM3U\n"
+                          "\xef\xbb\xbf#EXTINF:-1,B\nhttp://h/b\n")
+            << QByteArray("{\"name\":\"A\",\"stream_icon\":\"\",\"category_id\":\"Other\","
+                          "\"direct_url\":\"http://h/a\",\"stream_id\":0}\n"
+                          "{\"name\":\"B\",\"stream_icon\":\"\",\"category_id\":\"Other\","
+                          "\"direct_url\":\"http://h/b\",\"stream_id\":1}\n");
+        QTest::newRow("old Mac line ends, mixed with the others")
+            << QByteArray("#EXTM3U\r#EXTINF:-1,A\rhttp://h/a\r\r#EXTINF:-1,B\r\n"
+                          "http://h/b\n#EXTINF:-1,C\rhttp://h/c\r")
+            << QByteArray("{\"name\":\"A\",\"stream_icon\":\"\",\"category_id\":\"Other\","
+                          "\"direct_url\":\"http://h/a\",\"stream_id\":0}\n"
+                          "{\"name\":\"B\",\"stream_icon\":\"\",\"category_id\":\"Other\","
+                          "\"direct_url\":\"http://h/b\",\"stream_id\":1}\n"
+                          "{\"name\":\"C\",\"stream_icon\":\"\",\"category_id\":\"Other\","
+                          "\"direct_url\":\"http://h/c\",\"stream_id\":2}\n");
     }
     void parsesEntries() {
         QFETCH(QByteArray, playlist);
@@ -122,6 +145,51 @@ private Q_SLOTS:
                 qWarning() << "piece size" << pieceSize;
             QCOMPARE(got, expected);
         }
+    }
+
+    void bounds_data() {
+        QTest::addColumn<QByteArray>("playlist");
+        QTest::addColumn<QString>("error");
+        const QByteArray entry = "#EXTINF:-1,A\nhttp://h/a\n";
+        const QByteArray url = "http://h/" + QByteArray(64 - 9, 'x');
+        QTest::newRow("three entries") << entry + entry + entry << QString();
+        QTest::newRow("four entries") << entry + entry + entry + entry << kTooManyEntries;
+        QTest::newRow("a line of the longest length") << "#EXTINF:-1,A\n" + url + "\r\n"
+                                                      << QString();
+        QTest::newRow("a line one byte longer") << "#EXTINF:-1,A\n" + url + "x\n"
+                                                << QString(kLineTooLong);
+        QTest::newRow("a last line one byte longer")
+            << "#EXTINF:-1,A\n" + url + "x" << QString(kLineTooLong);
+        QTest::newRow("a line without its end") << QByteArray(10'000, ' ') << QString(kLineTooLong);
+    }
+    void bounds() {
+        QFETCH(QByteArray, playlist);
+        QFETCH(QString, error);
+        ReadLimits limits;
+        limits.lineBytes = 64;
+        limits.entries = 3;
+        ReadLimits::set(limits);
+        for (qsizetype pieceSize : {playlist.size(), qsizetype(1), qsizetype(7)}) {
+            M3UParser parser;
+            bool reading = true;
+            for (qsizetype at = 0; reading && at < playlist.size(); at += pieceSize)
+                reading = parser.feed(QByteArrayView(playlist).sliced(at).first(
+                    qMin(pieceSize, playlist.size() - at)));
+            parser.finish();
+            QCOMPARE(parser.error().value_or(QString()), error);
+            // A broken bound stops the reading at once.
+            QCOMPARE(reading, error.isEmpty());
+            if (error.isEmpty())
+                QVERIFY(!parser.takeEntries().isEmpty());
+        }
+        // The load stops there, with that message.
+        FakeM3UServer server;
+        server.serve(playlist);
+        const auto result = outcome(std::make_shared<M3USource>(server.link())->_load());
+        if (error.isEmpty())
+            QCOMPARE(std::get<Entries>(result)->size(), qMin(3, int(playlist.count("http"))));
+        else
+            QCOMPARE(std::get<QString>(result), error);
     }
 
     void noZeros_data() {

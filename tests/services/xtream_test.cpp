@@ -31,7 +31,10 @@ class XtreamTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QCoro::waitFor(Store::init(m_data.path(), nullptr)); }
-    void init() { ProviderLimits::setRequest(std::chrono::seconds(90)); }
+    void init() {
+        ProviderLimits::setRequest(std::chrono::seconds(90));
+        ReadLimits::set(ReadLimits());
+    }
 
     void normalize_data() {
         QTest::addColumn<QString>("server");
@@ -75,12 +78,63 @@ private Q_SLOTS:
             << QByteArray("[{\"name\":\"ok\"},{\"name\":bad},1,\"s\",{\"name\":\"ok2\",}, "
                           "{\"name\":\"three\"},{\"name\":\"cut")
             << QByteArray("{\"name\":\"ok\"}\n{\"name\":\"three\"}\n");
+        QTest::newRow("objects inside other elements are no entries")
+            << QByteArray("[[{\"name\":\"nested\"}],\"{}\",\"x\\\"{\",1,{\"name\":\"ok\"},"
+                          "[\"]\",{\"a\":[]}],null,{}]{\"name\":\"after\"}")
+            << QByteArray("{\"name\":\"ok\"}\n{}\n");
+        QTest::newRow("only nested") << QByteArray("[[{\"name\":\"nested\"}]]") << QByteArray();
+        QTest::newRow("only a string") << QByteArray("[\"{}\"]") << QByteArray();
     }
     void streamReader() {
         QFETCH(QByteArray, answer);
         QFETCH(QByteArray, expected);
         for (int pieceSize : {1, 2, 3, 7, 4096})
             QCOMPARE(jsonLines(readList(answer, pieceSize)), expected);
+    }
+
+    void bounds_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("error");
+        const QByteArray longest = "{\"name\":\"" + QByteArray(64 - 11, 'x') + "\"}";
+        QTest::newRow("two entries of the largest size")
+            << "[" + longest + "," + longest + "]" << QString();
+        QTest::newRow("three entries") << QByteArray("[{},{},{}]") << QString(kTooManyEntries);
+        QTest::newRow("an entry one byte larger")
+            << "[{\"name\":\"" + QByteArray(64 - 10, 'x') + "\"}]" << QString(kEntryTooLarge);
+        QTest::newRow("an entry that never ends")
+            << "[{\"name\":\"" + QByteArray(10'000, 'x') << QString(kEntryTooLarge);
+        QTest::newRow("a skipped element that is too large")
+            << "[[" + QByteArray(100, ' ') + "],{}]" << QString(kEntryTooLarge);
+    }
+    void bounds() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, error);
+        ReadLimits limits;
+        limits.objectBytes = 64;
+        limits.entries = 2;
+        ReadLimits::set(limits);
+        for (qsizetype pieceSize : {answer.size(), qsizetype(1), qsizetype(7)}) {
+            XtreamListReader reader;
+            bool reading = true;
+            for (qsizetype at = 0; reading && at < answer.size(); at += pieceSize)
+                reading = reader.feed(
+                    QByteArrayView(answer).sliced(at).first(qMin(pieceSize, answer.size() - at)));
+            QCOMPARE(reader.error().value_or(QString()), error);
+            if (error.isEmpty())
+                QCOMPARE(reader.takeItems().size(), 2);
+            else
+                QVERIFY(!reading);
+        }
+        FakeXtreamPanel panel;
+        panel.answer("get_live_streams",
+                     [answer](const Request &) { return Response::json(answer); });
+        const auto account =
+            std::make_shared<XtreamAccount>(panel.address(), panel.user, panel.pass);
+        const auto result = outcome(account->liveStreams());
+        if (error.isEmpty())
+            QCOMPARE(std::get<QList<ContentItem>>(result).size(), 2);
+        else
+            QCOMPARE(std::get<QString>(result), error);
     }
 
     void login_data() {
@@ -234,6 +288,25 @@ private Q_SLOTS:
             return Response::json(QByteArray("{\"episodes\":null}"));
         });
         QVERIFY(QCoro::waitFor(account->seriesEpisodes("9")).isEmpty());
+    }
+
+    // Some panels send the episodes as one flat array, each episode naming its season.
+    void seriesEpisodesInAFlatArray() {
+        const auto answer = XtreamAccount::_decodeBytes(
+            "{\"episodes\":[{\"id\":\"1\",\"season\":2},{\"id\":\"2\",\"season\":\"1\"},"
+            "{\"id\":\"3\",\"season\":2},{\"id\":\"4\"},\"junk\",{\"id\":\"5\",\"season\":\"S\"}]"
+            "}");
+        QVERIFY(answer);
+        const Seasons seasons = XtreamAccount::seasonsFrom(*answer);
+        QStringList shape;
+        for (const Season &season : seasons) {
+            QStringList ids;
+            for (const ContentItem &episode : season.episodes)
+                ids << episode.text(key::id);
+            shape << season.key + ":" + ids.join(',');
+        }
+        QCOMPARE(shape, (QStringList{"2:1,3", "1:2,4", "S:5"}));
+        QCOMPARE(seasons[0].episodes[0].toJson(), QByteArray("{\"id\":\"1\",\"season\":2}"));
     }
 
     void guideDecodesBase64() {
