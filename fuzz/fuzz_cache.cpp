@@ -6,6 +6,7 @@
 #include "fuzz_support.h"
 #include "services/library.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,8 +18,12 @@ using namespace zelto;
 
 namespace {
 
+// In memory where there is such a folder: the writer syncs each file to disk, which would
+// otherwise be most of the time of a run.
 QTemporaryDir &folder() {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/zelto-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/zelto-fuzz-XXXXXX"));
     return dir;
 }
 
