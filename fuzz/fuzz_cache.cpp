@@ -47,7 +47,9 @@ QList<QJsonObject> qtRecords(QByteArrayView text, char kind) {
     const QList<QByteArray> lines = text.toByteArray().split('\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].startsWith(kind))
-            out.append(QJsonDocument::fromJson(lines[i].sliced(1)).object());
+            out.append(
+                fuzz::withoutLoneSurrogates(QJsonDocument::fromJson(lines[i].sliced(1)).object())
+                    .toObject());
     }
     return out;
 }

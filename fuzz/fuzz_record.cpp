@@ -56,10 +56,12 @@ void checkObject(const fuzz::ExactCopy &copy, bool valid) {
         expectRoundTrip("object written, read and written again", *record);
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(text.toByteArray(), &error);
-        if (error.error == QJsonParseError::NoError && doc.isObject() &&
-            doc.object() != record->toJsonObject())
-            fuzz::mismatch("object: ours vs Qt's", record->toJson(),
-                           QJsonDocument(doc.object()).toJson(QJsonDocument::Compact));
+        if (error.error == QJsonParseError::NoError && doc.isObject()) {
+            const QJsonObject qt = fuzz::withoutLoneSurrogates(doc.object()).toObject();
+            if (qt != record->toJsonObject())
+                fuzz::mismatch("object: ours vs Qt's", record->toJson(),
+                               QJsonDocument(qt).toJson(QJsonDocument::Compact));
+        }
     }
 
     qsizetype used = -1;

@@ -8,6 +8,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 
 #include <cstddef>
@@ -96,6 +99,42 @@ template <typename List> QByteArray lines(const List &list) {
 template <typename List> void expectSameList(const char *what, const List &a, const List &b) {
     if (!(a == b))
         mismatch(what, lines(a), lines(b));
+}
+
+// Qt's reader keeps an escaped surrogate without its pair as it is; records, which hold UTF-8,
+// hold U+FFFD in its place. This makes Qt's reading comparable.
+inline QString withoutLoneSurrogates(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else {
+            out += c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c;
+        }
+    }
+    return out;
+}
+
+inline QJsonValue withoutLoneSurrogates(const QJsonValue &value) {
+    if (value.isString())
+        return withoutLoneSurrogates(value.toString());
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &element : value.toArray())
+            out.append(withoutLoneSurrogates(element));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            out.insert(withoutLoneSurrogates(it.key()), withoutLoneSurrogates(it.value()));
+        return out;
+    }
+    return value;
 }
 
 } // namespace zelto::fuzz
