@@ -5,7 +5,6 @@
 #include "fuzz_support.h"
 #include "services/library.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,12 +14,8 @@ using namespace zelto;
 
 namespace {
 
-// In memory where there is such a folder: the writer syncs each file to disk, which would
-// otherwise be most of the time of a run.
 QTemporaryDir &folder() {
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                                 ? QStringLiteral("/dev/shm/zelto-fuzz-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/zelto-fuzz-XXXXXX"));
+    static QTemporaryDir dir;
     return dir;
 }
 
