@@ -1,0 +1,115 @@
+// The JSON record parser and writer: a record written and read again must write the same text,
+// every reading of an object (checked or unchecked UTF-8, prefix, slim) must agree with the
+// others and with Qt's own JSON reader, and the UTF-8 checks must agree with each other.
+
+#include "fuzz_support.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUtf8StringView>
+
+using namespace zelto;
+
+namespace {
+
+// Writes `record`, reads the text back and writes that again: both texts must be the same.
+void expectRoundTrip(const char *what, const Record &record) {
+    const QByteArray written = record.toJson();
+    const auto again = parseJsonObject(written, ParseMode::Whole, true);
+    if (!again)
+        fuzz::mismatch(what, written, "(not read back)");
+    const QByteArray rewritten = again->toJson();
+    if (rewritten != written)
+        fuzz::mismatch(what, written, rewritten);
+}
+
+void checkUtf8Checks(QByteArrayView text, QByteArrayView plan, bool valid) {
+    const bool qtValid = QUtf8StringView(text.data(), text.size()).isValidUtf8();
+    if (valid != qtValid)
+        fuzz::mismatch("UTF-8 valid: ours vs Qt's", valid ? "yes" : "no", qtValid ? "yes" : "no");
+    Utf8Validator validator;
+    bool streamed = true;
+    fuzz::feedInPieces(text, plan, [&](QByteArrayView piece) {
+        streamed = validator.feed(piece);
+        return streamed;
+    });
+    streamed = streamed && validator.finish();
+    if (valid != streamed)
+        fuzz::mismatch("UTF-8 valid: whole vs pieces", valid ? "yes" : "no",
+                       streamed ? "yes" : "no");
+}
+
+void checkObject(const fuzz::ExactCopy &copy, bool valid) {
+    const QByteArrayView text = copy.view();
+    const auto checked = parseJsonObject(text, ParseMode::Whole, true);
+    if (!valid) {
+        if (checked)
+            fuzz::mismatch("text that is not UTF-8 read as an object", text.toByteArray(),
+                           checked->toJson());
+        return;
+    }
+    const auto record = parseJsonObject(text, ParseMode::Whole);
+    if (record.has_value() != checked.has_value() || (record && !(*record == *checked)))
+        fuzz::mismatch("object: UTF-8 assumed vs checked", record ? record->toJson() : "(none)",
+                       checked ? checked->toJson() : "(none)");
+    if (record) {
+        expectRoundTrip("object written, read and written again", *record);
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toByteArray(), &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject()) {
+            const QJsonObject qt = fuzz::withoutLoneSurrogates(doc.object()).toObject();
+            if (qt != record->toJsonObject())
+                fuzz::mismatch("object: ours vs Qt's", record->toJson(),
+                               QJsonDocument(qt).toJson(QJsonDocument::Compact));
+        }
+    }
+
+    qsizetype used = -1;
+    const auto prefix = parseJsonObjectPrefix(text, ParseMode::Whole, used);
+    if (prefix) {
+        if (used <= 0 || used > text.size() || text[used - 1] != '}')
+            fuzz::mismatch("prefix: bytes taken", QByteArray::number(used),
+                           QByteArray::number(text.size()));
+        const auto same = parseJsonObject(text.first(used), ParseMode::Whole);
+        if (!same || !(*same == *prefix))
+            fuzz::mismatch("prefix vs the object it took", prefix->toJson(),
+                           same ? same->toJson() : "(none)");
+    }
+    if (record && (!prefix || !(*prefix == *record)))
+        fuzz::mismatch("object vs prefix", record->toJson(), prefix ? prefix->toJson() : "(none)");
+
+    if (const auto slim = parseJsonObject(text, ParseMode::Slim))
+        expectRoundTrip("slim object written, read and written again", *slim);
+    else if (record)
+        fuzz::mismatch("read whole but not slim", record->toJson(), "(none)");
+}
+
+void checkValue(QByteArrayView text, bool valid) {
+    if (!valid)
+        return;
+    const auto value = parseJsonValue(text);
+    if (!value)
+        return;
+    const auto again = parseJsonValue(value->second);
+    if (!again || again->first != value->first || again->second != value->second)
+        fuzz::mismatch("compact value read again", value->second, again ? again->second : "(none)");
+    if (value->first == ValueType::Json && value->second.startsWith('[')) {
+        for (const auto &[type, element] : jsonArrayElements(value->second)) {
+            const auto read = parseJsonValue(element);
+            if (!read || read->first != type || read->second != element)
+                fuzz::mismatch("array element read again", element, read ? read->second : "(none)");
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const fuzz::ExactCopy copy(fuzz::bytes(data, size));
+    const bool valid = isValidUtf8(copy.view());
+    // The text's own bytes say where the streamed check cuts it.
+    checkUtf8Checks(copy.view(), copy.view(), valid);
+    checkObject(copy, valid);
+    checkValue(copy.view(), valid);
+    return 0;
+}
