@@ -10,12 +10,33 @@ Item {
     required property Navigator navigator
     property Component firstPage
     property var overlays: []
+    // The control that had the focus before each page or dialog opened, to give it back.
+    property var focusMemory: []
+
+    // The page or dialog on top, which the keyboard works in.
+    function topView() {
+        if (overlays.length > 0)
+            return overlays[overlays.length - 1].item
+        return stack.currentItem
+    }
+
+    function restoreFocus(previous) {
+        if (previous && previous.visible && previous.enabled)
+            previous.forceActiveFocus(Qt.TabFocusReason)
+        else
+            KeyNav.focusFirst(topView())
+    }
 
     StackView {
         id: stack
         objectName: "pageStack"
         anchors.fill: parent
         initialItem: root.firstPage
+        // A page that opens gives its first control the focus once it has slid in.
+        onBusyChanged: {
+            if (!busy && currentItem && root.overlays.length === 0)
+                KeyNav.focusFirst(currentItem)
+        }
     }
 
     Item {
@@ -28,6 +49,7 @@ Item {
         target: root.navigator
 
         function onOpened(screen, view, kind) {
+            root.focusMemory.push({ screen: screen, item: root.Window.activeFocusItem })
             if (kind === Navigator.Page) {
                 stack.push(view, { screen: screen, navigator: root.navigator })
                 return
@@ -45,6 +67,15 @@ Item {
         }
 
         function onClosed(screen, result) {
+            let previous = null
+            for (let j = root.focusMemory.length - 1; j >= 0; --j) {
+                if (root.focusMemory[j].screen === screen) {
+                    previous = root.focusMemory[j].item
+                    root.focusMemory.splice(j, 1)
+                    break
+                }
+            }
+            Qt.callLater(root.restoreFocus, previous)
             for (let i = root.overlays.length - 1; i >= 0; --i) {
                 if (root.overlays[i].screen === screen) {
                     root.overlays[i].item.destroy()

@@ -25,6 +25,25 @@ Label {
           + escaped(I18n.tr("Terms & Conditions", AppState.lang)) + "</u></a>"
     onLinkActivated: LegalPages.open(root.navigator, "terms")
 
+    // The link is reached and opened from the keyboard too.
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (KeyNav.activates(event.key) || event.key === Qt.Key_Space) {
+            LegalPages.open(root.navigator, "terms")
+            event.accepted = true
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -4
+        radius: 6
+        color: "transparent"
+        visible: root.activeFocus
+        border.width: 2
+        border.color: Theme.primary
+    }
+
     HoverHandler {
         cursorShape: root.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
     }
