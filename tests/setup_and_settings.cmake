@@ -2,3 +2,4 @@
 zelto_add_test(parental_control_test screens/parental_control_test.cpp)
 zelto_add_test(dialogs_view_test views/dialogs_view_test.cpp)
 target_link_libraries(dialogs_view_test PRIVATE Qt6::Quick Qt6::QuickControls2)
+zelto_add_test(update_dialog_test screens/update_dialog_test.cpp)

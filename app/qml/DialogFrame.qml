@@ -14,6 +14,7 @@ FocusScope {
     default property alias content: body.data
     property alias actions: actionRow.data
     readonly property bool focusLayer: true
+    readonly property bool modal: true
 
     signal dismissed()
 

@@ -141,6 +141,11 @@ bool KeyNav::focusFirst(QQuickItem *scope) {
         return false;
     if (QQuickWindow *window = scope->window()) {
         QQuickItem *focused = window->activeFocusItem();
+        // An open dialog keeps the focus whatever the page under it does.
+        for (QQuickItem *p = focused; p; p = p->parentItem()) {
+            if (p->property("modal").toBool() && !inside(scope, p))
+                return false;
+        }
         for (QQuickItem *p = focused; p && p != scope; p = p->parentItem()) {
             if (p->activeFocusOnTab() && inside(p, scope) && p->isVisible())
                 return true;

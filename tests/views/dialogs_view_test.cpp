@@ -3,11 +3,14 @@
 #include "main.h"
 #include "screens/gate.h"
 #include "screens/parental_control.h"
+#include "screens/update_dialog.h"
 #include "services/store.h"
 #include "services/xtream.h"
 #include "support/fake_xtream_panel.h"
 #include "support/scratch.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -27,6 +30,15 @@ QQuickItem *findItem(QQuickView &view, const char *name) {
 bool shown(QQuickItem *item) {
     return item && item->isVisible();
 }
+
+class RecordingLauncher final : public UrlLauncher {
+public:
+    bool open(const QUrl &url) override {
+        opened.append(url);
+        return true;
+    }
+    QList<QUrl> opened;
+};
 
 template <typename T> struct Running {
     std::shared_ptr<std::optional<T>> result = std::make_shared<std::optional<T>>();
@@ -49,6 +61,7 @@ class DialogsViewTest : public QObject {
     std::unique_ptr<test::Scratch> m_dir;
     std::unique_ptr<QQuickView> m_view;
     Navigator *m_nav = nullptr;
+    RecordingLauncher m_launcher;
 
     void startApp(QSize size = QSize(800, 400)) {
         m_dir = std::make_unique<test::Scratch>();
@@ -58,6 +71,8 @@ class DialogsViewTest : public QObject {
         m_view->resize(size);
         Platform services;
         services.dataDir = m_dir->path();
+        services.urls = &m_launcher;
+        m_launcher.opened.clear();
         QVERIFY(QCoro::waitFor(appMain(*m_view, services, {})));
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -181,6 +196,58 @@ private Q_SLOTS:
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
         QTRY_VERIFY(flow.done());
         QTRY_VERIFY(!findItem(*m_view, "lockedList"));
+    }
+
+    void updateDialogByKeyboard() {
+        startApp();
+        bool closed = false;
+        [](Navigator *nav, bool *closed) -> QCoro::Task<> {
+            const UpdateInfo info{"2.1.0", "https://dl.example.net/setup.exe",
+                                  "<b>Faster</b> start-up"};
+            co_await showUpdateDialog(nav, info);
+            *closed = true;
+        }(m_nav, &closed);
+        QQuickItem *notes = nullptr;
+        QTRY_VERIFY(shown(notes = findItem(*m_view, "updateNotes")));
+        QCOMPARE(findItem(*m_view, "dialogTitle")->property("text").toString(),
+                 QString("Version 2.1.0"));
+        // Markup in the feed's notes shows as it is written.
+        QCOMPARE(notes->property("text").toString(), QString("<b>Faster</b> start-up"));
+        QCOMPARE(notes->property("textFormat").toInt(), int(Qt::PlainText));
+        QTRY_VERIFY(findItem(*m_view, "updateDownload")->hasActiveFocus());
+        shot("update-dialog");
+        QTest::keyClick(m_view.get(), Qt::Key_Enter);
+        QCOMPARE(m_launcher.opened, QList<QUrl>{QUrl("https://dl.example.net/setup.exe")});
+        QVERIFY(!closed);
+        QTest::keyClick(m_view.get(), Qt::Key_Left);
+        QTRY_VERIFY(findItem(*m_view, "updateLater")->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(closed);
+        QTRY_VERIFY(!findItem(*m_view, "updateNotes"));
+    }
+
+    void updateNoticeOpensTheDownload() {
+        startApp();
+        QQmlComponent component(m_view->engine(), QUrl("qrc:/Zelto/qml/UpdateNotice.qml"));
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({{"navigator", QVariant::fromValue(m_nav)},
+                                                   {"version", "2.1.0"},
+                                                   {"url", "javascript:alert(1)"}}));
+        auto *notice = qobject_cast<QQuickItem *>(object.get());
+        QVERIFY2(notice, qPrintable(component.errorString()));
+        notice->setParentItem(m_view->rootObject());
+        notice->setWidth(m_view->width());
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->findChild<QQuickItem *>("updateNoticeText")->property("text").toString(),
+                 QString("Version 2.1.0 is available. Click to download."));
+        notice->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_view.get(), Qt::Key_Select);
+        QVERIFY(m_launcher.opened.isEmpty());
+        notice->setProperty("url", "https://dl.example.net/setup.exe");
+        QTest::keyClick(m_view.get(), Qt::Key_Select);
+        QCOMPARE(m_launcher.opened, QList<QUrl>{QUrl("https://dl.example.net/setup.exe")});
+        notice->setProperty("version", "");
+        QVERIFY(!notice->isVisible());
     }
 };
 
