@@ -19,6 +19,7 @@ FocusScope {
     // Shown under the field in the error colour while it is not empty.
     property string errorText
     readonly property Item input: loader.item
+    readonly property bool revealWhole: true
 
     signal edited(string text)
     signal submitted(string text)
@@ -32,13 +33,12 @@ FocusScope {
             next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
 
-    // Remote keys: arrows move between controls, Select brings up the on-screen keyboard.
+    // Remote keys: up and down move to the control above or below (the next or previous one
+    // in a form), Select brings up the on-screen keyboard.
     function handleKey(event) {
-        if (event.key === Qt.Key_Down) {
-            moveFocus(true)
-            event.accepted = true
-        } else if (event.key === Qt.Key_Up) {
-            moveFocus(false)
+        if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
+            if (!KeyNav.move(loader.item, event.key))
+                moveFocus(event.key === Qt.Key_Down)
             event.accepted = true
         } else if (event.key === Qt.Key_Select) {
             Qt.inputMethod.show()

@@ -20,6 +20,9 @@ bool isLayer(const QQuickItem *item) {
 void collect(QQuickItem *item, QList<QQuickItem *> &out, bool root) {
     if (!item->isVisible() || !item->isEnabled() || item->opacity() <= 0)
         return;
+    // Layouts place what just became visible only before the next frame; the arrow is judged
+    // on the places the user is about to see.
+    item->ensurePolished();
     // A nested layer (an open dialog) is not part of the one below it.
     if (!root && isLayer(item))
         return;
@@ -40,8 +43,22 @@ bool inside(const QQuickItem *item, const QQuickItem *scope) {
     return false;
 }
 
+// Where a control shows: a text with a link counts by its text, not by the width it wraps in.
 QRectF sceneRect(const QQuickItem *item) {
-    return item->mapRectToScene(item->boundingRect());
+    QRectF box = item->boundingRect();
+    if (item->inherits("QQuickText")) {
+        const qreal text = item->property("contentWidth").toReal();
+        if (text > 0 && text < box.width()) {
+            const int align = item->property("effectiveHorizontalAlignment").toInt();
+            if (align & Qt::AlignHCenter)
+                box = QRectF(box.x() + (box.width() - text) / 2, box.y(), text, box.height());
+            else if (align & Qt::AlignRight)
+                box.setLeft(box.right() - text);
+            else
+                box.setWidth(text);
+        }
+    }
+    return item->mapRectToScene(box);
 }
 
 // Gap between two intervals, 0 when they overlap.
@@ -103,7 +120,7 @@ int KeyNav::nearest(const QRectF &from, const QList<QRectF> &candidates, int key
                                       : gap(from.top(), from.bottom(), c.top(), c.bottom());
         const qreal offset = vertical ? std::abs(c.center().x() - from.center().x())
                                       : std::abs(c.center().y() - from.center().y());
-        const qreal score = std::max<qreal>(0, edgeGap) + across * 4 + offset * 0.05;
+        const qreal score = std::max<qreal>(0, edgeGap) + across * 1.5 + offset * 0.05;
         if (score < bestScore) {
             bestScore = score;
             best = i;
@@ -177,6 +194,11 @@ void KeyNav::reveal(QQuickItem *item) {
     if (!item)
         return;
     for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        // A text field shows with its label and counter, not only its input.
+        if (p->property("revealWhole").toBool()) {
+            item = p;
+            continue;
+        }
         if (!p->inherits("QQuickFlickable"))
             continue;
         auto *content = p->property("contentItem").value<QQuickItem *>();
@@ -192,6 +214,9 @@ void KeyNav::reveal(QQuickItem *item) {
             target = r.top() - kRevealMargin;
         else if (r.bottom() + kRevealMargin > y + view)
             target = r.bottom() + kRevealMargin - view;
+        // Going up to a control near the top shows the top itself, headings included.
+        if (target < y && r.bottom() + kRevealMargin <= origin + view)
+            target = origin;
         target =
             std::clamp<qreal>(target, origin, origin + std::max<qreal>(0, contentHeight - view));
         if (!qFuzzyCompare(target + 1, y + 1))

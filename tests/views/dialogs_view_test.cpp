@@ -240,10 +240,15 @@ private Q_SLOTS:
         QVERIFY(notice->isVisible());
         QCOMPARE(notice->findChild<QQuickItem *>("updateNoticeText")->property("text").toString(),
                  QString("Version 2.1.0 is available. Click to download."));
+        // The page has settled its own focus before the notice takes it.
+        QTRY_VERIFY(m_view->activeFocusItem() &&
+                    m_view->activeFocusItem()->objectName() == "xtreamButton");
         notice->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(notice->hasActiveFocus());
         QTest::keyClick(m_view.get(), Qt::Key_Select);
         QVERIFY(m_launcher.opened.isEmpty());
         notice->setProperty("url", "https://dl.example.net/setup.exe");
+        QVERIFY(notice->hasActiveFocus());
         QTest::keyClick(m_view.get(), Qt::Key_Select);
         QCOMPARE(m_launcher.opened, QList<QUrl>{QUrl("https://dl.example.net/setup.exe")});
         notice->setProperty("version", "");
