@@ -41,8 +41,11 @@ Page {
     function handleKey(event) {
         const focused = root.Window.activeFocusItem
         const view = navigatorView.topView()
-        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down
-                || event.key === Qt.Key_Left || event.key === Qt.Key_Right) {
+        const sideways = event.key === Qt.Key_Left || event.key === Qt.Key_Right
+        // In a text field the side arrows move the cursor, even past its ends.
+        if (sideways && KeyNav.editsText(focused)) {
+            event.accepted = true
+        } else if (sideways || event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
             event.accepted = focused && focused !== root && focused.visible
                     ? KeyNav.move(focused, event.key) : KeyNav.focusFirst(view)
         } else if (KeyNav.activates(event.key)) {

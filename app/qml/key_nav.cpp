@@ -45,8 +45,9 @@ bool inside(const QQuickItem *item, const QQuickItem *scope) {
 
 // Where a control shows: a text with a link counts by its text, not by the width it wraps in.
 QRectF sceneRect(const QQuickItem *item) {
-    QRectF box = item->boundingRect();
-    if (item->inherits("QQuickText")) {
+    // The item's own box: a text input's bounding rectangle is only its text.
+    QRectF box(0, 0, item->width(), item->height());
+    if (item->inherits("QQuickText") && !KeyNav::editsText(const_cast<QQuickItem *>(item))) {
         const qreal text = item->property("contentWidth").toReal();
         if (text > 0 && text < box.width()) {
             const int align = item->property("effectiveHorizontalAlignment").toInt();
@@ -204,7 +205,7 @@ void KeyNav::reveal(QQuickItem *item) {
         auto *content = p->property("contentItem").value<QQuickItem *>();
         if (!content)
             continue;
-        const QRectF r = item->mapRectToItem(content, item->boundingRect());
+        const QRectF r = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
         const qreal view = p->height();
         const qreal contentHeight = p->property("contentHeight").toReal();
         const qreal y = p->property("contentY").toReal();

@@ -170,6 +170,28 @@ private Q_SLOTS:
         QVERIFY(Store::checkPin("1357"));
     }
 
+    void pinDialogMirrorsInArabic() {
+        startApp(QSize(1280, 720));
+        QCoro::waitFor(setLang("ar"));
+        auto set = start(ParentalControl::_setPin(m_nav));
+        QTRY_VERIFY(shown(findItem(*m_view, "pinField")));
+        QQuickItem *cancel = findItem(*m_view, "pinCancel");
+        QQuickItem *save = findItem(*m_view, "pinConfirm");
+        const auto centreX = [](QQuickItem *item) {
+            return item->mapToScene({item->width() / 2, 0}).x();
+        };
+        QTRY_VERIFY(centreX(save) < centreX(cancel));
+        keys("1234");
+        QTest::keyClick(m_view.get(), Qt::Key_Down);
+        QTRY_VERIFY(cancel->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_Left);
+        QTRY_VERIFY(save->hasActiveFocus());
+        shot("pin-new-ar");
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(set.done());
+        QVERIFY(Store::checkPin("1234"));
+    }
+
     void lockedCategoriesByKeyboard() {
         test::FakeXtreamPanel panel;
         auto source = std::make_shared<XtreamAccount>(panel.address(), panel.user, panel.pass);

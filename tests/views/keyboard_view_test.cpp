@@ -150,6 +150,9 @@ private Q_SLOTS:
         QTest::keyClick(m_view.get(), Qt::Key_B);
         press(Qt::Key_Backspace);
         QCOMPARE(login->property("name").toString(), QString("a"));
+        press(Qt::Key_Left);
+        press(Qt::Key_Left);
+        QVERIFY(input(*m_view, "fName")->hasActiveFocus());
         QVERIFY(login->formShown());
         press(Qt::Key_Up);
         press(Qt::Key(back));
