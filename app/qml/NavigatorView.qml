@@ -20,11 +20,17 @@ Item {
         return stack.currentItem
     }
 
+    // Gives the focus back to the control that had it, unless another page or dialog has
+    // come up on top meanwhile.
     function restoreFocus(previous) {
-        if (previous && previous.visible && previous.enabled)
+        const top = topView()
+        let inside = false
+        for (let p = previous; p && !inside; p = p.parent)
+            inside = p === top
+        if (inside && previous.visible && previous.enabled)
             previous.forceActiveFocus(Qt.TabFocusReason)
         else
-            KeyNav.focusFirst(topView())
+            KeyNav.focusFirst(top)
     }
 
     StackView {

@@ -9,7 +9,7 @@ DialogFrame {
     property UpdateDialog screen
     readonly property bool ready: screen !== null
 
-    title: ready ? I18n.tr("Version", AppState.lang) + " " + screen.version : ""
+    title: ready ? I18n.tr("Version %1", AppState.lang).arg(screen.version) : ""
     preferredWidth: 520
     onDismissed: screen.later()
 
