@@ -205,6 +205,33 @@ private Q_SLOTS:
         QTRY_COMPARE(focusName(*m_view), QString("addPlaylistButton"));
     }
 
+    void termsLinkByKeyboard() {
+        QString terms = "Terms & Conditions\nLast updated 1 May 2026\n";
+        for (int i = 1; i <= 12; ++i)
+            terms += QString("%1. SECTION %1\nA paragraph of the terms.\n").arg(i);
+        m_vendor->setLegalPage("terms", "Terms", terms);
+        startApp(QSize(800, 400));
+        QTRY_COMPARE(focusName(*m_view), QString("xtreamButton"));
+        for (int i = 0; i < 4 && focusName(*m_view) != "agreeLine"; ++i)
+            press(Qt::Key_Down);
+        QCOMPARE(focusName(*m_view), QString("agreeLine"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(shown(findItem(*m_view, "legalBack")));
+        QTRY_VERIFY(!findItem(*m_view, "pageStack")->property("busy").toBool());
+        // The text has the focus and scrolls with the arrows.
+        QQuickItem *scroller = nullptr;
+        QTRY_VERIFY(shown(scroller = findItem(*m_view, "legalScroller")));
+        QTRY_VERIFY(scroller->hasActiveFocus());
+        auto *flick = scroller->property("contentItem").value<QQuickItem *>();
+        QTRY_VERIFY(flick->property("contentHeight").toReal() > flick->height());
+        press(Qt::Key_Down);
+        QVERIFY(flick->property("contentY").toReal() > 0);
+        shot("terms-800x400");
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!findItem(*m_view, "legalBack"));
+        QTRY_COMPARE(focusName(*m_view), QString("agreeLine"));
+    }
+
     void windowHasAReadableMinimum() {
         startApp(QSize(300, 200));
         QCOMPARE(m_view->minimumSize(), kMinimumWindowSize);

@@ -8,6 +8,8 @@ Label {
 
     property Navigator navigator
 
+    objectName: "agreeLine"
+
     function escaped(text) {
         return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
     }
