@@ -24,7 +24,7 @@ ZELTO_DEMO_PACKAGES=(
 )
 ZELTO_TEST_PACKAGES=(
     xvfb xauth x11-utils mesa-utils libgl1-mesa-dri ffmpeg dbus-x11 libsecret-tools imagemagick
-    openssl
+    openssl python3
 )
 
 # Installs whichever of the given Debian packages are missing; nothing when all are present.

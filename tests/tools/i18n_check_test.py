@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""The translation checker on a small tree: what it takes as looked-up text, and what it reports."""
+
+import ast
+import os
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+import xml.etree.ElementTree as ET
+
+CHECKER = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
+    os.path.dirname(__file__), "..", "..", "scripts", "i18n-check")
+
+CPP = r'''
+#include "i18n.h"
+// tr("commented out")
+/* tr("also commented out") */
+const QString kGone = QStringLiteral("Gone for good");
+inline constexpr char kBound[] = QT_TRANSLATE_NOOP("zelto", "Too \"long\" line");
+#define LABEL tr("in a directive")
+void f(bool live, const QString &kind) {
+    show(tr(QStringLiteral("Split over "
+                           "two lines")));
+    show(zelto::tr(live ? QStringLiteral("Caf\u00e9") : QStringLiteral("Tab\there")));
+    show(tr(kind == QLatin1String("live") ? kGone : QString()));
+    show(tr(kGone));
+    show(tr(format(QStringLiteral("not a key"))));
+    show(tr(u8R"(Raw "quoted")"));
+    show(tr(QStringLiteral("%n hours")));
+    other.tr("a member of something else");
+}
+'''
+
+QML = r'''
+import QtQuick
+Item {
+    property var model: [{ key: QT_TRANSLATE_NOOP("zelto", "From a model") }]
+    Tx { source: "Label \u2019one\u2019" }
+    Label { source: "not looked up"; text: I18n.tr(
+            "Multi-line call", AppState.lang) }
+    Tx {
+        id: t
+        source: root.busy ? "Busy"
+                          : "Idle"
+        Rectangle { source: "nested, not a Tx" }
+    }
+    Label { text: I18n.tr(mode === "quiet" ? "Quiet" : "Loud", AppState.lang) }
+    Label { text: I18n.tr("Version " + version, AppState.lang) }
+}
+'''
+
+FOUND = {"Gone for good", 'Too "long" line', "Split over two lines", "Café", "Tab\there",
+         'Raw "quoted"', "%n hours", "From a model", "Label \u2019one\u2019", "Multi-line call",
+         "Busy", "Idle", "Quiet", "Loud"}
+
+
+def ts(lang, messages):
+    body = "".join(messages)
+    return (f'<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n'
+            f'<TS version="2.1" language="{lang}">\n<context>\n    <name>zelto</name>\n'
+            f'{body}</context>\n</TS>\n')
+
+
+def message(source, translation):
+    from xml.sax.saxutils import escape
+    return (f"    <message>\n        <source>{escape(source)}</source>\n"
+            f"        <translation>{escape(translation)}</translation>\n    </message>\n")
+
+
+class I18nCheckTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.root = self.dir.name
+        os.makedirs(os.path.join(self.root, "app", "i18n"))
+        os.makedirs(os.path.join(self.root, "app", "qml"))
+        with open(os.path.join(self.root, "app", "screen.cpp"), "w", encoding="utf-8") as f:
+            f.write(CPP)
+        with open(os.path.join(self.root, "app", "qml", "View.qml"), "w", encoding="utf-8") as f:
+            f.write(QML)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def write_ts(self, lang, messages):
+        with open(os.path.join(self.root, "app", "i18n", lang + ".ts"), "w",
+                  encoding="utf-8") as f:
+            f.write(ts(lang, messages))
+
+    def run_checker(self, *args):
+        return subprocess.run([sys.executable, CHECKER, "--root", self.root, *args],
+                              capture_output=True, text=True, encoding="utf-8")
+
+    def test_finds_exactly_the_looked_up_texts(self):
+        for lang in ("ar", "fr", "es"):
+            self.write_ts(lang, [])
+        listed = self.run_checker("--list")
+        self.assertEqual(listed.returncode, 1)
+        found = set()
+        for line in listed.stdout.splitlines():
+            if line.startswith("app/"):
+                found.add(ast.literal_eval(line.split(": ", 1)[1]))
+        self.assertEqual(found, FOUND)
+        self.assertIn("View.qml:15: a looked-up text is joined", listed.stderr)
+
+    def test_reports_missing_texts_as_blocks_to_paste(self):
+        plain = sorted(FOUND - {"%n hours", "Busy"})
+        done = [message(text, "x " + text) for text in plain]
+        self.write_ts("fr", done + [
+            message("Busy", ""),  # empty: still untranslated
+            '    <message numerus="yes">\n        <source>%n hours</source>\n'
+            '        <translation><numerusform>%n heure</numerusform>'
+            '<numerusform>%n heures</numerusform></translation>\n    </message>\n',
+            message("No code uses this", "Rien")])
+        self.write_ts("es", done + [message("Busy", "Ocupado"),
+                                    message("%n hours", "horas")])  # not numerus
+        self.write_ts("ar", [m for m in done if "Multi-line" not in m] + [
+            message("Busy", "مشغول"),
+            '    <message numerus="yes">\n        <source>%n hours</source>\n'
+            '        <translation>' + "<numerusform>ساعات %n</numerusform>" * 6 +
+            '</translation>\n    </message>\n'])
+
+        result = self.run_checker("--unused")
+        self.assertEqual(result.returncode, 1, result.stdout)
+        missing, unused = {}, {}
+        for part in result.stdout.split("<!-- app/i18n/")[1:]:
+            header, body = part.split("-->", 1)
+            (missing if "without a translation" in header else unused)[part[:2]] = body
+        self.assertEqual(set(missing), {"ar", "fr", "es"})
+        self.assertEqual(list(unused), ["fr"])
+        self.assertIn("No code uses this", unused["fr"])
+
+        def blocks(lang):
+            root = ET.fromstring("<TS>" + missing[lang] + "</TS>")
+            return {m.findtext("source"): m for m in root.iter("message")}
+
+        self.assertEqual(set(blocks("fr")), {"Busy"})
+        es = blocks("es")
+        self.assertEqual(set(es), {"%n hours"})
+        self.assertEqual(es["%n hours"].get("numerus"), "yes")
+        self.assertEqual(len(es["%n hours"].findall("translation/numerusform")), 2)
+        self.assertEqual(set(blocks("ar")), {"Multi-line call"})
+
+        for lang in ("fr", "es"):
+            self.write_ts(lang, [message(text, text) for text in FOUND if text != "%n hours"] + [
+                '    <message numerus="yes">\n        <source>%n hours</source>\n'
+                '        <translation><numerusform>%n h</numerusform>'
+                '<numerusform>%n h</numerusform></translation>\n    </message>\n'])
+        self.write_ts("ar", [message(text, text) for text in FOUND if text != "%n hours"] + [
+            '    <message numerus="yes">\n        <source>%n hours</source>\n'
+            '        <translation>' + "<numerusform>%n س</numerusform>" * 6 +
+            '</translation>\n    </message>\n'])
+        self.assertEqual(self.run_checker().returncode, 0)
+        # A translation that drops a placeholder is as good as missing.
+        self.write_ts("es", [message(text, text) for text in FOUND if text != "%n hours"] + [
+            '    <message numerus="yes">\n        <source>%n hours</source>\n'
+            '        <translation><numerusform>una hora</numerusform>'
+            '<numerusform>%n horas</numerusform></translation>\n    </message>\n'])
+        dropped = self.run_checker()
+        self.assertEqual(dropped.returncode, 1)
+        self.assertIn("placeholders", dropped.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
