@@ -511,5 +511,209 @@
         <source>DELETE</source>
         <translation>حذف</translation>
     </message>
+    <message>
+        <source>This stream's address is not supported: it does not use a network protocol</source>
+        <translation>عنوان هذا البث غير مدعوم: لا يستخدم بروتوكول شبكة</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>رجوع</translation>
+    </message>
+    <message>
+        <source>Version %1 is available. Click to download.</source>
+        <translation>الإصدار %1 متوفر. انقر للتنزيل.</translation>
+    </message>
+    <message>
+        <source>Go to %1 and enter</source>
+        <translation>انتقل إلى %1 وأدخل</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>تم النسخ</translation>
+    </message>
+    <message>
+        <source>Fill in server, username and password</source>
+        <translation>أدخل الخادم واسم المستخدم وكلمة المرور</translation>
+    </message>
+    <message>
+        <source>Enter the full M3U link (http://...)</source>
+        <translation>أدخل رابط M3U كاملًا (http://...)</translation>
+    </message>
+    <message>
+        <source>No channels found in this link</source>
+        <translation>لم يتم العثور على قنوات في هذا الرابط</translation>
+    </message>
+    <message>
+        <source>The demo is not available right now. Check your internet and try again.</source>
+        <translation>العرض التجريبي غير متاح حاليًا. تحقّق من اتصالك بالإنترنت وحاول مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>Wrong PIN</source>
+        <translation>رمز PIN غير صحيح</translation>
+    </message>
+    <message>
+        <source>Current PIN</source>
+        <translation>رمز PIN الحالي</translation>
+    </message>
+    <message>
+        <source>Enter PIN to remove</source>
+        <translation>أدخل رمز PIN لإزالته</translation>
+    </message>
+    <message>
+        <source>Enter PIN</source>
+        <translation>أدخل رمز PIN</translation>
+    </message>
+    <message>
+        <source>This download address cannot be opened.</source>
+        <translation>يتعذّر فتح عنوان التنزيل هذا.</translation>
+    </message>
+    <message>
+        <source>No categories to show</source>
+        <translation>لا توجد فئات لعرضها</translation>
+    </message>
+    <message>
+        <source>Device ID</source>
+        <translation>معرّف الجهاز</translation>
+    </message>
+    <message>
+        <source>Device Key</source>
+        <translation>مفتاح الجهاز</translation>
+    </message>
+    <message>
+        <source>This device key was set by another install. Ask support to reset it.</source>
+        <translation>عُيّن مفتاح الجهاز هذا من تثبيت آخر. اطلب من الدعم إعادة تعيينه.</translation>
+    </message>
+    <message>
+        <source>Name (optional)</source>
+        <translation>الاسم (اختياري)</translation>
+    </message>
+    <message>
+        <source>Server URL (http://host:port)</source>
+        <translation>عنوان الخادم (http://host:port)</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>اسم المستخدم</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>كلمة المرور</translation>
+    </message>
+    <message>
+        <source>M3U / M3U8 link</source>
+        <translation>رابط M3U / M3U8</translation>
+    </message>
+    <message>
+        <source>PIN</source>
+        <translation>رمز PIN</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>الإصدار %1</translation>
+    </message>
+    <message>
+        <source>A new version is available.</source>
+        <translation>يتوفر إصدار جديد.</translation>
+    </message>
+    <message>
+        <source>The server did not answer in time: check the address and your connection</source>
+        <translation>لم يستجب الخادم في الوقت المحدد: تحقّق من العنوان ومن اتصالك</translation>
+    </message>
+    <message>
+        <source>The server stopped sending the answer: try again</source>
+        <translation>توقّف الخادم عن إرسال الرد: حاول مرة أخرى</translation>
+    </message>
+    <message>
+        <source>Server not found: check the address</source>
+        <translation>لم يتم العثور على الخادم: تحقّق من العنوان</translation>
+    </message>
+    <message>
+        <source>Connection refused: check the address and port</source>
+        <translation>تم رفض الاتصال: تحقّق من العنوان والمنفذ</translation>
+    </message>
+    <message>
+        <source>The secure connection failed: check the address (http or https)</source>
+        <translation>فشل الاتصال الآمن: تحقّق من العنوان (http أو https)</translation>
+    </message>
+    <message>
+        <source>The server closed the connection before the answer was complete: try again</source>
+        <translation>أغلق الخادم الاتصال قبل اكتمال الرد: حاول مرة أخرى</translation>
+    </message>
+    <message>
+        <source>The server redirected too many times: check the address</source>
+        <translation>أعاد الخادم التوجيه مرات كثيرة جدًا: تحقّق من العنوان</translation>
+    </message>
+    <message>
+        <source>The server redirected to an address that is not allowed: check the address</source>
+        <translation>أعاد الخادم التوجيه إلى عنوان غير مسموح به: تحقّق من العنوان</translation>
+    </message>
+    <message>
+        <source>The address is not supported: use an http or https address</source>
+        <translation>العنوان غير مدعوم: استخدم عنوان http أو https</translation>
+    </message>
+    <message>
+        <source>The server's answer is not valid HTTP: check the address and port</source>
+        <translation>رد الخادم ليس HTTP صالحًا: تحقّق من العنوان والمنفذ</translation>
+    </message>
+    <message>
+        <source>The server's answer could not be decoded: try again</source>
+        <translation>تعذّر فك ترميز رد الخادم: حاول مرة أخرى</translation>
+    </message>
+    <message>
+        <source>The answer is larger than 2 GB and cannot be loaded</source>
+        <translation>حجم الرد أكبر من 2 GB ولا يمكن تحميله</translation>
+    </message>
+    <message>
+        <source>The answer is not valid UTF-8 text</source>
+        <translation>الرد ليس نصًا صالحًا بترميز UTF-8</translation>
+    </message>
+    <message>
+        <source>The proxy server failed: check your proxy settings</source>
+        <translation>فشل الخادم الوكيل: تحقّق من إعدادات الوكيل</translation>
+    </message>
+    <message>
+        <source>The connection failed: check your connection and try again</source>
+        <translation>فشل الاتصال: تحقّق من اتصالك وحاول مرة أخرى</translation>
+    </message>
+    <message>
+        <source>The file cannot be read</source>
+        <translation>يتعذّر قراءة الملف</translation>
+    </message>
+    <message>
+        <source>Not enough memory to load this list</source>
+        <translation>لا توجد ذاكرة كافية لتحميل هذه القائمة</translation>
+    </message>
+    <message>
+        <source>The load was cancelled</source>
+        <translation>تم إلغاء التحميل</translation>
+    </message>
+    <message>
+        <source>Could not reach the server. Check your internet and try again.</source>
+        <translation>تعذّر الوصول إلى الخادم. تحقّق من اتصالك بالإنترنت وحاول مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>The playlist has a line longer than 1 MiB</source>
+        <translation>تحتوي قائمة التشغيل على سطر أطول من 1 MiB</translation>
+    </message>
+    <message>
+        <source>The list has an entry larger than 16 MiB</source>
+        <translation>تحتوي القائمة على عنصر أكبر من 16 MiB</translation>
+    </message>
+    <message>
+        <source>The list has more than 5,000,000 entries</source>
+        <translation>تحتوي القائمة على أكثر من 5,000,000 عنصر</translation>
+    </message>
+    <message>
+        <source>The answer is not valid JSON</source>
+        <translation>الرد ليس JSON صالحًا</translation>
+    </message>
+    <message>
+        <source>Wrong username or password</source>
+        <translation>اسم المستخدم أو كلمة المرور غير صحيحة</translation>
+    </message>
+    <message>
+        <source>This subscription is expired</source>
+        <translation>انتهت صلاحية هذا الاشتراك</translation>
+    </message>
 </context>
 </TS>

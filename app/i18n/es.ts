@@ -511,5 +511,209 @@
         <source>DELETE</source>
         <translation>ELIMINAR</translation>
     </message>
+    <message>
+        <source>This stream's address is not supported: it does not use a network protocol</source>
+        <translation>La dirección de esta emisión no es compatible: no usa un protocolo de red</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Atrás</translation>
+    </message>
+    <message>
+        <source>Version %1 is available. Click to download.</source>
+        <translation>La versión %1 está disponible. Haz clic para descargarla.</translation>
+    </message>
+    <message>
+        <source>Go to %1 and enter</source>
+        <translation>Ve a %1 e introduce</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>Copiado</translation>
+    </message>
+    <message>
+        <source>Fill in server, username and password</source>
+        <translation>Rellena el servidor, el usuario y la contraseña</translation>
+    </message>
+    <message>
+        <source>Enter the full M3U link (http://...)</source>
+        <translation>Introduce el enlace M3U completo (http://...)</translation>
+    </message>
+    <message>
+        <source>No channels found in this link</source>
+        <translation>No se han encontrado canales en este enlace</translation>
+    </message>
+    <message>
+        <source>The demo is not available right now. Check your internet and try again.</source>
+        <translation>La demo no está disponible en este momento. Comprueba tu conexión a Internet e inténtalo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Wrong PIN</source>
+        <translation>PIN incorrecto</translation>
+    </message>
+    <message>
+        <source>Current PIN</source>
+        <translation>PIN actual</translation>
+    </message>
+    <message>
+        <source>Enter PIN to remove</source>
+        <translation>Introduce el PIN para quitarlo</translation>
+    </message>
+    <message>
+        <source>Enter PIN</source>
+        <translation>Introduce el PIN</translation>
+    </message>
+    <message>
+        <source>This download address cannot be opened.</source>
+        <translation>No se puede abrir esta dirección de descarga.</translation>
+    </message>
+    <message>
+        <source>No categories to show</source>
+        <translation>No hay categorías que mostrar</translation>
+    </message>
+    <message>
+        <source>Device ID</source>
+        <translation>ID del dispositivo</translation>
+    </message>
+    <message>
+        <source>Device Key</source>
+        <translation>Clave del dispositivo</translation>
+    </message>
+    <message>
+        <source>This device key was set by another install. Ask support to reset it.</source>
+        <translation>Otra instalación estableció esta clave de dispositivo. Pide al soporte que la restablezca.</translation>
+    </message>
+    <message>
+        <source>Name (optional)</source>
+        <translation>Nombre (opcional)</translation>
+    </message>
+    <message>
+        <source>Server URL (http://host:port)</source>
+        <translation>URL del servidor (http://host:puerto)</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Usuario</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Contraseña</translation>
+    </message>
+    <message>
+        <source>M3U / M3U8 link</source>
+        <translation>Enlace M3U / M3U8</translation>
+    </message>
+    <message>
+        <source>PIN</source>
+        <translation>PIN</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Versión %1</translation>
+    </message>
+    <message>
+        <source>A new version is available.</source>
+        <translation>Hay una nueva versión disponible.</translation>
+    </message>
+    <message>
+        <source>The server did not answer in time: check the address and your connection</source>
+        <translation>El servidor no ha respondido a tiempo: comprueba la dirección y tu conexión</translation>
+    </message>
+    <message>
+        <source>The server stopped sending the answer: try again</source>
+        <translation>El servidor ha dejado de enviar la respuesta: inténtalo de nuevo</translation>
+    </message>
+    <message>
+        <source>Server not found: check the address</source>
+        <translation>No se encuentra el servidor: comprueba la dirección</translation>
+    </message>
+    <message>
+        <source>Connection refused: check the address and port</source>
+        <translation>Conexión rechazada: comprueba la dirección y el puerto</translation>
+    </message>
+    <message>
+        <source>The secure connection failed: check the address (http or https)</source>
+        <translation>La conexión segura ha fallado: comprueba la dirección (http o https)</translation>
+    </message>
+    <message>
+        <source>The server closed the connection before the answer was complete: try again</source>
+        <translation>El servidor cerró la conexión antes de completar la respuesta: inténtalo de nuevo</translation>
+    </message>
+    <message>
+        <source>The server redirected too many times: check the address</source>
+        <translation>El servidor ha redirigido demasiadas veces: comprueba la dirección</translation>
+    </message>
+    <message>
+        <source>The server redirected to an address that is not allowed: check the address</source>
+        <translation>El servidor ha redirigido a una dirección no permitida: comprueba la dirección</translation>
+    </message>
+    <message>
+        <source>The address is not supported: use an http or https address</source>
+        <translation>La dirección no es compatible: usa una dirección http o https</translation>
+    </message>
+    <message>
+        <source>The server's answer is not valid HTTP: check the address and port</source>
+        <translation>La respuesta del servidor no es HTTP válido: comprueba la dirección y el puerto</translation>
+    </message>
+    <message>
+        <source>The server's answer could not be decoded: try again</source>
+        <translation>No se ha podido descodificar la respuesta del servidor: inténtalo de nuevo</translation>
+    </message>
+    <message>
+        <source>The answer is larger than 2 GB and cannot be loaded</source>
+        <translation>La respuesta supera los 2 GB y no se puede cargar</translation>
+    </message>
+    <message>
+        <source>The answer is not valid UTF-8 text</source>
+        <translation>La respuesta no es un texto UTF-8 válido</translation>
+    </message>
+    <message>
+        <source>The proxy server failed: check your proxy settings</source>
+        <translation>El servidor proxy ha fallado: comprueba los ajustes del proxy</translation>
+    </message>
+    <message>
+        <source>The connection failed: check your connection and try again</source>
+        <translation>La conexión ha fallado: comprueba tu conexión e inténtalo de nuevo</translation>
+    </message>
+    <message>
+        <source>The file cannot be read</source>
+        <translation>No se puede leer el archivo</translation>
+    </message>
+    <message>
+        <source>Not enough memory to load this list</source>
+        <translation>No hay memoria suficiente para cargar esta lista</translation>
+    </message>
+    <message>
+        <source>The load was cancelled</source>
+        <translation>Se ha cancelado la carga</translation>
+    </message>
+    <message>
+        <source>Could not reach the server. Check your internet and try again.</source>
+        <translation>No se ha podido conectar con el servidor. Comprueba tu conexión a Internet e inténtalo de nuevo.</translation>
+    </message>
+    <message>
+        <source>The playlist has a line longer than 1 MiB</source>
+        <translation>La lista de reproducción tiene una línea de más de 1 MiB</translation>
+    </message>
+    <message>
+        <source>The list has an entry larger than 16 MiB</source>
+        <translation>La lista tiene una entrada de más de 16 MiB</translation>
+    </message>
+    <message>
+        <source>The list has more than 5,000,000 entries</source>
+        <translation>La lista tiene más de 5.000.000 de entradas</translation>
+    </message>
+    <message>
+        <source>The answer is not valid JSON</source>
+        <translation>La respuesta no es un JSON válido</translation>
+    </message>
+    <message>
+        <source>Wrong username or password</source>
+        <translation>Usuario o contraseña incorrectos</translation>
+    </message>
+    <message>
+        <source>This subscription is expired</source>
+        <translation>Esta suscripción ha caducado</translation>
+    </message>
 </context>
 </TS>

@@ -511,5 +511,209 @@
         <source>DELETE</source>
         <translation>SUPPRIMER</translation>
     </message>
+    <message>
+        <source>This stream's address is not supported: it does not use a network protocol</source>
+        <translation>L'adresse de ce flux n'est pas prise en charge : elle n'utilise pas de protocole réseau</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Version %1 is available. Click to download.</source>
+        <translation>La version %1 est disponible. Cliquez pour la télécharger.</translation>
+    </message>
+    <message>
+        <source>Go to %1 and enter</source>
+        <translation>Allez sur %1 et saisissez</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>Copié</translation>
+    </message>
+    <message>
+        <source>Fill in server, username and password</source>
+        <translation>Renseignez le serveur, le nom d'utilisateur et le mot de passe</translation>
+    </message>
+    <message>
+        <source>Enter the full M3U link (http://...)</source>
+        <translation>Saisissez le lien M3U complet (http://...)</translation>
+    </message>
+    <message>
+        <source>No channels found in this link</source>
+        <translation>Aucune chaîne trouvée dans ce lien</translation>
+    </message>
+    <message>
+        <source>The demo is not available right now. Check your internet and try again.</source>
+        <translation>La démo n'est pas disponible pour le moment. Vérifiez votre connexion Internet et réessayez.</translation>
+    </message>
+    <message>
+        <source>Wrong PIN</source>
+        <translation>Code PIN incorrect</translation>
+    </message>
+    <message>
+        <source>Current PIN</source>
+        <translation>Code PIN actuel</translation>
+    </message>
+    <message>
+        <source>Enter PIN to remove</source>
+        <translation>Saisissez le code PIN pour le supprimer</translation>
+    </message>
+    <message>
+        <source>Enter PIN</source>
+        <translation>Saisissez le code PIN</translation>
+    </message>
+    <message>
+        <source>This download address cannot be opened.</source>
+        <translation>Impossible d'ouvrir cette adresse de téléchargement.</translation>
+    </message>
+    <message>
+        <source>No categories to show</source>
+        <translation>Aucune catégorie à afficher</translation>
+    </message>
+    <message>
+        <source>Device ID</source>
+        <translation>Identifiant de l'appareil</translation>
+    </message>
+    <message>
+        <source>Device Key</source>
+        <translation>Clé de l'appareil</translation>
+    </message>
+    <message>
+        <source>This device key was set by another install. Ask support to reset it.</source>
+        <translation>Cette clé d'appareil a été définie par une autre installation. Demandez à l'assistance de la réinitialiser.</translation>
+    </message>
+    <message>
+        <source>Name (optional)</source>
+        <translation>Nom (facultatif)</translation>
+    </message>
+    <message>
+        <source>Server URL (http://host:port)</source>
+        <translation>URL du serveur (http://hôte:port)</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Nom d'utilisateur</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
+    </message>
+    <message>
+        <source>M3U / M3U8 link</source>
+        <translation>Lien M3U / M3U8</translation>
+    </message>
+    <message>
+        <source>PIN</source>
+        <translation>Code PIN</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>A new version is available.</source>
+        <translation>Une nouvelle version est disponible.</translation>
+    </message>
+    <message>
+        <source>The server did not answer in time: check the address and your connection</source>
+        <translation>Le serveur n'a pas répondu à temps : vérifiez l'adresse et votre connexion</translation>
+    </message>
+    <message>
+        <source>The server stopped sending the answer: try again</source>
+        <translation>Le serveur a cessé d'envoyer sa réponse : réessayez</translation>
+    </message>
+    <message>
+        <source>Server not found: check the address</source>
+        <translation>Serveur introuvable : vérifiez l'adresse</translation>
+    </message>
+    <message>
+        <source>Connection refused: check the address and port</source>
+        <translation>Connexion refusée : vérifiez l'adresse et le port</translation>
+    </message>
+    <message>
+        <source>The secure connection failed: check the address (http or https)</source>
+        <translation>La connexion sécurisée a échoué : vérifiez l'adresse (http ou https)</translation>
+    </message>
+    <message>
+        <source>The server closed the connection before the answer was complete: try again</source>
+        <translation>Le serveur a fermé la connexion avant la fin de la réponse : réessayez</translation>
+    </message>
+    <message>
+        <source>The server redirected too many times: check the address</source>
+        <translation>Le serveur a effectué trop de redirections : vérifiez l'adresse</translation>
+    </message>
+    <message>
+        <source>The server redirected to an address that is not allowed: check the address</source>
+        <translation>Le serveur a redirigé vers une adresse non autorisée : vérifiez l'adresse</translation>
+    </message>
+    <message>
+        <source>The address is not supported: use an http or https address</source>
+        <translation>Cette adresse n'est pas prise en charge : utilisez une adresse http ou https</translation>
+    </message>
+    <message>
+        <source>The server's answer is not valid HTTP: check the address and port</source>
+        <translation>La réponse du serveur n'est pas du HTTP valide : vérifiez l'adresse et le port</translation>
+    </message>
+    <message>
+        <source>The server's answer could not be decoded: try again</source>
+        <translation>Impossible de décoder la réponse du serveur : réessayez</translation>
+    </message>
+    <message>
+        <source>The answer is larger than 2 GB and cannot be loaded</source>
+        <translation>La réponse dépasse 2 Go et ne peut pas être chargée</translation>
+    </message>
+    <message>
+        <source>The answer is not valid UTF-8 text</source>
+        <translation>La réponse n'est pas un texte UTF-8 valide</translation>
+    </message>
+    <message>
+        <source>The proxy server failed: check your proxy settings</source>
+        <translation>Le serveur proxy a échoué : vérifiez vos paramètres de proxy</translation>
+    </message>
+    <message>
+        <source>The connection failed: check your connection and try again</source>
+        <translation>La connexion a échoué : vérifiez votre connexion et réessayez</translation>
+    </message>
+    <message>
+        <source>The file cannot be read</source>
+        <translation>Impossible de lire le fichier</translation>
+    </message>
+    <message>
+        <source>Not enough memory to load this list</source>
+        <translation>Mémoire insuffisante pour charger cette liste</translation>
+    </message>
+    <message>
+        <source>The load was cancelled</source>
+        <translation>Le chargement a été annulé</translation>
+    </message>
+    <message>
+        <source>Could not reach the server. Check your internet and try again.</source>
+        <translation>Impossible de joindre le serveur. Vérifiez votre connexion Internet et réessayez.</translation>
+    </message>
+    <message>
+        <source>The playlist has a line longer than 1 MiB</source>
+        <translation>La liste de lecture contient une ligne de plus de 1 Mio</translation>
+    </message>
+    <message>
+        <source>The list has an entry larger than 16 MiB</source>
+        <translation>La liste contient une entrée de plus de 16 Mio</translation>
+    </message>
+    <message>
+        <source>The list has more than 5,000,000 entries</source>
+        <translation>La liste contient plus de 5 000 000 d'entrées</translation>
+    </message>
+    <message>
+        <source>The answer is not valid JSON</source>
+        <translation>La réponse n'est pas du JSON valide</translation>
+    </message>
+    <message>
+        <source>Wrong username or password</source>
+        <translation>Nom d'utilisateur ou mot de passe incorrect</translation>
+    </message>
+    <message>
+        <source>This subscription is expired</source>
+        <translation>Cet abonnement a expiré</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,6 @@
 #include "screens/login_screen.h"
 
+#include "i18n.h"
 #include "main.h"
 #include "screens/navigator.h"
 #include "services/device_id.h"
@@ -99,6 +100,10 @@ QString LoginScreen::qrText() const {
 }
 
 QString LoginScreen::goToLine() const {
+    return zelto::tr(QStringLiteral("Go to %1 and enter")).arg(playlistPage());
+}
+
+QString LoginScreen::playlistPage() const {
     QString page = vendorUrl(QStringLiteral("/playlist")).toString();
     for (const QLatin1String prefix : {QLatin1String("https://"), QLatin1String("http://")}) {
         if (page.startsWith(prefix)) {
@@ -106,7 +111,7 @@ QString LoginScreen::goToLine() const {
             break;
         }
     }
-    return QStringLiteral("Go to ") + page + QStringLiteral(" and enter");
+    return page;
 }
 
 void LoginScreen::setFields(const QString &name, const QString &server, const QString &username,
@@ -145,7 +150,7 @@ void LoginScreen::copy(const QString &value) {
     if (Clipboard *clipboard = platform().clipboard)
         clipboard->setText(value);
     if (m_navigator)
-        m_navigator->showMessage(QStringLiteral("Copied"), 1000);
+        m_navigator->showMessage(zelto::tr(QStringLiteral("Copied")), 1000);
 }
 
 QCoro::Task<> LoginScreen::readDevice() {
@@ -194,7 +199,7 @@ QCoro::Task<Profile> LoginScreen::profileFromForm() {
 
     if (m_xtreamMode) {
         if (m_server.trimmed().isEmpty() || m_username.trimmed().isEmpty())
-            throw LoadError(QStringLiteral("Fill in server, username and password"));
+            throw LoadError(zelto::tr(QStringLiteral("Fill in server, username and password")));
         const QString server = m_server;
         const QString user = m_username;
         const QString pass = m_password;
@@ -205,7 +210,7 @@ QCoro::Task<Profile> LoginScreen::profileFromForm() {
 
     const QString link = cleanLink(m_link);
     if (!link.startsWith(QLatin1String("http")))
-        throw LoadError(QStringLiteral("Enter the full M3U link (http://...)"));
+        throw LoadError(zelto::tr(QStringLiteral("Enter the full M3U link (http://...)")));
     if (const std::optional<Credentials> credentials = credentialsIn(link)) {
         // A link of a panel is tried as an account first; any failure leaves it a playlist.
         std::shared_ptr<XtreamAccount> account;
@@ -222,7 +227,7 @@ QCoro::Task<Profile> LoginScreen::profileFromForm() {
     }
     const int entries = co_await M3USource::test(link);
     if (entries == 0)
-        throw LoadError(QStringLiteral("No channels found in this link"));
+        throw LoadError(zelto::tr(QStringLiteral("No channels found in this link")));
     co_return Profile{id,   name, QStringLiteral("m3u"), QString(), QString(), QString(),
                       link, false};
 }
@@ -231,8 +236,8 @@ QCoro::Task<Profile> LoginScreen::demoProfile() {
     const QString link = vendorUrl(QStringLiteral("/demo/demo.m3u")).toString();
     const int entries = co_await M3USource::test(link);
     if (entries == 0)
-        throw LoadError(QStringLiteral(
-            "The demo is not available right now. Check your internet and try again."));
+        throw LoadError(zelto::tr(QStringLiteral(
+            "The demo is not available right now. Check your internet and try again.")));
     const QString demoId = QStringLiteral("demo");
     co_await Store::removeProfile(demoId);
     co_return Profile{demoId,

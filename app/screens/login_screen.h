@@ -33,7 +33,7 @@ class LoginScreen : public QObject {
     Q_PROPERTY(QString deviceKey READ deviceKey NOTIFY changed)
     Q_PROPERTY(bool keyMismatch READ keyMismatch NOTIFY changed)
     Q_PROPERTY(QString qrText READ qrText NOTIFY changed)
-    Q_PROPERTY(QString goToLine READ goToLine CONSTANT)
+    Q_PROPERTY(QString playlistPage READ playlistPage CONSTANT)
     Q_PROPERTY(QString name MEMBER m_name NOTIFY fieldsChanged)
     Q_PROPERTY(QString server MEMBER m_server NOTIFY fieldsChanged)
     Q_PROPERTY(QString username MEMBER m_username NOTIFY fieldsChanged)
@@ -63,6 +63,8 @@ public:
     // What the QR code encodes: the playlist page for this device; empty without a device ID.
     QString qrText() const;
     QString goToLine() const;
+    // The playlist page address without its scheme, for the line that leads users there.
+    QString playlistPage() const;
 
     void setFields(const QString &name, const QString &server, const QString &username,
                    const QString &password, const QString &link);

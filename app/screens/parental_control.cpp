@@ -16,7 +16,9 @@ QUrl PinDialog::viewUrl() {
 }
 
 QString PinDialog::confirmKey() const {
-    return checking() ? QStringLiteral("OK") : QStringLiteral("SAVE");
+    // The view looks the key up, so the button follows a change of language.
+    return checking() ? QStringLiteral(QT_TRANSLATE_NOOP("zelto", "OK"))
+                      : QStringLiteral(QT_TRANSLATE_NOOP("zelto", "SAVE"));
 }
 
 void PinDialog::setText(const QString &text) {
@@ -40,7 +42,7 @@ void PinDialog::confirm() {
         return;
     }
     // Attempts are never limited, so that a child's guesses cannot lock the owner out.
-    m_error = QStringLiteral("Wrong PIN");
+    m_error = QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Wrong PIN"));
     Q_EMIT errorChanged();
 }
 
@@ -123,9 +125,9 @@ QCoro::Task<> LockedCategories::load() {
         QCoro::Task<QList<Category>> (Source::*fetch)();
     };
     static const Section sections[] = {
-        {"live", "Live TV", &Source::liveCategories},
-        {"movies", "Movies", &Source::vodCategories},
-        {"series", "Series", &Source::seriesCategories},
+        {"live", QT_TRANSLATE_NOOP("zelto", "Live TV"), &Source::liveCategories},
+        {"movies", QT_TRANSLATE_NOOP("zelto", "Movies"), &Source::vodCategories},
+        {"series", QT_TRANSLATE_NOOP("zelto", "Series"), &Source::seriesCategories},
     };
     QList<LockedCategoryRows::Row> rows;
     for (const Section &section : sections) {
@@ -195,14 +197,16 @@ QCoro::Task<bool> ParentalControl::askPin(Navigator *navigator, QString title) {
 QCoro::Task<bool> ParentalControl::_setPin(Navigator *navigator) {
     QPointer<Navigator> nav(navigator);
     if (Store::hasPin()) {
-        const bool known = co_await askPin(navigator, QStringLiteral("Current PIN"));
+        const bool known =
+            co_await askPin(navigator, QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Current PIN")));
         if (!known)
             co_return false;
     }
     if (!nav)
         co_return false;
     auto *dialog =
-        new PinDialog(PinDialog::Mode::NewPin, QStringLiteral("New PIN (4 digits)"), nav);
+        new PinDialog(PinDialog::Mode::NewPin,
+                      QStringLiteral(QT_TRANSLATE_NOOP("zelto", "New PIN (4 digits)")), nav);
     const QVariant result = co_await nav->showDialog(dialog, PinDialog::viewUrl());
     const QString pin = result.typeId() == QMetaType::QString ? result.toString() : QString();
     if (pin.size() != PinDialog::kNewPinLength)
@@ -214,7 +218,8 @@ QCoro::Task<bool> ParentalControl::_setPin(Navigator *navigator) {
 QCoro::Task<bool> ParentalControl::_removePin(Navigator *navigator) {
     if (!Store::hasPin())
         co_return false;
-    const bool known = co_await askPin(navigator, QStringLiteral("Enter PIN to remove"));
+    const bool known = co_await askPin(
+        navigator, QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Enter PIN to remove")));
     if (!known)
         co_return false;
     co_await Store::setPin(QString());

@@ -148,8 +148,9 @@ public:
 
     // True at once when no PIN is set; otherwise shows the prompt and gives true only after
     // the right PIN, false when the prompt is cancelled or dismissed.
-    static QCoro::Task<bool> askPin(Navigator *navigator,
-                                    QString title = QStringLiteral("Enter PIN"));
+    static QCoro::Task<bool>
+    askPin(Navigator *navigator,
+           QString title = QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Enter PIN")));
     // Asks for the current PIN when one exists, then for a new one of four characters; gives
     // true when the PIN was stored, so that the caller redraws its entries.
     static QCoro::Task<bool> _setPin(Navigator *navigator);

@@ -59,8 +59,9 @@ QUrl LegalScreen::viewUrl() {
 }
 
 QString LegalScreen::titleKey() const {
-    return m_page == QLatin1String("privacy") ? QStringLiteral("Privacy Policy")
-                                              : QStringLiteral("Terms & Conditions");
+    return m_page == QLatin1String("privacy")
+               ? QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Privacy Policy"))
+               : QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Terms & Conditions"));
 }
 
 QString LegalScreen::address() const {

@@ -38,8 +38,8 @@ ServiceResult resultOf(const std::optional<QJsonObject> &record) {
 } // namespace
 
 const QString ServiceApi::kApplicationId = QStringLiteral("vur.aduduvudeziriviz.evurude");
-const QString ServiceApi::kUnreachable =
-    QStringLiteral("Could not reach the server. Check your internet and try again.");
+const QString ServiceApi::kUnreachable = QStringLiteral(
+    QT_TRANSLATE_NOOP("zelto", "Could not reach the server. Check your internet and try again."));
 const QByteArray ServiceApi::kUserAgent = QByteArrayLiteral("ZELTOPlayer/1.0 (windows)");
 const QByteArray ServiceApi::kPlainUserAgent = QByteArrayLiteral("ZELTOPlayer/1.0");
 

@@ -224,16 +224,16 @@ QCoro::Task<std::shared_ptr<XtreamAccount>> XtreamAccount::login(QString server,
     const std::optional<Record> object = result.answer->object();
     const auto userInfo = object ? object->find(QStringView(u"user_info")) : std::nullopt;
     if (!userInfo)
-        throw LoadError(kWrongLogin);
+        throw LoadError(tr(kWrongLogin));
     const auto info = userInfo->type == ValueType::Json
                           ? parseJsonObject(userInfo->bytes, ParseMode::Whole)
                           : std::nullopt;
     if (!info)
-        throw LoadError(kWrongLogin);
+        throw LoadError(tr(kWrongLogin));
     if (info->text(u"auth", QStringLiteral("null")) == QLatin1String("0"))
-        throw LoadError(kWrongLogin);
+        throw LoadError(tr(kWrongLogin));
     if (info->text(u"status", QStringLiteral("null")).toLower() == QLatin1String("expired"))
-        throw LoadError(kExpired);
+        throw LoadError(tr(kExpired));
     co_return account;
 }
 
@@ -281,8 +281,10 @@ XtreamAccount::GetResult XtreamAccount::_fetchJson(const QUrl &url, const Cancel
             return GetResult{std::nullopt, httpFailureText(*outcome.failure), outcome.status};
         std::optional<JsonAnswer> answer = _decodeBytes(body);
         if (!answer)
-            return GetResult{std::nullopt, QStringLiteral("The answer is not valid JSON"),
-                             outcome.status};
+            return GetResult{
+                std::nullopt,
+                QStringLiteral(QT_TRANSLATE_NOOP("zelto", "The answer is not valid JSON")),
+                outcome.status};
         return GetResult{std::move(answer), std::nullopt, outcome.status};
     } catch (const std::bad_alloc &) {
         return GetResult{std::nullopt, httpFailureText(HttpFailure::OutOfMemory), 0};

@@ -205,6 +205,26 @@ private Q_SLOTS:
         QTRY_VERIFY(input("fM3u")->hasActiveFocus());
     }
 
+    void setupPageFollowsTheLanguage() {
+        startApp();
+        QQuickItem *goTo = nullptr;
+        QTRY_VERIFY(shown(goTo = findItem(*m_view, "goToLine")));
+        QVERIFY(textOf(goTo).startsWith("Go to "));
+        QVERIFY(textOf(goTo).endsWith("/playlist and enter"));
+        QMetaObject::invokeMethod(findItem(*m_view, "xtreamButton"), "clicked");
+        QQuickItem *user = nullptr;
+        QTRY_VERIFY(shown(user = findItem(*m_view, "fUser")));
+        QCOMPARE(user->property("label").toString(), QString("Username"));
+
+        QCoro::waitFor(setLang("es"));
+        QCOMPARE(user->property("label").toString(), QString("Usuario"));
+        QCOMPARE(findItem(*m_view, "fServer")->property("label").toString(),
+                 QString("URL del servidor (http://host:puerto)"));
+        QCOMPARE(findItem(*m_view, "fPass")->property("label").toString(), QString("Contraseña"));
+        QVERIFY(textOf(goTo).startsWith("Ve a "));
+        QVERIFY(textOf(goTo).endsWith("/playlist e introduce"));
+    }
+
     void shortMessagesAppearAtTheBottom() {
         startApp();
         auto *navigator = m_view->rootObject()->property("navigator").value<Navigator *>();

@@ -107,7 +107,8 @@ Page {
         }
         Label {
             visible: text !== ""
-            text: root.screen ? root.screen.message : ""
+            // A service message the table lacks is shown as it came.
+            text: root.screen ? I18n.tr(root.screen.message, AppState.lang) : ""
             color: Theme.mutedText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

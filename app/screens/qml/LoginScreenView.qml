@@ -197,7 +197,10 @@ Item {
                             horizontalAlignment: Text.AlignLeft
                         }
                         Label {
-                            text: root.ready ? root.screen.goToLine : ""
+                            objectName: "goToLine"
+                            text: root.ready
+                                  ? I18n.tr("Go to %1 and enter", AppState.lang).arg(root.screen.playlistPage)
+                                  : ""
                             color: Theme.mutedText
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignLeft
@@ -205,13 +208,13 @@ Item {
                         }
                         CopyRow {
                             objectName: "deviceIdRow"
-                            label: "Device ID"
+                            label: I18n.tr("Device ID", AppState.lang)
                             value: root.ready ? root.screen.deviceId : ""
                             onCopied: root.screen.copy(value)
                         }
                         CopyRow {
                             objectName: "deviceKeyRow"
-                            label: "Device Key"
+                            label: I18n.tr("Device Key", AppState.lang)
                             value: root.ready ? root.screen.deviceKey : ""
                             onCopied: root.screen.copy(value)
                         }
@@ -225,7 +228,7 @@ Item {
                         Label {
                             objectName: "keyMismatch"
                             visible: root.ready && root.screen.keyMismatch
-                            text: "This device key was set by another install. Ask support to reset it."
+                            text: I18n.tr("This device key was set by another install. Ask support to reset it.", AppState.lang)
                             color: "#FFB300"
                             wrapMode: Text.Wrap
                             Layout.fillWidth: true
@@ -272,7 +275,8 @@ Item {
                 Layout.fillWidth: true
                 spacing: 0
                 Repeater {
-                    model: [{ key: "Xtream login", xtream: true }, { key: "M3U link", xtream: false }]
+                    model: [{ key: QT_TRANSLATE_NOOP("zelto", "Xtream login"), xtream: true },
+                            { key: QT_TRANSLATE_NOOP("zelto", "M3U link"), xtream: false }]
                     delegate: Button {
                         required property var modelData
                         objectName: modelData.xtream ? "xtreamMode" : "m3uMode"
@@ -304,7 +308,7 @@ Item {
                 id: fName
                 objectName: "fName"
                 Layout.fillWidth: true
-                label: "Name (optional)"
+                label: I18n.tr("Name (optional)", AppState.lang)
                 inputAction: "next"
                 text: root.ready ? root.screen.name : ""
                 onEdited: (value) => root.screen.name = value
@@ -314,7 +318,7 @@ Item {
                 objectName: "fServer"
                 visible: root.ready && root.screen.xtreamMode
                 Layout.fillWidth: true
-                label: "Server URL (http://host:port)"
+                label: I18n.tr("Server URL (http://host:port)", AppState.lang)
                 inputAction: "next"
                 text: root.ready ? root.screen.server : ""
                 onEdited: (value) => root.screen.server = value
@@ -324,7 +328,7 @@ Item {
                 objectName: "fUser"
                 visible: root.ready && root.screen.xtreamMode
                 Layout.fillWidth: true
-                label: "Username"
+                label: I18n.tr("Username", AppState.lang)
                 inputAction: "next"
                 text: root.ready ? root.screen.username : ""
                 onEdited: (value) => root.screen.username = value
@@ -334,7 +338,7 @@ Item {
                 objectName: "fPass"
                 visible: root.ready && root.screen.xtreamMode
                 Layout.fillWidth: true
-                label: "Password"
+                label: I18n.tr("Password", AppState.lang)
                 obscureText: true
                 text: root.ready ? root.screen.password : ""
                 onEdited: (value) => root.screen.password = value
@@ -345,7 +349,7 @@ Item {
                 objectName: "fM3u"
                 visible: root.ready && !root.screen.xtreamMode
                 Layout.fillWidth: true
-                label: "M3U / M3U8 link"
+                label: I18n.tr("M3U / M3U8 link", AppState.lang)
                 text: root.ready ? root.screen.link : ""
                 onEdited: (value) => root.screen.link = value
                 onSubmitted: root.screen.save()
