@@ -28,6 +28,7 @@ void f(bool live, const QString &kind) {
     show(tr(kGone));
     show(tr(format(QStringLiteral("not a key"))));
     show(tr(u8R"(Raw "quoted")"));
+    show(tr(QString::fromUtf8("From UTF-8")));
     show(tr(QStringLiteral("%n hours")));
     other.tr("a member of something else");
 }
@@ -53,7 +54,7 @@ Item {
 
 FOUND = {"Gone for good", 'Too "long" line', "Split over two lines", "Café", "Tab\there",
          'Raw "quoted"', "%n hours", "From a model", "Label \u2019one\u2019", "Multi-line call",
-         "Busy", "Idle", "Quiet", "Loud"}
+         "Busy", "Idle", "Quiet", "Loud", "From UTF-8"}
 
 
 def ts(lang, messages):
