@@ -16,11 +16,6 @@ namespace zelto {
 
 namespace {
 
-DashboardScreen::UpdateCheck &updateCheck() {
-    static DashboardScreen::UpdateCheck check;
-    return check;
-}
-
 struct OptionSpec {
     const char *label;
     const char *icon;
@@ -35,10 +30,6 @@ constexpr OptionSpec kOptions[] = {
 };
 
 } // namespace
-
-void DashboardScreen::setUpdateCheck(UpdateCheck check) {
-    updateCheck() = std::move(check);
-}
 
 DashboardScreen::DashboardScreen(Profile profile, std::shared_ptr<Source> source,
                                  std::shared_ptr<Library> library, QObject *parent)
@@ -201,8 +192,7 @@ QCoro::Task<> DashboardScreen::started() {
 
 QCoro::Task<> DashboardScreen::checkForUpdate() {
     QPointer<DashboardScreen> self(this);
-    const UpdateCheck check = updateCheck();
-    std::optional<UpdateInfo> info = check ? co_await check() : co_await Updater::best();
+    std::optional<UpdateInfo> info = co_await Updater::best();
     if (!self || m_closed || !info)
         co_return;
     m_update = std::move(info);

@@ -37,10 +37,6 @@ class DashboardScreen : public QObject {
         zelto::Navigator *navigator READ navigator WRITE setNavigator NOTIFY navigatorChanged)
 
 public:
-    using UpdateCheck = std::function<QCoro::Task<std::optional<UpdateInfo>>()>;
-    // Replaces the check against the vendor's update feed.
-    static void setUpdateCheck(UpdateCheck check);
-
     DashboardScreen(Profile profile, std::shared_ptr<Source> source,
                     std::shared_ptr<Library> library, QObject *parent = nullptr);
     ~DashboardScreen() override;

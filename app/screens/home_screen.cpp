@@ -255,8 +255,11 @@ QCoro::Task<> HomeScreen::computeRows(QString key, RowQuery query, bool replaced
     const std::shared_ptr<const SectionKeys> keys = keysFor(section);
     const bool hadRows = m_model->count() > 0;
     QPointer<HomeScreen> self(this);
-    std::optional<std::vector<quint32>> rows = co_await QtConcurrent::run(
+    // The worker's future is made in a statement of its own: a lambda built inside the awaited
+    // expression has its captures released twice by this compiler.
+    QFuture<std::optional<std::vector<quint32>>> working = QtConcurrent::run(
         [keys, query = std::move(query), cancel] { return listRows(*keys, query, cancel.get()); });
+    std::optional<std::vector<quint32>> rows = co_await working;
     if (!self || cancel->load() || !rows)
         co_return;
     m_computing = false;

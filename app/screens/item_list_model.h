@@ -60,7 +60,7 @@ public:
     // The section and item a tile stands for; for a favourite, the copy of its stored item.
     Section itemSectionAt(int row) const;
     ContentItem targetItemAt(int row) const;
-    QString keyAt(int row) const;
+    Q_INVOKABLE QString keyAt(int row) const;
     // The row of the item with `key`, looked for near `hint` first; -1 when not listed.
     Q_INVOKABLE int findNear(const QString &key, int hint) const;
     const std::vector<quint32> &rows() const { return m_rows; }
