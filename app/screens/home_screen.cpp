@@ -10,6 +10,7 @@
 #include <QCoroFuture>
 #include <QCoroSignal>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QtConcurrent>
 
 namespace zelto {
@@ -213,6 +214,12 @@ void HomeScreen::rebuild() {
 }
 
 void HomeScreen::rebuildCategories() {
+    // The list view is told only of real changes, so that typing keeps its place.
+    QVariantList before = std::move(m_categories);
+    const auto announce = qScopeGuard([this, &before] {
+        if (before != m_categories)
+            Q_EMIT categoriesChanged();
+    });
     m_categories.clear();
     if (!isLibrarySection(m_section))
         return;

@@ -82,7 +82,7 @@ class HomeScreen : public QObject {
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(bool posterTiles READ posterTiles NOTIFY changed)
     Q_PROPERTY(bool categorySheetOpen READ categorySheetOpen NOTIFY changed)
-    Q_PROPERTY(QVariantList categories READ categories NOTIFY changed)
+    Q_PROPERTY(QVariantList categories READ categories NOTIFY categoriesChanged)
     Q_PROPERTY(QString lockRow READ lockRow NOTIFY changed)
     Q_PROPERTY(zelto::ItemListModel *items READ items CONSTANT)
 
@@ -164,6 +164,7 @@ Q_SIGNALS:
     // The list was replaced by a refresh of the library; the view keeps its place.
     void listReplaced();
     void settledChanged();
+    void categoriesChanged();
 
 private:
     void rebuild();

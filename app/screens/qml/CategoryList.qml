@@ -17,6 +17,16 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     model: screen ? screen.categories : []
 
+    // A new list keeps the selected row current.
+    onModelChanged: {
+        for (let i = 0; i < count; ++i) {
+            if (model[i].selected) {
+                currentIndex = i
+                return
+            }
+        }
+    }
+
     function activate(entry) {
         if (entry.kind === "all")
             list.screen.pickAll()

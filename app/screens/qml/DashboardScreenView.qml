@@ -72,12 +72,12 @@ Item {
     // One section card: count badge, icon, title, status line and its refresh button.
     component BigCard: Button {
         id: card
-        property var data
+        property var info
         property string form: "column" // "column", "row" or "compact"
-        readonly property color accent: data.accent
-        objectName: "card_" + data.title
+        readonly property color accent: info.accent
+        objectName: "card_" + info.title
         padding: 12
-        onClicked: root.screen.open(data.section)
+        onClicked: root.screen.open(info.section)
         background: Rectangle {
             radius: 16
             gradient: Gradient {
@@ -96,8 +96,8 @@ Item {
         }
         contentItem: Item {
             implicitHeight: 84
-            readonly property string glyph: card.data.icon === "live" ? "\uD83D\uDCFA"
-                                           : card.data.icon === "movie" ? "\uD83C\uDFAC" : "\uD83C\uDF9E"
+            readonly property string glyph: card.info.icon === "live" ? "\uD83D\uDCFA"
+                                           : card.info.icon === "movie" ? "\uD83C\uDFAC" : "\uD83C\uDF9E"
             // Count badge, spinner while loading.
             Rectangle {
                 id: badge
@@ -115,14 +115,14 @@ Item {
                     width: 24
                     height: 24
                     running: visible
-                    visible: card.data.loading
+                    visible: card.info.loading
                 }
                 Label {
                     id: countLabel
                     objectName: "countLabel"
                     anchors.centerIn: parent
-                    visible: !card.data.loading
-                    text: card.data.count
+                    visible: !card.info.loading
+                    text: card.info.count
                     color: "black"
                     font.bold: true
                 }
@@ -146,8 +146,9 @@ Item {
                 anchors.topMargin: 8
                 spacing: 4
                 Label {
+                    objectName: "cardTitle_" + card.info.title
                     width: parent.width
-                    text: I18n.tr(card.data.title, AppState.lang)
+                    text: I18n.tr(card.info.title, AppState.lang)
                     color: Theme.textOnSurface
                     font.bold: true
                     font.pixelSize: card.form === "column" ? 26 : 18
@@ -157,8 +158,8 @@ Item {
                 Label {
                     objectName: "statusLine"
                     width: parent.width
-                    text: card.data.status
-                    color: card.data.failed ? Theme.error : Theme.mutedText
+                    text: card.info.status
+                    color: card.info.failed ? Theme.error : Theme.mutedText
                     font.pixelSize: 13
                     horizontalAlignment: card.form === "row" ? Text.AlignLeft : Text.AlignHCenter
                     elide: Text.ElideRight
@@ -169,27 +170,27 @@ Item {
                 objectName: "cardRefresh"
                 glyph: "\u27F3"
                 tip: "Refresh"
-                enabled: !card.data.loading
+                enabled: !card.info.loading
                 implicitWidth: card.form === "compact" ? 34 : 42
                 anchors.right: parent.right
                 anchors.bottom: card.form === "row" ? undefined : parent.bottom
                 anchors.verticalCenter: card.form === "row" ? parent.verticalCenter : undefined
-                onClicked: root.screen.refresh(card.data.section)
+                onClicked: root.screen.refresh(card.info.section)
             }
         }
     }
 
     component OptionTile: Button {
         id: tile
-        property var data
-        property int index
+        property var info
+        property int position
         property bool compact: false
-        objectName: "option_" + data.label
-        opacity: data.enabled ? 1 : 0.35
+        objectName: "option_" + info.label
+        opacity: info.enabled ? 1 : 0.35
         padding: compact ? 8 : 12
-        onClicked: root.screen.activateOption(index)
+        onClicked: root.screen.activateOption(position)
         readonly property string glyph: ({ epg: "\u25A4", guide: "\u2630", catchup: "\u21BA", multi: "\u229E",
-                                           favorite: "\u2665", "continue": "\u25B6", search: "\u2315" })[data.icon]
+                                           favorite: "\u2665", "continue": "\u25B6", search: "\u2315" })[info.icon]
         background: Rectangle {
             radius: 12
             color: tile.activeFocus || tile.hovered ? "#402F6BFF" : Theme.surface
@@ -205,7 +206,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Label {
-                text: I18n.tr(tile.data.label, AppState.lang)
+                text: I18n.tr(tile.info.label, AppState.lang)
                 color: Theme.textOnSurface
                 font.bold: true
                 font.pixelSize: tile.compact ? 13 : 15
@@ -328,10 +329,10 @@ Item {
                     Layout.fillHeight: true
                     spacing: 12
                     Repeater {
-                        model: root.layoutClass !== "list" && root.screen ? root.screen.cards : []
+                        model: root.layoutClass !== "list" && root.screen ? 3 : 0
                         BigCard {
-                            required property var modelData
-                            data: modelData
+                            required property int index
+                            info: root.screen.cards[index]
                             form: root.shortWindow ? "compact" : "column"
                             Layout.fillWidth: true
                             Layout.fillHeight: true
@@ -347,11 +348,11 @@ Item {
                     orientation: ListView.Horizontal
                     spacing: 8
                     clip: true
-                    model: root.layoutClass === "wideShort" && root.screen ? root.screen.options : []
+                    model: root.layoutClass === "wideShort" && root.screen ? 7 : 0
                     delegate: OptionTile {
-                        required property var modelData
                         required property int index
-                        data: modelData
+                        info: root.screen.options[index]
+                        position: index
                         compact: true
                         height: 40
                         onActiveFocusChanged: if (activeFocus) optionStrip.positionViewAtIndex(index, ListView.Contain)
@@ -365,11 +366,11 @@ Item {
                 Layout.preferredWidth: 4
                 spacing: 8
                 Repeater {
-                    model: root.layoutClass === "wide" && root.screen ? root.screen.options : []
+                    model: root.layoutClass === "wide" && root.screen ? 7 : 0
                     OptionTile {
-                        required property var modelData
                         required property int index
-                        data: modelData
+                        info: root.screen.options[index]
+                        position: index
                         Layout.fillWidth: true
                         Layout.maximumHeight: width / 4.2
                         Layout.fillHeight: true
@@ -395,10 +396,10 @@ Item {
                 width: listFlick.width - 32
                 spacing: 12
                 Repeater {
-                    model: root.layoutClass === "list" && root.screen ? root.screen.cards : []
+                    model: root.layoutClass === "list" && root.screen ? 3 : 0
                     BigCard {
-                        required property var modelData
-                        data: modelData
+                        required property int index
+                        info: root.screen.cards[index]
                         form: root.shortWindow ? "compact" : "row"
                         width: listColumn.width
                         height: 108
@@ -409,11 +410,11 @@ Item {
                     spacing: 10
                     width: listColumn.width
                     Repeater {
-                        model: root.layoutClass === "list" && root.screen ? root.screen.options : []
+                        model: root.layoutClass === "list" && root.screen ? 7 : 0
                         OptionTile {
-                            required property var modelData
                             required property int index
-                            data: modelData
+                            info: root.screen.options[index]
+                            position: index
                             width: (listColumn.width - 10) / 2
                             height: width / 2.6
                         }
