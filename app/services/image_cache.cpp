@@ -144,7 +144,7 @@ public:
     // The tile that asked is gone: the download stops where it is.
     void cancel() {
         m_cancelled = true;
-        if (m_reply)
+        if (m_reply && m_reply->isRunning())
             m_reply->abort();
     }
 

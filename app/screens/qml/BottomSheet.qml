@@ -15,6 +15,8 @@ FocusScope {
     property real implicitPanelHeight: 300
     default property alias content: panel.data
     property Item previousFocus: null
+    // What takes the focus once the sheet shows.
+    property Item initialFocus: null
 
     anchors.fill: parent
     focus: true
@@ -54,6 +56,10 @@ FocusScope {
     Component.onCompleted: {
         previousFocus = sheet.Window.activeFocusItem
         sheet.forceActiveFocus()
+        Qt.callLater(() => {
+            if (sheet.initialFocus)
+                sheet.initialFocus.forceActiveFocus(Qt.TabFocusReason)
+        })
     }
     Component.onDestruction: {
         if (previousFocus)

@@ -9,6 +9,7 @@ BottomSheet {
     property bool sheet: true
 
     panelHeight: height * 0.7
+    initialFocus: list
 
     CategoryList {
         id: list
@@ -18,5 +19,4 @@ BottomSheet {
         focus: true
     }
 
-    Component.onCompleted: list.forceActiveFocus(Qt.TabFocusReason)
 }

@@ -25,8 +25,8 @@ Item {
             if (event.accepted)
                 root.scrollToFocus()
         } else if (Nav.isActivate(event.key)) {
-            if (focused && typeof focused.click === "function") {
-                focused.click()
+            if (focused && typeof focused.clicked === "function") {
+                focused.clicked()
                 event.accepted = true
             }
         }
@@ -189,7 +189,7 @@ Item {
         opacity: info.enabled ? 1 : 0.35
         padding: compact ? 8 : 12
         onClicked: root.screen.activateOption(position)
-        readonly property string glyph: ({ epg: "\u25A4", guide: "\u2630", catchup: "\u21BA", multi: "\u229E",
+        readonly property string glyph: ({ epg: "\u25A4", guide: "\u25A6", catchup: "\u21BA", multi: "\u229E",
                                            favorite: "\u2665", "continue": "\u25B6", search: "\u2315" })[info.icon]
         background: Rectangle {
             radius: 12
@@ -273,7 +273,7 @@ Item {
             HeaderButton {
                 id: playlistsButton
                 objectName: "playlistsButton"
-                glyph: "\uD83D\uDC65"
+                glyph: "\u2630"
                 tip: I18n.tr("Playlists", AppState.lang)
                 onClicked: playlistsMenu.popup(playlistsButton, 0, playlistsButton.height)
             }

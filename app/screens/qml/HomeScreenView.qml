@@ -30,8 +30,8 @@ Page {
         if (direction !== "") {
             event.accepted = Nav.move(root, Nav.focusOrigin(focused), direction)
         } else if (Nav.isActivate(event.key)) {
-            if (focused && typeof focused.click === "function") {
-                focused.click()
+            if (focused && typeof focused.clicked === "function") {
+                focused.clicked()
                 event.accepted = true
             }
         } else if (Nav.isBack(event.key)) {
@@ -339,6 +339,7 @@ Page {
                 objectName: "tileGrid"
                 anchors.fill: parent
                 anchors.margins: gap
+                anchors.rightMargin: 0
                 visible: body.state === "grid"
                 clip: true
                 activeFocusOnTab: true
@@ -353,9 +354,9 @@ Page {
                 readonly property real maxTile: poster ? (root.width > 1300 ? 140 : root.wide ? 122 : 104)
                                                        : (root.lowWindow ? 160 : 200)
                 readonly property real ratio: poster ? 0.62 : 1.15
-                readonly property int columns: Math.max(1, Math.ceil((width + gap) / (maxTile + gap)))
-                readonly property real tileWidth: Math.floor((width + gap) / columns - gap)
-                cellWidth: tileWidth + gap
+                readonly property int columns: Math.max(1, Math.ceil(width / (maxTile + gap)))
+                readonly property real tileWidth: Math.floor(width / columns - gap)
+                cellWidth: width / columns
                 cellHeight: Math.floor(tileWidth / ratio) + gap
 
                 ScrollBar.vertical: ScrollBar {}

@@ -90,8 +90,8 @@ Page {
             root.navigator.close(root.screen)
             event.accepted = true
         } else if (Nav.isActivate(event.key)) {
-            if (focused && typeof focused.click === "function") {
-                focused.click()
+            if (focused && typeof focused.clicked === "function") {
+                focused.clicked()
                 event.accepted = true
             }
         } else if (Nav.directionOf(event.key) !== "") {

@@ -4,14 +4,16 @@ import Zelto
 import "SpatialNav.js" as Nav
 
 // A plain full-window picture of the title being played, with Back to leave.
-Rectangle {
+FocusScope {
     id: root
 
     property InterimPlayerPage screen
     property Navigator navigator
 
-    color: "black"
-    focus: true
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
 
     VideoOutput {
         objectName: "video"
@@ -73,8 +75,8 @@ Rectangle {
             event.accepted = true
         } else if (Nav.isActivate(event.key)) {
             const focused = root.Window.activeFocusItem
-            if (focused && typeof focused.click === "function") {
-                focused.click()
+            if (focused && typeof focused.clicked === "function") {
+                focused.clicked()
                 event.accepted = true
             }
         } else if (Nav.directionOf(event.key) !== "") {

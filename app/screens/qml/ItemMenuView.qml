@@ -79,9 +79,5 @@ BottomSheet {
         }
     }
 
-    Component.onCompleted: {
-        const first = rows.count > 0 ? rows.itemAt(0) : null
-        if (first && first.enabled)
-            first.forceActiveFocus(Qt.TabFocusReason)
-    }
+    initialFocus: rows.count > 0 && rows.itemAt(0).enabled ? rows.itemAt(0) : null
 }

@@ -59,7 +59,11 @@ function move(root, from, direction) {
         }
         const along = (direction === "left" || direction === "right") ? Math.abs(bcy - acy)
                                                                        : Math.abs(bcx - acx)
-        const score = primary + ortho * 4 + along * 0.05
+        // The centres count too, so that a control inside the one focused (a card's refresh
+        // button) comes before the next card.
+        const centres = (direction === "left" || direction === "right") ? Math.abs(bcx - acx)
+                                                                        : Math.abs(bcy - acy)
+        const score = primary + centres * 0.5 + ortho * 4 + along * 0.05
         if (score < bestScore) {
             bestScore = score
             best = c
