@@ -190,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(focusInside("categoryList"));
         key(Qt::Key_Down);
         key(Qt::Key_Return);
-        QTRY_COMPARE(find("tileGrid")->property("count").toInt(), 3);
+        QTRY_COMPARE(find("tileGrid")->property("count").toInt(), 2);
         shot("category-" + lang);
 
         key(Qt::Key_Escape);

@@ -42,6 +42,22 @@ Page {
 
     Component.onCompleted: backButton.forceActiveFocus(Qt.TabFocusReason)
 
+    // Where the focus goes back to when a menu or sheet opened from here closes.
+    property Item returnFocus: null
+    function remember() {
+        returnFocus = root.Window.activeFocusItem
+    }
+    Connections {
+        target: root.navigator
+        function onClosed(screen, result) {
+            if (screen === root.screen || !root.returnFocus)
+                return
+            const item = root.returnFocus
+            root.returnFocus = null
+            Qt.callLater(() => item.forceActiveFocus(Qt.TabFocusReason))
+        }
+    }
+
     component TabButtonX: Button {
         id: tab
         property bool current: false
@@ -238,7 +254,10 @@ Page {
                     visible: !root.narrow && !root.wide && root.library
                     glyph: "\u2AF6"
                     tip: I18n.tr("Categories", AppState.lang)
-                    onClicked: root.screen.openCategories()
+                    onClicked: {
+                        root.remember()
+                        root.screen.openCategories()
+                    }
                 }
                 Image {
                     source: "qrc:/Zelto/assets/logo.png"
@@ -265,7 +284,10 @@ Page {
                     objectName: "categoriesButtonNarrow"
                     glyph: "\u2AF6"
                     tip: I18n.tr("Categories", AppState.lang)
-                    onClicked: root.screen.openCategories()
+                    onClicked: {
+                        root.remember()
+                        root.screen.openCategories()
+                    }
                 }
             }
         }
@@ -383,27 +405,34 @@ Page {
                     }
                 }
 
-                // A held OK button opens the menu, as a long press does.
+                // A held OK button opens the menu, as a long press does. Only a press that
+                // began here counts, not the release of one that chose a menu row.
                 property bool heldOpened: false
+                property bool pressedHere: false
                 Keys.onPressed: (event) => {
                     if (Nav.isActivate(event.key) && currentIndex >= 0) {
-                        if (event.isAutoRepeat) {
+                        if (!event.isAutoRepeat)
+                            pressedHere = true
+                        if (event.isAutoRepeat && pressedHere) {
                             if (!heldOpened) {
                                 heldOpened = true
+                                root.remember()
                                 root.screen.menu(currentIndex)
                             }
                         }
                         event.accepted = true
                     } else if (event.key === Qt.Key_Menu || event.key === Qt.Key_Context1) {
+                        root.remember()
                         root.screen.menu(currentIndex)
                         event.accepted = true
                     }
                 }
                 Keys.onReleased: (event) => {
                     if (Nav.isActivate(event.key) && !event.isAutoRepeat) {
-                        if (!heldOpened && currentIndex >= 0)
+                        if (pressedHere && !heldOpened && currentIndex >= 0)
                             root.screen.openEntry(currentIndex)
                         heldOpened = false
+                        pressedHere = false
                         event.accepted = true
                     }
                 }

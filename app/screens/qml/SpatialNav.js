@@ -57,6 +57,13 @@ function move(root, from, direction) {
             if (bcy >= acy - 1) continue
             primary = Math.max(0, a.y - (b.y + b.h)); ortho = gap(a.x, a.x + a.w, b.x, b.x + b.w)
         }
+        // Something that shares the focused control's column is above or below it, not
+        // beside it (and the other way round for up and down).
+        const sideways = (direction === "left" || direction === "right")
+        const primaryGap = sideways ? gap(a.x, a.x + a.w, b.x, b.x + b.w)
+                                    : gap(a.y, a.y + a.h, b.y, b.y + b.h)
+        if (primaryGap === 0 && ortho > 0)
+            continue
         const along = (direction === "left" || direction === "right") ? Math.abs(bcy - acy)
                                                                        : Math.abs(bcx - acx)
         // The centres count too, so that a control inside the one focused (a card's refresh
