@@ -153,11 +153,8 @@ std::shared_ptr<const SectionKeys> HomeScreen::keysFor(Section section) {
         m_library ? m_library->items.value(section) : QList<ContentItem>();
     KeysEntry &entry = m_keys[section];
     if (!entry.keys || entry.data != list.constData() || entry.size != list.size()) {
-        auto keys = std::make_shared<const SectionKeys>(list);
-        entry = KeysEntry{list.constData(), list.size(), 0, keys};
-        // The first search or category pick should not wait for this.
-        if (list.size() > 0)
-            (void)QtConcurrent::run([keys] { keys->prepare(); });
+        entry = KeysEntry{list.constData(), list.size(), 0,
+                          std::make_shared<const SectionKeys>(list)};
     }
     return entry.keys;
 }
@@ -273,6 +270,13 @@ QCoro::Task<> HomeScreen::computeRows(QString key, RowQuery query, bool replaced
     m_pendingKey.clear();
     m_cacheKey = key;
     m_model->setRows(section, keys, std::move(*rows));
+    // Once the list shows, the first search or category pick is prepared for in the
+    // background, so that it does not wait for it.
+    KeysEntry &entry = m_keys[section];
+    if (entry.keys == keys && !entry.prepared && keys->size() > 0) {
+        entry.prepared = true;
+        (void)QtConcurrent::run([keys] { keys->prepare(); });
+    }
     if (replaced && hadRows)
         Q_EMIT listReplaced();
     Q_EMIT changed();

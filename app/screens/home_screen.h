@@ -203,6 +203,7 @@ private:
         qsizetype size = -1;
         int revision = -1;
         std::shared_ptr<const SectionKeys> keys;
+        bool prepared = false;
     };
     QMap<Section, KeysEntry> m_keys;
 };

@@ -3,6 +3,7 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -128,9 +129,14 @@ void SectionKeys::numberCategories() const {
                 it = seen.insert(QByteArray(id.constData(), id.size()), ordinal);
                 m_categoryOrdinals.insert(QString::fromUtf8(id), ordinal);
             }
-            m_category[size_t(i)] = *it;
+            m_category[size_t(i)] = quint16(std::min<quint32>(*it, kManyCategories));
         }
     });
+}
+
+quint32 SectionKeys::categoryOfMany(quint32 index) const {
+    return m_categoryOrdinals.value(m_items[qsizetype(index)].text(key::category_id),
+                                   kManyCategories);
 }
 
 quint32 SectionKeys::categoryCount() const {
@@ -206,17 +212,29 @@ const std::vector<quint32> &SectionKeys::order(SortMode mode) const {
     case SortMode::za:
         std::call_once(m_azOnce, [this] {
             foldNames();
+            // Names are mostly told apart by their first eight units, compared as two
+            // integers; only names that share them are compared in full.
             struct Key {
-                quint64 prefix;
+                quint64 head;
+                quint64 next;
                 quint32 index;
             };
+            const QChar *text = m_folded.constData();
+            const quint32 *start = m_nameStart.data();
             std::vector<Key> keys(size_t(m_items.size()));
-            for (quint32 i = 0; i < keys.size(); ++i)
-                keys[i] = {prefixOf(foldedName(i)), i};
-            std::sort(keys.begin(), keys.end(), [this](const Key &a, const Key &b) {
-                if (a.prefix != b.prefix)
-                    return a.prefix < b.prefix;
-                return foldedName(a.index).compare(foldedName(b.index)) < 0;
+            for (quint32 i = 0; i < keys.size(); ++i) {
+                const QStringView name(text + start[i], start[i + 1] - start[i]);
+                keys[i] = {prefixOf(name), prefixOf(name.size() > 4 ? name.mid(4) : QStringView()),
+                           i};
+            }
+            std::sort(keys.begin(), keys.end(), [text, start](const Key &a, const Key &b) {
+                if (a.head != b.head)
+                    return a.head < b.head;
+                if (a.next != b.next)
+                    return a.next < b.next;
+                const QStringView x(text + start[a.index], start[a.index + 1] - start[a.index]);
+                const QStringView y(text + start[b.index], start[b.index + 1] - start[b.index]);
+                return x.compare(y) < 0;
             });
             m_az.resize(keys.size());
             for (size_t i = 0; i < keys.size(); ++i)
@@ -229,18 +247,40 @@ const std::vector<quint32> &SectionKeys::order(SortMode mode) const {
         std::once_flag &once = rating ? m_ratingOnce : m_addedOnce;
         std::vector<quint32> &target = rating ? m_rating : m_added;
         std::call_once(once, [this, &target, rating] {
+            const quint16 field = rating ? key::rating : key::added;
+            const size_t n = size_t(m_items.size());
+            std::vector<double> values(n);
+            for (size_t i = 0; i < n; ++i)
+                values[i] = numberField(m_items[qsizetype(i)], field);
+            target.resize(n);
+            // Whole numbers, or numbers with one or two decimals, that fit in 32 bits once
+            // scaled (timestamps, ratings) sort as single integers with their index below.
+            for (const double scale : {1.0, 10.0, 100.0}) {
+                const bool packable = std::all_of(values.begin(), values.end(), [scale](double v) {
+                    const double scaled = v * scale;
+                    return scaled >= 0 && scaled < 4294967296.0 &&
+                           std::abs(scaled - std::round(scaled)) < 1e-6;
+                });
+                if (!packable)
+                    continue;
+                std::vector<quint64> keys(n);
+                for (size_t i = 0; i < n; ++i)
+                    keys[i] = (quint64(std::llround(values[i] * scale)) << 32) | quint32(i);
+                std::sort(keys.begin(), keys.end(), std::greater<>());
+                for (size_t i = 0; i < n; ++i)
+                    target[i] = quint32(keys[i]);
+                return;
+            }
             struct Key {
                 double value;
                 quint32 index;
             };
-            const quint16 field = rating ? key::rating : key::added;
-            std::vector<Key> keys(size_t(m_items.size()));
-            for (quint32 i = 0; i < keys.size(); ++i)
-                keys[i] = {numberField(m_items[qsizetype(i)], field), i};
+            std::vector<Key> keys(n);
+            for (quint32 i = 0; i < n; ++i)
+                keys[i] = {values[i], i};
             std::sort(keys.begin(), keys.end(),
                       [](const Key &a, const Key &b) { return a.value > b.value; });
-            target.resize(keys.size());
-            for (size_t i = 0; i < keys.size(); ++i)
+            for (size_t i = 0; i < n; ++i)
                 target[i] = keys[i].index;
         });
         return target;
@@ -251,7 +291,8 @@ const std::vector<quint32> &SectionKeys::order(SortMode mode) const {
 
 qsizetype SectionKeys::indexBytes() const {
     const auto bytes = [](const std::vector<quint32> &v) { return qsizetype(v.capacity() * 4); };
-    return bytes(m_category) + bytes(m_nameStart) + bytes(m_az) + bytes(m_rating) + bytes(m_added);
+    return qsizetype(m_category.capacity() * 2) + bytes(m_nameStart) + bytes(m_az) +
+           bytes(m_rating) + bytes(m_added);
 }
 
 qsizetype SectionKeys::textBytes() const {

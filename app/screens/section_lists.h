@@ -50,7 +50,10 @@ public:
     // The number standing for a category id, none when no item has it. The numbers are
     // worked out at the first call of any of these three.
     std::optional<quint32> categoryOrdinal(const QString &categoryId) const;
-    quint32 categoryOf(quint32 index) const { return m_category[index]; }
+    quint32 categoryOf(quint32 index) const {
+        const quint16 small = m_category[index];
+        return small != kManyCategories ? small : categoryOfMany(index);
+    }
     quint32 categoryCount() const;
 
     // Does the work that a first search or category pick would wait for.
@@ -66,10 +69,14 @@ public:
 private:
     void foldNames() const;
     void numberCategories() const;
+    // Two bytes per item hold the category; the rare list with more categories than that looks
+    // the rest up by their text.
+    static constexpr quint16 kManyCategories = 0xFFFF;
+    quint32 categoryOfMany(quint32 index) const;
 
     QList<ContentItem> m_items;
     mutable std::once_flag m_categoryOnce;
-    mutable std::vector<quint32> m_category;
+    mutable std::vector<quint16> m_category;
     mutable QHash<QString, quint32> m_categoryOrdinals;
 
     mutable std::once_flag m_foldOnce;
