@@ -54,6 +54,8 @@ QCoro::Task<bool> appMain(QQuickView &view, Platform services, QStringList argum
     view.engine()->addImageProvider(QStringLiteral("net"), new NetworkImageProvider);
 
     view.setResizeMode(QQuickView::SizeRootObjectToView);
+    // Below this the setup page would have to shrink its texts past reading.
+    view.setMinimumSize(kMinimumWindowSize);
     view.setSource(rootViewUrl());
     co_return view.status() == QQuickView::Ready &&view.rootObject() != nullptr;
 }

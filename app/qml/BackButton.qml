@@ -6,7 +6,12 @@ import Zelto
 ToolButton {
     id: control
 
+    // Pages give the focus to their first control other than this one.
+    readonly property bool backControl: true
+
     text: AppState.rightToLeft ? "\u2192" : "\u2190"
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: I18n.tr("Back", AppState.lang)
     font.pixelSize: 24
     implicitWidth: 48
     implicitHeight: 48
@@ -21,8 +26,8 @@ ToolButton {
 
     background: Rectangle {
         radius: Theme.buttonRadius
-        color: control.down ? Theme.outline : control.hovered ? Theme.surface : "transparent"
-        border.width: control.visualFocus ? 2 : 0
+        color: control.down ? Theme.outline : control.hovered || control.activeFocus ? Theme.surface : "transparent"
+        border.width: control.activeFocus ? 2 : 0
         border.color: Theme.primary
     }
 }

@@ -12,7 +12,10 @@ AbstractButton {
     signal copied()
 
     enabled: value !== ""
-    implicitWidth: row.implicitWidth
+    focusPolicy: Qt.StrongFocus
+    leftPadding: 6
+    rightPadding: 6
+    implicitWidth: row.implicitWidth + leftPadding + rightPadding
     implicitHeight: row.implicitHeight + 8
     hoverEnabled: true
     onClicked: copied()
@@ -38,8 +41,15 @@ AbstractButton {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: "\u29C9"
-            color: root.hovered || root.visualFocus ? Theme.primary : Theme.mutedText
+            color: root.hovered || root.activeFocus ? Theme.primary : Theme.mutedText
             font.pixelSize: 16
         }
+    }
+
+    background: Rectangle {
+        radius: 6
+        color: "transparent"
+        border.width: root.activeFocus ? 2 : 0
+        border.color: Theme.primary
     }
 }

@@ -10,12 +10,39 @@ Item {
     required property Navigator navigator
     property Component firstPage
     property var overlays: []
+    // The control that had the focus before each page or dialog opened, to give it back.
+    property var focusMemory: []
+
+    // The page or dialog on top, which the keyboard works in.
+    function topView() {
+        if (overlays.length > 0)
+            return overlays[overlays.length - 1].item
+        return stack.currentItem
+    }
+
+    // Gives the focus back to the control that had it, unless another page or dialog has
+    // come up on top meanwhile.
+    function restoreFocus(previous) {
+        const top = topView()
+        let inside = false
+        for (let p = previous; p && !inside; p = p.parent)
+            inside = p === top
+        if (inside && previous.visible && previous.enabled)
+            previous.forceActiveFocus(Qt.TabFocusReason)
+        else
+            KeyNav.focusFirst(top)
+    }
 
     StackView {
         id: stack
         objectName: "pageStack"
         anchors.fill: parent
         initialItem: root.firstPage
+        // A page that opens gives its first control the focus once it has slid in.
+        onBusyChanged: {
+            if (!busy && currentItem && root.overlays.length === 0)
+                KeyNav.focusFirst(currentItem)
+        }
     }
 
     Item {
@@ -28,6 +55,7 @@ Item {
         target: root.navigator
 
         function onOpened(screen, view, kind) {
+            root.focusMemory.push({ screen: screen, item: root.Window.activeFocusItem })
             if (kind === Navigator.Page) {
                 stack.push(view, { screen: screen, navigator: root.navigator })
                 return
@@ -45,6 +73,15 @@ Item {
         }
 
         function onClosed(screen, result) {
+            let previous = null
+            for (let j = root.focusMemory.length - 1; j >= 0; --j) {
+                if (root.focusMemory[j].screen === screen) {
+                    previous = root.focusMemory[j].item
+                    root.focusMemory.splice(j, 1)
+                    break
+                }
+            }
+            Qt.callLater(root.restoreFocus, previous)
             for (let i = root.overlays.length - 1; i >= 0; --i) {
                 if (root.overlays[i].screen === screen) {
                     root.overlays[i].item.destroy()

@@ -11,10 +11,18 @@ Button {
     rightPadding: 20
     font.bold: true
 
+    // Enter, keypad Enter and the remote's OK press the button as Space does.
+    Keys.onPressed: (event) => {
+        if (KeyNav.activates(event.key) && !event.isAutoRepeat) {
+            control.clicked()
+            event.accepted = true
+        }
+    }
+
     contentItem: Text {
         text: control.text
         font: control.font
-        color: Theme.buttonText
+        color: control.flat ? Theme.textOnSurface : Theme.buttonText
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         // Long translations shrink to fit before they are cut.
@@ -25,11 +33,13 @@ Button {
 
     background: Rectangle {
         radius: Theme.buttonRadius
-        color: !control.enabled ? Qt.darker(Theme.buttonColor, 1.8)
-             : control.down ? Qt.darker(Theme.buttonColor, 1.25)
-             : control.hovered || control.visualFocus ? Qt.lighter(Theme.buttonColor, 1.12)
-             : Theme.buttonColor
-        border.width: control.visualFocus ? 2 : 0
-        border.color: Theme.textOnSurface
+        color: control.flat
+               ? (control.down ? Theme.outline : control.hovered || control.activeFocus ? Qt.lighter(Theme.surface, 1.4) : "transparent")
+               : !control.enabled ? Qt.darker(Theme.buttonColor, 1.8)
+               : control.down ? Qt.darker(Theme.buttonColor, 1.25)
+               : control.hovered || control.activeFocus ? Qt.lighter(Theme.buttonColor, 1.12)
+               : Theme.buttonColor
+        border.width: control.activeFocus ? 2 : control.flat ? 1 : 0
+        border.color: control.activeFocus ? Theme.textOnSurface : Theme.outline
     }
 }

@@ -14,7 +14,12 @@ FocusScope {
     property int maximumLines: 1
     // "next" moves the focus on with Enter; anything else submits.
     property string inputAction
+    // "number" takes digits only and asks for the numeric on-screen keyboard.
+    property string keyboardType
+    // Shown under the field in the error colour while it is not empty.
+    property string errorText
     readonly property Item input: loader.item
+    readonly property bool revealWhole: true
 
     signal edited(string text)
     signal submitted(string text)
@@ -28,13 +33,12 @@ FocusScope {
             next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
 
-    // Remote keys: arrows move between controls, Select brings up the on-screen keyboard.
+    // Remote keys: up and down move to the control above or below (the next or previous one
+    // in a form), Select brings up the on-screen keyboard.
     function handleKey(event) {
-        if (event.key === Qt.Key_Down) {
-            moveFocus(true)
-            event.accepted = true
-        } else if (event.key === Qt.Key_Up) {
-            moveFocus(false)
+        if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
+            if (!KeyNav.move(loader.item, event.key))
+                moveFocus(event.key === Qt.Key_Down)
             event.accepted = true
         } else if (event.key === Qt.Key_Select) {
             Qt.inputMethod.show()
@@ -78,6 +82,17 @@ FocusScope {
         }
 
         Label {
+            objectName: "tvTextFieldError"
+            visible: root.errorText !== ""
+            text: root.errorText
+            color: Theme.error
+            font.pixelSize: 13
+            width: parent.width
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
+        }
+
+        Label {
             visible: root.maximumLength >= 0
             text: root.text.length + "/" + root.maximumLength
             color: Theme.mutedText
@@ -85,6 +100,11 @@ FocusScope {
             width: parent.width
             horizontalAlignment: Text.AlignRight
         }
+    }
+
+    RegularExpressionValidator {
+        id: digitsOnly
+        regularExpression: /[0-9]*/
     }
 
     Component {
@@ -103,9 +123,11 @@ FocusScope {
             echoMode: root.obscureText ? TextInput.Password : TextInput.Normal
             passwordCharacter: "\u2022"
             maximumLength: root.maximumLength >= 0 ? root.maximumLength : 32767
-            inputMethodHints: root.obscureText
-                              ? Qt.ImhHiddenText | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
-                              : Qt.ImhNone
+            inputMethodHints: (root.obscureText
+                               ? Qt.ImhHiddenText | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
+                               : Qt.ImhNone)
+                              | (root.keyboardType === "number" ? Qt.ImhDigitsOnly : Qt.ImhNone)
+            validator: root.keyboardType === "number" ? digitsOnly : null
             cursorDelegate: Rectangle { width: 2; color: Theme.primary; visible: parent.cursorVisible }
             leftPadding: 14
             rightPadding: 14
@@ -115,8 +137,9 @@ FocusScope {
             background: Rectangle {
                 radius: Theme.fieldRadius
                 color: Theme.fieldFill
-                border.width: parent.activeFocus ? 2 : 1
-                border.color: parent.activeFocus ? Theme.primary : Theme.outline
+                border.width: parent.activeFocus || root.errorText !== "" ? 2 : 1
+                border.color: root.errorText !== "" ? Theme.error
+                            : parent.activeFocus ? Theme.primary : Theme.outline
             }
             onTextChanged: root.take(text)
             onAccepted: root.accept()

@@ -1,6 +1,9 @@
 #include "dev_panel.h"
+#include "main.h"
 #include "services/m3u.h"
+#include "services/service_api.h"
 #include "services/store.h"
+#include "services/updater.h"
 #include "services/xtream.h"
 #include "support/load_result.h"
 #include "support/scratch.h"
@@ -242,6 +245,106 @@ private Q_SLOTS:
         QString wrongLogin = urls.first();
         wrongLogin.replace("/demo/demo/", "/demo/nope/");
         QCOMPARE(exchange(m_net, QUrl(wrongLogin), nullptr).status, 401);
+    }
+
+    void scaledAccount() {
+        DevPanel::Settings settings;
+        settings.scale = 3000;
+        DevPanel panel(settings, nullptr);
+        const auto login = outcome(XtreamAccount::login(panel.site(), "demo", "demo"));
+        QVERIFY(std::holds_alternative<std::shared_ptr<XtreamAccount>>(login));
+        const auto account = std::get<std::shared_ptr<XtreamAccount>>(login);
+
+        struct Section {
+            QList<Category> categories;
+            QList<ContentItem> items;
+            const char *idField;
+            const char *posterField;
+        };
+        const Section sections[] = {
+            {QCoro::waitFor(account->liveCategories()), QCoro::waitFor(account->liveStreams()),
+             "stream_id", "stream_icon"},
+            {QCoro::waitFor(account->vodCategories()), QCoro::waitFor(account->vodStreams()),
+             "stream_id", "stream_icon"},
+            {QCoro::waitFor(account->seriesCategories()), QCoro::waitFor(account->seriesList()),
+             "series_id", "cover"},
+        };
+        QSet<QString> posters;
+        for (const Section &section : sections) {
+            QCOMPARE(section.items.size(), 3000);
+            QVERIFY(section.categories.size() >= 20);
+            QHash<QString, int> perCategory;
+            QSet<QString> ids;
+            int foreign = 0;
+            for (const ContentItem &item : section.items) {
+                ++perCategory[item.text(u"category_id")];
+                ids.insert(item.text(QString::fromLatin1(section.idField)));
+                posters.insert(item.text(QString::fromLatin1(section.posterField)));
+                const QString name = item.text(u"name");
+                QVERIFY(!name.trimmed().isEmpty());
+                foreign += std::any_of(name.begin(), name.end(),
+                                       [](QChar c) { return c.unicode() > 127; });
+            }
+            QCOMPARE(ids.size(), 3000);
+            // Every item sits in a listed category, and categories differ in size.
+            for (const Category &category : section.categories)
+                perCategory.remove(category.id());
+            QVERIFY(perCategory.isEmpty());
+            // Non-English names are there, but a small share.
+            QVERIFY2(foreign > 30 && foreign < 3000 / 4, qPrintable(QString::number(foreign)));
+        }
+        QCOMPARE(posters.size(), ScaledCatalogue::kPosters);
+        const Answer poster = exchange(m_net, QUrl(*posters.begin()), nullptr);
+        QCOMPARE(poster.status, 200);
+        QVERIFY(poster.body.startsWith("\x89PNG"));
+
+        // A category asked for alone lists exactly its members.
+        const QString wanted = sections[0].categories.first().id();
+        const Answer one =
+            exchange(m_net,
+                     QUrl(panel.site() +
+                          "/player_api.php?username=demo&password=demo&action=get_live_streams&"
+                          "category_id=" +
+                          wanted),
+                     nullptr);
+        const QJsonArray listed = QJsonDocument::fromJson(one.body).array();
+        QCOMPARE(listed.size(), std::count_if(sections[0].items.begin(), sections[0].items.end(),
+                                              [&wanted](const ContentItem &item) {
+                                                  return item.text(u"category_id") == wanted;
+                                              }));
+
+        // Items far down the lists work like the demo's: guide, episodes and stream routes.
+        const ContentItem &channel = sections[0].items.last();
+        QVERIFY(!QCoro::waitFor(account->epg(channel.text(u"stream_id"))).isEmpty());
+        const Seasons seasons =
+            QCoro::waitFor(account->seriesEpisodes(sections[2].items.last().text(u"series_id")));
+        QCOMPARE(seasons.size(), ScaledCatalogue::kSeasons);
+        const QStringList urls{
+            account->liveItemUrls(channel).first(), account->vodItemUrl(sections[1].items.last()),
+            account->episodeUrl(seasons.last().episodes.last().text(u"id"), std::nullopt)};
+        for (const QString &url : urls)
+            QCOMPARE(exchange(m_net, QUrl(url), nullptr).status, 503);
+        QString beyond = urls.first();
+        beyond.replace(channel.text(u"stream_id"),
+                       QString::number(ScaledCatalogue::kLiveBase + 3000));
+        QCOMPARE(exchange(m_net, QUrl(beyond), nullptr).status, 404);
+    }
+
+    void offeredUpdateReachesThePlayer() {
+        DevPanel::Settings settings;
+        settings.feedVersion = "9.1.0";
+        settings.feedNotes = "Faster";
+        DevPanel panel(settings, nullptr);
+        qputenv("ZELTO_VENDOR_SITE", panel.site().toUtf8());
+        ServiceApi::setAppVersion("1.0.0");
+        const std::optional<UpdateInfo> offer = QCoro::waitFor(Updater::check());
+        qunsetenv("ZELTO_VENDOR_SITE");
+        QVERIFY(offer);
+        QCOMPARE(offer->version, QString("9.1.0"));
+        QCOMPARE(offer->notes, QString("Faster"));
+        const Answer download = exchange(m_net, QUrl(offer->url), nullptr);
+        QCOMPARE(download.status, 200);
+        QVERIFY(download.body.contains("9.1.0"));
     }
 };
 

@@ -45,6 +45,8 @@ QString pathPart(const QString &text) {
 
 DevPanel::DevPanel(Settings settings, Media *media, QObject *parent)
     : QObject(parent), m_settings(std::move(settings)), m_media(media) {
+    if (m_settings.scale > 0)
+        m_scaled = std::make_unique<ScaledCatalogue>(m_settings.scale);
     // Hours of live playback would otherwise pile up request records.
     m_server.setRecording(false);
     setUpVendor();
@@ -60,17 +62,82 @@ DevPanel::DevPanel(Settings settings, Media *media, QObject *parent)
         return response;
     });
     m_server.route(QStringLiteral("/desktop/latest.json"), [this](const Request &) {
-        return Response::json(QJsonDocument(
-            QJsonObject{{"version", m_settings.feedVersion},
-                        {"windows_url", site() + QStringLiteral("/desktop/ZELTOPlayer-Setup-") +
-                                            m_settings.feedVersion + QStringLiteral(".exe")},
-                        {"notes", m_settings.feedNotes}}));
+        return Response::json(
+            QJsonDocument(QJsonObject{{"version", m_settings.feedVersion},
+                                      {"windows_url", downloadUrl(QStringLiteral("windows"))},
+                                      {"linux_url", downloadUrl(QStringLiteral("linux"))},
+                                      {"notes", m_settings.feedNotes}}));
     });
+    // The offered downloads are pages that say what they stand in for.
+    for (const QString &platform : {QStringLiteral("windows"), QStringLiteral("linux")}) {
+        m_server.route(QUrl(downloadUrl(platform)).path(), [this, platform](const Request &) {
+            return htmlAnswer(
+                QStringLiteral("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+                               "<title>ZELTO Player %1</title></head><body><h1>ZELTO Player "
+                               "%1</h1><p>The devpanel offers this version for %2; a real "
+                               "vendor site would send its installer here.</p></body></html>")
+                    .arg(m_settings.feedVersion.toHtmlEscaped(), platform));
+        });
+    }
+    for (int i = 0; i < ScaledCatalogue::kPosters; ++i) {
+        const QByteArray png = ScaledCatalogue::poster(i);
+        m_server.route(QStringLiteral("/posters/%1.png").arg(i), [png](const Request &) {
+            Response response = Response::text(png);
+            response.setHeader("Content-Type", "image/png");
+            response.setHeader("Cache-Control", "max-age=86400");
+            return response;
+        });
+    }
     m_server.route(QStringLiteral("/player/terms"),
                    [this](const Request &) { return legalPage(QStringLiteral("terms")); });
     m_server.route(QStringLiteral("/player/privacy-policy"),
                    [this](const Request &) { return legalPage(QStringLiteral("privacy")); });
     m_server.setDefaultHandler([this](const Request &r) { return streams(r); });
+}
+
+QString DevPanel::downloadUrl(const QString &platform) const {
+    const QString version = pathPart(m_settings.feedVersion);
+    const QString file =
+        platform == QLatin1String("windows")
+            ? QStringLiteral("ZELTOPlayer-Setup-") + version + QStringLiteral(".exe")
+            : QStringLiteral("ZELTOPlayer-") + version + u'-' + platform;
+    return site() + QStringLiteral("/desktop/") + file;
+}
+
+std::optional<Channel> DevPanel::findChannel(int streamId) const {
+    if (m_scaled) {
+        if (std::optional<Channel> found = m_scaled->channel(streamId))
+            return found;
+    }
+    const Channel *channel = m_catalogue.channel(streamId);
+    return channel ? std::optional(*channel) : std::nullopt;
+}
+
+std::optional<Movie> DevPanel::findMovie(int streamId) const {
+    if (m_scaled) {
+        if (std::optional<Movie> found = m_scaled->movie(streamId))
+            return found;
+    }
+    const Movie *movie = m_catalogue.movie(streamId);
+    return movie ? std::optional(*movie) : std::nullopt;
+}
+
+std::optional<Series> DevPanel::findSeries(int seriesId) const {
+    if (m_scaled) {
+        if (std::optional<Series> found = m_scaled->series(seriesId))
+            return found;
+    }
+    const Series *series = m_catalogue.seriesById(seriesId);
+    return series ? std::optional(*series) : std::nullopt;
+}
+
+std::optional<std::pair<Series, Episode>> DevPanel::findEpisode(const QString &id) const {
+    if (m_scaled) {
+        if (auto found = m_scaled->episode(id))
+            return found;
+    }
+    const auto [series, episode] = m_catalogue.episode(id);
+    return episode ? std::optional(std::pair{*series, *episode}) : std::nullopt;
 }
 
 QString DevPanel::site() const {
@@ -151,6 +218,21 @@ Response DevPanel::xtream(const Request &request) {
         return out;
     };
 
+    if (m_scaled) {
+        const QByteArray posters = (site() + QStringLiteral("/posters/")).toUtf8();
+        if (action == QLatin1String("get_live_categories"))
+            return jsonAnswer(Catalogue::categoriesJson(m_scaled->liveCategories()));
+        if (action == QLatin1String("get_vod_categories"))
+            return jsonAnswer(Catalogue::categoriesJson(m_scaled->vodCategories()));
+        if (action == QLatin1String("get_series_categories"))
+            return jsonAnswer(Catalogue::categoriesJson(m_scaled->seriesCategories()));
+        if (action == QLatin1String("get_live_streams"))
+            return Response::json(m_scaled->liveStreamsJson(categoryFilter, posters));
+        if (action == QLatin1String("get_vod_streams"))
+            return Response::json(m_scaled->vodStreamsJson(categoryFilter, posters));
+        if (action == QLatin1String("get_series"))
+            return Response::json(m_scaled->seriesJson(categoryFilter, posters));
+    }
     if (action == QLatin1String("get_live_categories"))
         return jsonAnswer(Catalogue::categoriesJson(m_catalogue.liveCategories()));
     if (action == QLatin1String("get_vod_categories"))
@@ -164,14 +246,14 @@ Response DevPanel::xtream(const Request &request) {
     if (action == QLatin1String("get_series"))
         return jsonAnswer(filtered(m_catalogue.seriesJson()));
     if (action == QLatin1String("get_series_info")) {
-        if (const Series *series = m_catalogue.seriesById(intValue(query, "series_id", 0)))
+        if (const std::optional<Series> series = findSeries(intValue(query, "series_id", 0)))
             return jsonAnswer(m_catalogue.seriesInfoJson(*series));
         // Panels answer an unknown series with empty members rather than an error.
         return jsonAnswer(QJsonObject{
             {"seasons", QJsonArray{}}, {"info", QJsonArray{}}, {"episodes", QJsonArray{}}});
     }
     if (action == QLatin1String("get_vod_info")) {
-        if (const Movie *movie = m_catalogue.movie(intValue(query, "vod_id", 0))) {
+        if (const std::optional<Movie> movie = findMovie(intValue(query, "vod_id", 0))) {
             return jsonAnswer(QJsonObject{
                 {"info", QJsonObject{{"name", movie->name},
                                      {"plot", movie->plot},
@@ -187,7 +269,7 @@ Response DevPanel::xtream(const Request &request) {
     }
     if (action == QLatin1String("get_simple_data_table") ||
         action == QLatin1String("get_short_epg")) {
-        const Channel *channel = m_catalogue.channel(intValue(query, "stream_id", 0));
+        const std::optional<Channel> channel = findChannel(intValue(query, "stream_id", 0));
         if (!channel)
             return jsonAnswer(QJsonObject{{"epg_listings", QJsonArray{}}});
         if (action == QLatin1String("get_short_epg")) {
@@ -254,7 +336,7 @@ Response DevPanel::streams(const Request &request) {
     const auto [id, extension] = splitName(parts.last());
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     if (live) {
-        const Channel *channel = m_catalogue.channel(id.toInt());
+        const std::optional<Channel> channel = findChannel(id.toInt());
         if (!channel)
             return Response::text("not found", 404);
         if (extension != QLatin1String("m3u8") && extension != QLatin1String("ts") &&
@@ -272,7 +354,7 @@ Response DevPanel::streams(const Request &request) {
         return m_media->liveTransportStream(feed, now);
     }
     if (movie) {
-        const Movie *item = m_catalogue.movie(id.toInt());
+        const std::optional<Movie> item = findMovie(id.toInt());
         if (!item)
             return Response::text("not found", 404);
         if (!ready)
@@ -280,18 +362,19 @@ Response DevPanel::streams(const Request &request) {
         return test::fileResponse(m_media->movieFile(item->streamId % Media::kMovieFiles), request);
     }
     if (episode) {
-        const auto [series, item] = m_catalogue.episode(id);
-        if (!item)
+        const auto found = findEpisode(id);
+        if (!found)
             return Response::text("not found", 404);
         if (!ready)
             return notReady;
         return test::fileResponse(
-            m_media->episodeFile((series->seriesId + item->number) % Media::kEpisodeFiles),
+            m_media->episodeFile((found->first.seriesId + found->second.number) %
+                                 Media::kEpisodeFiles),
             request);
     }
 
     // Catch-up: /timeshift/user/pass/minutes/yyyy-MM-dd:HH-mm/id.m3u8
-    const Channel *channel = m_catalogue.channel(id.toInt());
+    const std::optional<Channel> channel = findChannel(id.toInt());
     bool minutesOk = false;
     const int minutes = parts[4].toInt(&minutesOk);
     const QDateTime start = QDateTime::fromString(parts[5], QStringLiteral("yyyy-MM-dd:HH-mm"));

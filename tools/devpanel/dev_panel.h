@@ -3,11 +3,15 @@
 #include "catalogue.h"
 #include "media.h"
 #include "playlist_desk.h"
+#include "scaled_catalogue.h"
 #include "support/fake_vendor_service.h"
 #include "support/http_server.h"
 
 #include <QObject>
 #include <QString>
+
+#include <memory>
+#include <optional>
 
 namespace zelto::devpanel {
 
@@ -24,6 +28,8 @@ public:
         // What the update feed offers; the player's own version means "no update".
         QString feedVersion;
         QString feedNotes;
+        // When above 0, the Xtream account lists this many channels, movies and series.
+        int scale = 0;
     };
 
     // Without ready media, the stream addresses answer 503 and everything else works.
@@ -34,6 +40,10 @@ public:
     // Scheme, host and port, as ZELTO_VENDOR_SITE and the Xtream server field take it.
     QString site() const;
     const Catalogue &catalogue() const { return m_catalogue; }
+    // The catalogue the account lists at scale, or null.
+    const ScaledCatalogue *scaled() const { return m_scaled.get(); }
+    // The installer address the update feed offers.
+    QString downloadUrl(const QString &platform) const;
     PlaylistDesk &desk() { return m_desk; }
     // The demo playlist, with its addresses on this server.
     QByteArray demoPlaylist() const;
@@ -45,11 +55,16 @@ private:
     test::Response index(const test::Request &request) const;
     test::Response legalPage(const QString &page) const;
     bool authorised(const QString &user, const QString &pass) const;
+    std::optional<Channel> findChannel(int streamId) const;
+    std::optional<Movie> findMovie(int streamId) const;
+    std::optional<Series> findSeries(int seriesId) const;
+    std::optional<std::pair<Series, Episode>> findEpisode(const QString &id) const;
     void setUpVendor();
 
     Settings m_settings;
     Media *m_media;
     Catalogue m_catalogue;
+    std::unique_ptr<ScaledCatalogue> m_scaled;
     PlaylistDesk m_desk;
     test::FakeVendorService m_vendor;
     test::HttpServer m_server;

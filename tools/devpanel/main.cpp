@@ -81,8 +81,14 @@ int main(int argc, char *argv[]) {
         QStringLiteral("offer-update"),
         QStringLiteral("Version the update feed offers (default: the player's own, no update)."),
         QStringLiteral("version"), QStringLiteral(ZELTO_DEVPANEL_PLAYER_VERSION));
-    parser.addOptions(
-        {portOption, cacheOption, portFileOption, userOption, passOption, updateOption});
+    const QCommandLineOption scaleOption(
+        QStringLiteral("scale"),
+        QStringLiteral("Lists N live channels, N movies and N series on the Xtream account, in "
+                       "a few dozen categories, to try the player at scale (default: the small "
+                       "demo catalogue)."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({portOption, cacheOption, portFileOption, userOption, passOption,
+                       updateOption, scaleOption});
     parser.process(app);
 
     bool portOk = false;
@@ -92,7 +98,15 @@ int main(int argc, char *argv[]) {
         return 2;
     }
 
+    bool scaleOk = false;
+    const int scale = parser.value(scaleOption).toInt(&scaleOk);
+    if (!scaleOk || scale < 0 || scale > ScaledCatalogue::kMaxCount) {
+        err << "devpanel: --scale takes a number from 0 to " << ScaledCatalogue::kMaxCount << '\n';
+        return 2;
+    }
+
     DevPanel::Settings settings;
+    settings.scale = scale;
     settings.user = parser.value(userOption);
     settings.pass = parser.value(passOption);
     settings.feedVersion = parser.value(updateOption);
@@ -128,7 +142,12 @@ int main(int argc, char *argv[]) {
         << "  Xtream server     " << site << "   user \"" << settings.user
         << "\", password as set by --password\n"
         << "  service endpoint  " << site << "/player/api\n"
-        << "  update feed       " << site << "/desktop/latest.json\n"
+        << "  update feed       " << site << "/desktop/latest.json, offering "
+        << settings.feedVersion << '\n'
+        << "  catalogue         "
+        << (scale > 0 ? QStringLiteral("%1 channels, movies and series each").arg(scale)
+                      : QStringLiteral("the demo catalogue"))
+        << '\n'
         << "  legal pages       " << site << "/player/terms, " << site
         << "/player/privacy-policy\n";
     out.flush();

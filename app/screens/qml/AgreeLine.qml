@@ -8,6 +8,8 @@ Label {
 
     property Navigator navigator
 
+    objectName: "agreeLine"
+
     function escaped(text) {
         return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
     }
@@ -24,6 +26,25 @@ Label {
           + " <a href=\"terms\"><u>"
           + escaped(I18n.tr("Terms & Conditions", AppState.lang)) + "</u></a>"
     onLinkActivated: LegalPages.open(root.navigator, "terms")
+
+    // The link is reached and opened from the keyboard too.
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (KeyNav.activates(event.key) || event.key === Qt.Key_Space) {
+            LegalPages.open(root.navigator, "terms")
+            event.accepted = true
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -4
+        radius: 6
+        color: "transparent"
+        visible: root.activeFocus
+        border.width: 2
+        border.color: Theme.primary
+    }
 
     HoverHandler {
         cursorShape: root.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor

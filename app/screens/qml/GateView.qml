@@ -47,6 +47,12 @@ Item {
         content.sourceComponent = gate.page === "dashboard" ? dashboardView : loginView
         content.item.navigator = root.navigator
         content.item.screen = gate.screen
+        Qt.callLater(root.focusContent)
+    }
+
+    function focusContent() {
+        if (content.item)
+            KeyNav.focusFirst(content.item)
     }
 
     Connections {

@@ -46,6 +46,36 @@ Page {
         contentWidth: availableWidth
         ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
+        // The text scrolls from the keyboard and the remote too.
+        activeFocusOnTab: true
+        function scrollBy(delta) {
+            const flick = scroller.contentItem
+            flick.contentY = Math.max(0, Math.min(flick.contentHeight - flick.height,
+                                                  flick.contentY + delta))
+        }
+        Keys.onPressed: (event) => {
+            const page = scroller.height - 40
+            const steps = { [Qt.Key_Down]: 60, [Qt.Key_Up]: -60,
+                            [Qt.Key_PageDown]: page, [Qt.Key_PageUp]: -page }
+            if (event.key in steps) {
+                const before = scroller.contentItem.contentY
+                scrollBy(steps[event.key])
+                // At either end the arrow moves on to the controls around.
+                event.accepted = scroller.contentItem.contentY !== before
+                        || event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp
+            }
+        }
+
+        Rectangle {
+            parent: scroller
+            anchors.fill: parent
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.primary
+            visible: scroller.activeFocus
+            z: 5
+        }
+
         Item {
             width: scroller.availableWidth
             implicitHeight: text.implicitHeight + 40

@@ -10,6 +10,12 @@ Item {
     property Navigator navigator
     readonly property bool ready: screen !== null
 
+    // Escape, Back and Backspace outside a field: from the form to the welcome view, else out.
+    function goBack() {
+        if (root.ready && root.screen.showBack)
+            root.screen.back()
+    }
+
     BackButton {
         objectName: "backButton"
         z: 2
@@ -97,6 +103,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     implicitHeight: Theme.buttonMinHeight
+                    focusPolicy: Qt.StrongFocus
                     onClicked: root.screen.startDemo()
                     contentItem: Item {
                     implicitHeight: demoRow.implicitHeight
@@ -129,7 +136,7 @@ Item {
                     background: Rectangle {
                         radius: Theme.buttonRadius
                         color: demo.enabled ? (demo.down ? "#1E8E4A" : "#22A356") : "#2E5A3E"
-                        border.width: demo.visualFocus ? 2 : 0
+                        border.width: demo.activeFocus ? 2 : 0
                         border.color: "white"
                     }
                 }
@@ -272,7 +279,8 @@ Item {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         implicitHeight: 44
-                        checkable: true
+                        // Shown as checked from the mode, never toggled by a press.
+                        focusPolicy: Qt.StrongFocus
                         checked: root.ready && root.screen.xtreamMode === modelData.xtream
                         onClicked: root.screen.xtreamMode = modelData.xtream
                         contentItem: Text {
@@ -285,7 +293,8 @@ Item {
                         background: Rectangle {
                             radius: Theme.fieldRadius
                             color: parent.checked ? Theme.primary : Theme.surface
-                            border.color: parent.visualFocus ? "white" : Theme.outline
+                            border.color: parent.activeFocus ? "white" : Theme.outline
+                            border.width: parent.activeFocus ? 2 : 1
                         }
                     }
                 }
@@ -381,6 +390,8 @@ Item {
         function onChanged() {
             if (root.screen.formShown && !root.formWasShown)
                 fName.forceActiveFocus()
+            else if (!root.screen.formShown && root.formWasShown)
+                Qt.callLater(KeyNav.focusFirst, welcome)
             root.formWasShown = root.screen.formShown
         }
     }
