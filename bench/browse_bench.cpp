@@ -26,10 +26,30 @@ namespace {
 constexpr int kItems = 300'000;
 
 QList<ContentItem> makeMovies(int count) {
-    static const char *const words[] = {
-        "The", "Last", "Night", "Matrix", "Love", "Story", "Dark", "City", "Return", "King",
-        "Lost", "World", "Star", "Road", "House", "Blue", "Red", "River", "Fire", "Ice",
-        "\xd8\xa7\xd9\x84\xd9\x84\xd9\x8a\xd9\x84", "\xc3\x89t\xc3\xa9", "Ni\xc3\xb1o", "Zone"};
+    static const char *const words[] = {"The",
+                                        "Last",
+                                        "Night",
+                                        "Matrix",
+                                        "Love",
+                                        "Story",
+                                        "Dark",
+                                        "City",
+                                        "Return",
+                                        "King",
+                                        "Lost",
+                                        "World",
+                                        "Star",
+                                        "Road",
+                                        "House",
+                                        "Blue",
+                                        "Red",
+                                        "River",
+                                        "Fire",
+                                        "Ice",
+                                        "\xd8\xa7\xd9\x84\xd9\x84\xd9\x8a\xd9\x84",
+                                        "\xc3\x89t\xc3\xa9",
+                                        "Ni\xc3\xb1o",
+                                        "Zone"};
     QRandomGenerator random(42);
     QList<ContentItem> out;
     out.reserve(count);

@@ -1,8 +1,6 @@
 #include "screens/dashboard_screen.h"
 
 #include "app_state.h"
-#include "main.h"
-#include "platform/platform.h"
 #include "screens/home_screen.h"
 #include "screens/navigator.h"
 #include "services/library.h"
@@ -150,24 +148,6 @@ void DashboardScreen::activateOption(int index) {
     default:
         break;
     }
-}
-
-QString DashboardScreen::updateText() const {
-    if (!m_update)
-        return QString();
-    return QStringLiteral("Version ") + m_update->version +
-           QStringLiteral(" is available. Click to download.");
-}
-
-void DashboardScreen::openUpdate() {
-    if (!m_update)
-        return;
-    const QUrl url(m_update->url);
-    // Only a web address goes to the system browser.
-    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
-        return;
-    if (UrlLauncher *urls = platform().urls)
-        urls->open(url);
 }
 
 void DashboardScreen::start() {

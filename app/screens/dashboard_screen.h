@@ -32,7 +32,8 @@ class DashboardScreen : public QObject {
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
     Q_PROPERTY(QVariantList options READ options NOTIFY changed)
     Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY changed)
-    Q_PROPERTY(QString updateText READ updateText NOTIFY changed)
+    Q_PROPERTY(QString updateVersion READ updateVersion NOTIFY changed)
+    Q_PROPERTY(QString updateUrl READ updateUrl NOTIFY changed)
     Q_PROPERTY(
         zelto::Navigator *navigator READ navigator WRITE setNavigator NOTIFY navigatorChanged)
 
@@ -49,7 +50,8 @@ public:
     QVariantList cards() const;
     QVariantList options() const;
     bool hasUpdate() const { return m_update.has_value(); }
-    QString updateText() const;
+    QString updateVersion() const { return m_update ? m_update->version : QString(); }
+    QString updateUrl() const { return m_update ? m_update->url : QString(); }
     std::optional<UpdateInfo> update() const { return m_update; }
     Navigator *navigator() const { return m_navigator; }
     void setNavigator(Navigator *navigator);
@@ -72,7 +74,6 @@ public:
     }
     // Activates option tile `index`; disabled ones do nothing.
     Q_INVOKABLE void activateOption(int index);
-    Q_INVOKABLE void openUpdate();
 
     QCoro::Task<> _loadAll();
     QCoro::Task<> _refresh(Section section, bool force = false);

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "i18n.h"
 #include "screens/navigator.h"
+#include "screens/parental_control.h"
 #include "services/library.h"
 #include "services/source.h"
 #include "services/store.h"
@@ -153,8 +154,8 @@ std::shared_ptr<const SectionKeys> HomeScreen::keysFor(Section section) {
         m_library ? m_library->items.value(section) : QList<ContentItem>();
     KeysEntry &entry = m_keys[section];
     if (!entry.keys || entry.data != list.constData() || entry.size != list.size()) {
-        entry = KeysEntry{list.constData(), list.size(), 0,
-                          std::make_shared<const SectionKeys>(list)};
+        entry =
+            KeysEntry{list.constData(), list.size(), 0, std::make_shared<const SectionKeys>(list)};
     }
     return entry.keys;
 }
@@ -320,10 +321,9 @@ QCoro::Task<> HomeScreen::_toggleLocked() {
         co_return;
     }
     const PinAsker asker = pinAsker();
-    if (!asker)
-        co_return;
     QPointer<HomeScreen> self(this);
-    const bool ok = co_await asker(m_navigator);
+    const bool ok =
+        asker ? co_await asker(m_navigator) : co_await ParentalControl::askPin(m_navigator);
     if (!self || !ok)
         co_return;
     Store::setShowLocked(true);

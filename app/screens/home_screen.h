@@ -88,7 +88,7 @@ class HomeScreen : public QObject {
 
 public:
     using PinAsker = std::function<QCoro::Task<bool>(Navigator *)>;
-    // How "Show locked categories" asks for the PIN.
+    // Replaces the PIN prompt of "Show locked categories" (the parental control's by default).
     static void setPinAsker(PinAsker asker);
 
     static QUrl view();

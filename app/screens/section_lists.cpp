@@ -136,7 +136,7 @@ void SectionKeys::numberCategories() const {
 
 quint32 SectionKeys::categoryOfMany(quint32 index) const {
     return m_categoryOrdinals.value(m_items[qsizetype(index)].text(key::category_id),
-                                   kManyCategories);
+                                    kManyCategories);
 }
 
 quint32 SectionKeys::categoryCount() const {

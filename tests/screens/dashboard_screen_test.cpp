@@ -149,7 +149,8 @@ private Q_SLOTS:
         auto second = make();
         second->start();
         QTRY_VERIFY_WITH_TIMEOUT(second->hasUpdate(), 10000);
-        QCOMPARE(second->updateText(), QString("Version 9.1.0 is available. Click to download."));
+        QCOMPARE(second->updateVersion(), QString("9.1.0"));
+        QCOMPARE(second->updateUrl(), QString("https://dl.example/z.exe"));
     }
 
     void optionsFollowTheGuideAndOpenTheBrowser() {

@@ -222,27 +222,13 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        Button {
+        UpdateNotice {
             id: updateBar
             objectName: "updateNotice"
-            visible: root.screen !== null && root.screen.hasUpdate
             Layout.fillWidth: true
-            implicitHeight: 44
-            text: root.screen ? root.screen.updateText : ""
-            onClicked: root.screen.openUpdate()
-            contentItem: Text {
-                text: updateBar.text
-                color: "white"
-                font.bold: true
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideRight
-            }
-            background: Rectangle {
-                color: Theme.primary
-                border.width: updateBar.activeFocus ? 3 : 0
-                border.color: "white"
-            }
+            navigator: root.navigator
+            version: root.screen ? root.screen.updateVersion : ""
+            url: root.screen ? root.screen.updateUrl : ""
         }
 
         RowLayout {
