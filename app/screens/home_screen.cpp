@@ -227,10 +227,12 @@ void HomeScreen::rebuildCategories() {
                                     {QStringLiteral("selected"), !m_category.has_value()}});
     const QList<Category> categories =
         m_library ? m_library->categories.value(m_section) : QList<Category>();
-    const QString prefix = sectionName(m_section) + QLatin1Char(':');
+    // The locked set is read once, not once per category.
+    const QStringList hiddenIds = hiddenCategoryIds(m_section);
+    const QSet<QString> hidden(hiddenIds.cbegin(), hiddenIds.cend());
     for (const Category &category : categories) {
         const QString id = category.id();
-        if (Store::isHidden(m_profile.id, prefix + id))
+        if (hidden.contains(id))
             continue;
         m_categories.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("category")},
                                         {QStringLiteral("id"), id},

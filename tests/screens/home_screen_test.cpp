@@ -179,6 +179,8 @@ private Q_SLOTS:
         const qint64 old = QDateTime::currentMSecsSinceEpoch() - 3 * 60'000;
         QVERIFY(
             Library::writeCacheFile(*m_library->_file(Section::live), old, {}, cachedChannels(3)));
+        // The panel answers late, so that the cached list is surely looked at first.
+        m_panel->firstByteDelayMs = 1500;
         auto *home = new HomeScreen(m_profile, m_source, m_library, Section::live, false, false,
                                     m_nav.get());
         QSignalSpy replaced(home, &HomeScreen::listReplaced);
