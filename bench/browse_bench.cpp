@@ -185,7 +185,7 @@ void openFromCache(const QList<ContentItem> &items, const QString &dir) {
         if (home.count() != kItems)
             std::printf("  unexpected count %d\n", home.count());
         // The background preparation of this run must not slow the next one down.
-        QThreadPool::globalInstance()->waitForDone();
+        HomeScreen::workerPool().waitForDone();
     }
     std::sort(handover.begin(), handover.end());
     std::sort(ready.begin(), ready.end());
@@ -214,15 +214,29 @@ void uiThreadHold(const QList<ContentItem> &items, const QString &dir) {
         last = now;
     });
     beat.start();
+    // The two parts the UI thread itself runs: the change (key, cache check, start of the
+    // worker) and taking the worker's rows into the model.
+    qint64 longestCall = 0;
+    qint64 longestTake = 0;
+    QElapsedTimer take;
+    QObject::connect(home.items(), &QAbstractItemModel::modelAboutToBeReset, [&] { take.start(); });
+    QObject::connect(&home, &HomeScreen::settledChanged,
+                     [&] { longestTake = std::max(longestTake, take.nsecsElapsed()); });
+    const auto timed = [&](const std::function<void()> &call) {
+        QElapsedTimer timer;
+        timer.start();
+        call();
+        longestCall = std::max(longestCall, timer.nsecsElapsed());
+    };
     const QString word = QStringLiteral("the last night");
     QEventLoop loop;
     for (int i = 1; i <= word.size(); ++i) {
-        home.setSearch(word.left(i));
+        timed([&] { home.setSearch(word.left(i)); });
         QTimer::singleShot(40, &loop, &QEventLoop::quit);
         loop.exec();
     }
     for (const char *mode : {"az", "rating", "added", "za", "number", "az"}) {
-        home.setSortMode(QString::fromLatin1(mode));
+        timed([&] { home.setSortMode(QString::fromLatin1(mode)); });
         QTimer::singleShot(120, &loop, &QEventLoop::quit);
         loop.exec();
     }
@@ -231,6 +245,8 @@ void uiThreadHold(const QList<ContentItem> &items, const QString &dir) {
     std::printf("\ntyping \"%s\" (40 ms a key) and switching sorts on %d movies: longest UI-thread "
                 "hold %.2f ms (the timer's own 1 ms tick included)\n",
                 qPrintable(word), kItems, double(longest) / 1e6);
+    std::printf("  of which the longest change %.2f ms, the longest taking of rows %.2f ms\n",
+                double(longestCall) / 1e6, double(longestTake) / 1e6);
 
     // The index vectors of the section with every order computed, and the visible rows.
     const std::shared_ptr<const SectionKeys> keys = std::make_shared<SectionKeys>(items);

@@ -23,11 +23,26 @@ HomeScreen::PinAsker &pinAsker() {
     return asker;
 }
 
+// Filtering and sorting run on one worker of their own: the other core stays free for the UI
+// thread, which would otherwise wait behind two busy workers on a two-core machine.
+QThreadPool &listWorker() {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
 bool isLibrarySection(Section section) {
     return section == Section::live || section == Section::movies || section == Section::series;
 }
 
 } // namespace
+
+QThreadPool &HomeScreen::workerPool() {
+    return listWorker();
+}
 
 void HomeScreen::setPinAsker(PinAsker asker) {
     pinAsker() = std::move(asker);
@@ -264,8 +279,10 @@ QCoro::Task<> HomeScreen::computeRows(QString key, RowQuery query, bool replaced
     QPointer<HomeScreen> self(this);
     // The worker's future is made in a statement of its own: a lambda built inside the awaited
     // expression has its captures released twice by this compiler.
-    QFuture<std::optional<std::vector<quint32>>> working = QtConcurrent::run(
-        [keys, query = std::move(query), cancel] { return listRows(*keys, query, cancel.get()); });
+    QFuture<std::optional<std::vector<quint32>>> working =
+        QtConcurrent::run(&listWorker(), [keys, query = std::move(query), cancel] {
+            return listRows(*keys, query, cancel.get());
+        });
     std::optional<std::vector<quint32>> rows = co_await working;
     if (!self || cancel->load() || !rows)
         co_return;
@@ -278,7 +295,7 @@ QCoro::Task<> HomeScreen::computeRows(QString key, RowQuery query, bool replaced
     KeysEntry &entry = m_keys[section];
     if (entry.keys == keys && !entry.prepared && keys->size() > 0) {
         entry.prepared = true;
-        (void)QtConcurrent::run([keys] { keys->prepare(); });
+        (void)QtConcurrent::run(&listWorker(), [keys] { keys->prepare(); });
     }
     if (replaced && hadRows)
         Q_EMIT listReplaced();

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -92,6 +93,8 @@ public:
     static void setPinAsker(PinAsker asker);
 
     static QUrl view();
+    // The one worker that filters and sorts for every browser.
+    static QThreadPool &workerPool();
 
     HomeScreen(Profile profile, std::shared_ptr<Source> source, std::shared_ptr<Library> library,
                Section section, bool archiveOnly = false, bool guideMode = false,
