@@ -1,17 +1,60 @@
 #include "screens/dashboard_screen.h"
 
+#include "app_state.h"
+#include "screens/home_screen.h"
+#include "screens/navigator.h"
 #include "services/library.h"
 #include "services/source.h"
 #include "services/store.h"
 
+#include <QCoroSignal>
 #include <QVariantMap>
 
 namespace zelto {
 
+namespace {
+
+struct OptionSpec {
+    const char *label;
+    const char *icon;
+};
+
+// The tiles in their order; the guide grid, multi-screen and settings screens are not there
+// yet, so their tiles show but stay disabled.
+constexpr OptionSpec kOptions[] = {
+    {"LIVE WITH EPG", "epg"}, {"TV GUIDE", "guide"},     {"CATCH UP", "catchup"},
+    {"MULTISCREEN", "multi"}, {"FAVORITES", "favorite"}, {"CONTINUE WATCHING", "continue"},
+    {"SEARCH", "search"},
+};
+
+} // namespace
+
 DashboardScreen::DashboardScreen(Profile profile, std::shared_ptr<Source> source,
                                  std::shared_ptr<Library> library, QObject *parent)
     : QObject(parent), m_profile(std::move(profile)), m_source(std::move(source)),
-      m_library(std::move(library)) {}
+      m_library(std::move(library)) {
+    connect(AppState::instance(), &AppState::langChanged, this, &DashboardScreen::rebuild);
+    if (m_library)
+        connect(m_library.get(), &Library::revisionChanged, this, &DashboardScreen::rebuild);
+}
+
+DashboardScreen::~DashboardScreen() {
+    m_closed = true;
+}
+
+void DashboardScreen::setNavigator(Navigator *navigator) {
+    if (m_navigator == navigator)
+        return;
+    m_navigator = navigator;
+    Q_EMIT navigatorChanged();
+}
+
+void DashboardScreen::rebuild() {
+    if (m_closed)
+        return;
+    Q_EMIT changed();
+    Q_EMIT profilesListChanged();
+}
 
 QVariantList DashboardScreen::profiles() const {
     QVariantList out;
@@ -22,6 +65,172 @@ QVariantList DashboardScreen::profiles() const {
                                {QStringLiteral("active"), p.id == m_profile.id}});
     }
     return out;
+}
+
+QString DashboardScreen::countText(int count) {
+    if (count < 1000)
+        return QString::number(count);
+    return QString::number(count / 1000.0, 'f', 1) + QLatin1Char('k');
+}
+
+QString DashboardScreen::_count(Section section) const {
+    if (m_failed.value(section))
+        return QStringLiteral("!");
+    return countText(m_library ? m_library->count(section) : 0);
+}
+
+QString DashboardScreen::statusLine(Section section) const {
+    if (m_failed.value(section))
+        return QStringLiteral("Could not load - tap refresh");
+    if (m_loading.value(section))
+        return QStringLiteral("Loading...");
+    return QStringLiteral("Last updated: ") +
+           (m_library ? m_library->updatedText(section) : QString());
+}
+
+QVariantList DashboardScreen::cards() const {
+    struct CardSpec {
+        Section section;
+        const char *title;
+        const char *icon;
+        const char *accent;
+    };
+    static constexpr CardSpec specs[] = {{Section::live, "LIVE TV", "live", "#FF4D4D"},
+                                         {Section::movies, "MOVIES", "movie", "#1ED98B"},
+                                         {Section::series, "SERIES", "series", "#FFA928"}};
+    QVariantList out;
+    for (const CardSpec &spec : specs) {
+        out.append(QVariantMap{{QStringLiteral("section"), int(spec.section)},
+                               {QStringLiteral("title"), QString::fromLatin1(spec.title)},
+                               {QStringLiteral("icon"), QString::fromLatin1(spec.icon)},
+                               {QStringLiteral("accent"), QString::fromLatin1(spec.accent)},
+                               {QStringLiteral("count"), _count(spec.section)},
+                               {QStringLiteral("loading"), m_loading.value(spec.section)},
+                               {QStringLiteral("failed"), m_failed.value(spec.section)},
+                               {QStringLiteral("status"), statusLine(spec.section)}});
+    }
+    return out;
+}
+
+QVariantList DashboardScreen::options() const {
+    const bool guide = m_source && m_source->hasEpg();
+    // The guide grid and the multi-screen view are not built yet.
+    const bool enabled[] = {guide, false, guide, false, true, true, true};
+    QVariantList out;
+    for (size_t i = 0; i < std::size(kOptions); ++i) {
+        out.append(QVariantMap{{QStringLiteral("label"), QString::fromLatin1(kOptions[i].label)},
+                               {QStringLiteral("icon"), QString::fromLatin1(kOptions[i].icon)},
+                               {QStringLiteral("enabled"), enabled[i]}});
+    }
+    return out;
+}
+
+void DashboardScreen::activateOption(int index) {
+    const QVariantList all = options();
+    if (index < 0 || index >= all.size() || !all[index].toMap().value("enabled").toBool())
+        return;
+    switch (index) {
+    case 0:
+        _open(Section::live, false, true);
+        break;
+    case 2:
+        _open(Section::live, true, true);
+        break;
+    case 4:
+        _open(Section::favorites);
+        break;
+    case 5:
+        _open(Section::recent);
+        break;
+    case 6:
+        _open(Section::live);
+        break;
+    default:
+        break;
+    }
+}
+
+void DashboardScreen::start() {
+    if (m_started)
+        return;
+    m_started = true;
+    [](QPointer<DashboardScreen> self) -> QCoro::Task<> {
+        co_await self->_loadAll();
+        if (!self)
+            co_return;
+        self->m_startDone = true;
+        Q_EMIT self->startFinished();
+    }(this);
+    checkForUpdate();
+}
+
+QCoro::Task<> DashboardScreen::started() {
+    QPointer<DashboardScreen> self(this);
+    while (self && !m_startDone)
+        co_await qCoro(this, &DashboardScreen::startFinished);
+}
+
+QCoro::Task<> DashboardScreen::checkForUpdate() {
+    QPointer<DashboardScreen> self(this);
+    std::optional<UpdateInfo> info = co_await Updater::best();
+    if (!self || m_closed || !info)
+        co_return;
+    m_update = std::move(info);
+    rebuild();
+}
+
+QCoro::Task<> DashboardScreen::_loadAll() {
+    QPointer<DashboardScreen> self(this);
+    co_await _refresh(Section::live);
+    if (!self)
+        co_return;
+    auto movies = _refresh(Section::movies);
+    auto series = _refresh(Section::series);
+    co_await std::move(movies);
+    co_await std::move(series);
+}
+
+QCoro::Task<> DashboardScreen::_refresh(Section section, bool force) {
+    if (!m_library)
+        co_return;
+    if (!force && m_library->items.contains(section))
+        co_return;
+    QPointer<DashboardScreen> self(this);
+    const std::shared_ptr<Library> library = m_library;
+    m_loading[section] = true;
+    rebuild();
+    bool ok = true;
+    try {
+        co_await library->load(section, force);
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (!self || m_closed)
+        co_return;
+    m_failed[section] = !ok;
+    m_loading[section] = false;
+    rebuild();
+}
+
+QCoro::Task<> DashboardScreen::_refreshAll() {
+    QPointer<DashboardScreen> self(this);
+    for (Section section : {Section::live, Section::movies, Section::series}) {
+        co_await _refresh(section, true);
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<> DashboardScreen::_open(Section section, bool archiveOnly, bool guideMode) {
+    if (!m_navigator)
+        co_return;
+    QPointer<DashboardScreen> self(this);
+    auto *home = new HomeScreen(m_profile, m_source, m_library, section, archiveOnly, guideMode,
+                                m_navigator);
+    co_await m_navigator->push(home, HomeScreen::view());
+    if (!self || m_closed)
+        co_return;
+    rebuild();
 }
 
 void DashboardScreen::selectProfile(const QString &id) {

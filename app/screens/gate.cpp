@@ -160,6 +160,7 @@ void Gate::rebuild() {
         // setup screen, starts it afresh.
         if (m_page != page || m_screenProfileId != m_profile->id) {
             auto *dashboard = new DashboardScreen(*m_profile, m_source, m_library, this);
+            dashboard->setNavigator(m_navigator);
             connect(dashboard, &DashboardScreen::switchProfile, this, &Gate::onSwitchProfile);
             connect(dashboard, &DashboardScreen::addPlaylist, this, &Gate::onAddPlaylist);
             connect(dashboard, &DashboardScreen::profilesChanged, this, &Gate::onProfilesChanged);

@@ -82,6 +82,9 @@ void ImageCache::trim() {
 
 namespace {
 
+constexpr int kImageTimeoutMs = 20'000;
+constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
+
 QNetworkAccessManager *imageNetwork() {
     static QNetworkAccessManager *manager = [] {
         auto *m = new QNetworkAccessManager(QCoreApplication::instance());
@@ -108,7 +111,20 @@ class ImageFetch : public QObject {
     Q_OBJECT
 public:
     void start(const QUrl &url, int width, const QString &key) {
-        QNetworkReply *reply = imageNetwork()->get(QNetworkRequest(url));
+        if (m_cancelled) {
+            Q_EMIT done(QImage());
+            deleteLater();
+            return;
+        }
+        QNetworkRequest request(url);
+        request.setTransferTimeout(kImageTimeoutMs);
+        QNetworkReply *reply = imageNetwork()->get(request);
+        m_reply = reply;
+        // A picture larger than any poster is not read to its end.
+        connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+            if (received > kMaxImageBytes)
+                reply->abort();
+        });
         connect(reply, &QNetworkReply::finished, this, [this, reply, width, key] {
             reply->deleteLater();
             const QByteArray bytes =
@@ -125,8 +141,19 @@ public:
         });
     }
 
+    // The tile that asked is gone: the download stops where it is.
+    void cancel() {
+        m_cancelled = true;
+        if (m_reply && m_reply->isRunning())
+            m_reply->abort();
+    }
+
 Q_SIGNALS:
     void done(const QImage &image);
+
+private:
+    QPointer<QNetworkReply> m_reply;
+    bool m_cancelled = false;
 };
 
 // Created on an image loading thread; answers arrive through queued signals, which Qt drops
@@ -141,6 +168,7 @@ public:
             return;
         }
         auto *fetch = new ImageFetch;
+        m_fetch = fetch;
         fetch->moveToThread(imageNetwork()->thread());
         connect(fetch, &ImageFetch::done, this, [this](const QImage &image) {
             m_image = image;
@@ -158,8 +186,16 @@ public:
         return m_image.isNull() ? QStringLiteral("image not available") : QString();
     }
 
+    void cancel() override {
+        QMetaObject::invokeMethod(imageNetwork(), [fetch = m_fetch] {
+            if (fetch)
+                fetch->cancel();
+        });
+    }
+
 private:
     QImage m_image;
+    QPointer<ImageFetch> m_fetch;
 };
 
 } // namespace

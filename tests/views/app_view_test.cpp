@@ -19,8 +19,25 @@ using namespace zelto;
 
 namespace {
 
+// Items made by repeaters and views hang in the visual tree only, so that is searched too.
+QQuickItem *findVisual(QQuickItem *item, const QString &name) {
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findVisual(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 QQuickItem *findItem(QQuickView &view, const char *name) {
-    return view.rootObject() ? view.rootObject()->findChild<QQuickItem *>(name) : nullptr;
+    if (!view.rootObject())
+        return nullptr;
+    if (auto *item = view.rootObject()->findChild<QQuickItem *>(name))
+        return item;
+    return findVisual(view.contentItem(), QString::fromLatin1(name));
 }
 
 bool shown(QQuickItem *item) {
@@ -80,46 +97,51 @@ private Q_SLOTS:
 
     void arabicMirrorsAndTranslatesOpenPagesAtOnce() {
         startApp({Profile{"1", "Home", "m3u", "", "", "", "http://l/1", false}});
-        QQuickItem *button = nullptr;
-        QTRY_VERIFY(shown(button = findItem(*m_view, "addPlaylistButton")));
-        const auto centreX = [&] { return button->mapToScene({button->width() / 2, 0}).x(); };
-        QTRY_VERIFY(centreX() > m_view->width() / 2.0);
-        QCOMPARE(textOf(button), QString("Add playlist"));
+        QQuickItem *title = nullptr;
+        QTRY_VERIFY(shown(title = findItem(*m_view, "cardTitle_LIVE TV")));
+        const auto centreX = [&] { return title->mapToScene({title->width() / 2, 0}).x(); };
+        QTRY_VERIFY(centreX() < m_view->width() / 2.0);
+        QCOMPARE(textOf(title), QString("LIVE TV"));
 
         QCoro::waitFor(setLang("ar"));
-        QCOMPARE(textOf(button), zelto::tr("Add playlist"));
-        QVERIFY(textOf(button) != QString("Add playlist"));
-        QTRY_VERIFY(centreX() < m_view->width() / 2.0);
+        QCOMPARE(textOf(title), zelto::tr("LIVE TV"));
+        QVERIFY(textOf(title) != QString("LIVE TV"));
+        QTRY_VERIFY(centreX() > m_view->width() / 2.0);
 
         QCoro::waitFor(setLang("fr"));
-        QCOMPARE(textOf(button), zelto::tr("Add playlist"));
-        QTRY_VERIFY(centreX() > m_view->width() / 2.0);
+        QCOMPARE(textOf(title), zelto::tr("LIVE TV"));
+        QTRY_VERIFY(centreX() < m_view->width() / 2.0);
     }
 
     void restartReplacesTheGate() {
         startApp({Profile{"1", "Home", "m3u", "", "", "", "http://l/1", false}});
-        QQuickItem *button = nullptr;
-        QTRY_VERIFY(shown(button = findItem(*m_view, "addPlaylistButton")));
+        QTRY_VERIFY(shown(findItem(*m_view, "refreshAll")));
         QPointer<QObject> oldGate = m_view->rootObject()->findChild<Gate *>();
         QVERIFY(oldGate);
         AppState::instance()->raiseRestart();
         QTRY_VERIFY(oldGate.isNull());
         QTRY_VERIFY(m_view->rootObject()->findChild<Gate *>());
-        QTRY_VERIFY(shown(findItem(*m_view, "addPlaylistButton")));
+        QTRY_VERIFY(shown(findItem(*m_view, "refreshAll")));
     }
 
     void addPlaylistOpensSetupWithAWayBack() {
         startApp({Profile{"1", "Home", "m3u", "", "", "", "http://l/1", false}});
         QQuickItem *button = nullptr;
-        QTRY_VERIFY(shown(button = findItem(*m_view, "addPlaylistButton")));
+        QTRY_VERIFY(shown(button = findItem(*m_view, "playlistsButton")));
         QTest::mouseClick(
             m_view.get(), Qt::LeftButton, {},
             button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
+        // The menu lives in the window's overlay, outside the page.
+        QQuickItem *add = nullptr;
+        QTRY_VERIFY(shown(add = m_view->contentItem()->findChild<QQuickItem *>("addPlaylistItem")));
+        QTRY_VERIFY(add->mapToScene({0, 0}).y() > 0);
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
+                          add->mapToScene({add->width() / 2, add->height() / 2}).toPoint());
         QQuickItem *back = nullptr;
         QTRY_VERIFY(shown(back = findItem(*m_view, "backButton")));
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
                           back->mapToScene({back->width() / 2, back->height() / 2}).toPoint());
-        QTRY_VERIFY(shown(findItem(*m_view, "addPlaylistButton")));
+        QTRY_VERIFY(shown(findItem(*m_view, "refreshAll")));
     }
 
     void legalPageOpensAndCloses() {

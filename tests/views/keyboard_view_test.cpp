@@ -192,7 +192,15 @@ private Q_SLOTS:
 
     void addPageBackByKeyboard() {
         startApp(QSize(1280, 720), "en", true);
-        QTRY_COMPARE(focusName(*m_view), QString("addPlaylistButton"));
+        // The home page's first control is "Refresh all"; beside it the playlist menu holds
+        // "Add playlist".
+        QTRY_COMPARE(focusName(*m_view), QString("refreshAll"));
+        press(Qt::Key_Right);
+        QCOMPARE(focusName(*m_view), QString("playlistsButton"));
+        press(Qt::Key_Return);
+        for (int i = 0; i < 4 && focusName(*m_view) != "addPlaylistItem"; ++i)
+            press(Qt::Key_Down);
+        QTRY_COMPARE(focusName(*m_view), QString("addPlaylistItem"));
         press(Qt::Key_Return);
         QTRY_VERIFY(shown(findItem(*m_view, "welcomeView")));
         // The back arrow is reachable, but the first control has the focus.
@@ -201,8 +209,8 @@ private Q_SLOTS:
         QCOMPARE(focusName(*m_view), QString("backButton"));
         shot("welcome-back-1280x720");
         press(Qt::Key_Return);
-        QTRY_VERIFY(shown(findItem(*m_view, "addPlaylistButton")));
-        QTRY_COMPARE(focusName(*m_view), QString("addPlaylistButton"));
+        QTRY_VERIFY(shown(findItem(*m_view, "refreshAll")));
+        QTRY_COMPARE(focusName(*m_view), QString("refreshAll"));
     }
 
     void termsLinkByKeyboard() {

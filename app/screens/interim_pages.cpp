@@ -1,0 +1,90 @@
+#include "screens/interim_pages.h"
+
+#include "i18n.h"
+#include "services/source.h"
+
+#include <QPointer>
+
+namespace zelto {
+
+QUrl InterimPlayerPage::view() {
+    return QUrl(QStringLiteral("qrc:/Zelto/screens/qml/InterimPlayerPageView.qml"));
+}
+
+InterimPlayerPage::InterimPlayerPage(PlayRequest request, QObject *parent)
+    : QObject(parent), m_request(std::move(request)) {}
+
+InterimPlayerPage::~InterimPlayerPage() {
+    stop();
+}
+
+void InterimPlayerPage::start() {
+    if (m_core)
+        return;
+    PlayerInputs inputs;
+    inputs.url = m_request.url;
+    inputs.alts = m_request.alts;
+    inputs.live = m_request.live;
+    inputs.key = m_request.key;
+    inputs.title = m_request.title;
+    inputs.image = m_request.image;
+    inputs.startMs = m_request.startMs;
+    inputs.profileId = m_request.profileId;
+    m_core = std::make_unique<PlayerCore>(std::move(inputs));
+    Q_EMIT coreChanged();
+    m_core->_start();
+}
+
+void InterimPlayerPage::stop() {
+    if (m_core && !m_core->isClosed())
+        m_core->teardown();
+}
+
+QUrl InterimDetailPage::view() {
+    return QUrl(QStringLiteral("qrc:/Zelto/screens/qml/InterimDetailPageView.qml"));
+}
+
+InterimDetailPage::InterimDetailPage(ContentItem item, bool isSeries,
+                                     std::shared_ptr<Source> source, QString image,
+                                     PlayMovie onPlay, PlayEpisode onPlayEpisode, QObject *parent)
+    : QObject(parent), m_item(std::move(item)), m_isSeries(isSeries), m_source(std::move(source)),
+      m_image(std::move(image)), m_onPlay(std::move(onPlay)),
+      m_onPlayEpisode(std::move(onPlayEpisode)) {}
+
+QCoro::Task<> InterimDetailPage::_watch() {
+    if (!m_isSeries) {
+        if (m_onPlay)
+            m_onPlay();
+        co_return;
+    }
+    if (m_busy)
+        co_return;
+    QPointer<InterimDetailPage> self(this);
+    const std::shared_ptr<Source> source = m_source;
+    m_busy = true;
+    m_error.clear();
+    Q_EMIT changed();
+    Seasons seasons;
+    QString failure;
+    try {
+        seasons = co_await source->seriesEpisodes(m_item.text(key::series_id));
+    } catch (const LoadError &error) {
+        failure = error.message();
+    } catch (const std::exception &) {
+        failure = tr("The episodes could not be read");
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    const auto first = std::find_if(seasons.cbegin(), seasons.cend(),
+                                    [](const Season &s) { return !s.episodes.isEmpty(); });
+    if (!failure.isEmpty())
+        m_error = tr("Could not load: ") + failure;
+    else if (first == seasons.cend())
+        m_error = tr("No episodes");
+    Q_EMIT changed();
+    if (m_error.isEmpty() && m_onPlayEpisode)
+        m_onPlayEpisode(first->episodes.constFirst(), first->key);
+}
+
+} // namespace zelto

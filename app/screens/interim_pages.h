@@ -1,0 +1,117 @@
+#pragma once
+
+#include "models/content_item.h"
+#include "playback/player_core.h"
+#include "screens/section_lists.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zelto {
+
+class Navigator;
+class Source;
+
+// Everything the browser hands to a player page for one title or channel.
+struct PlayRequest {
+    QString url;
+    QString title;
+    bool live = false;
+    QString key;
+    QString image;
+    qint64 startMs = 0;
+    QStringList alts;
+    // The channel list a live channel was picked from, and where it stands in it (-1: none).
+    std::shared_ptr<const SectionKeys> channelKeys;
+    std::vector<quint32> channels;
+    int channelIndex = -1;
+    std::optional<QJsonObject> favEntry;
+    std::optional<QString> seriesId;
+    QString seriesName;
+    QString profileId;
+};
+
+// A plain full-window picture for one title on the player core, with Back to leave. It stands
+// in until the full player screen with its overlay and zapping exists.
+class InterimPlayerPage : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Opened by the section browser")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QObject *core READ coreObject NOTIFY coreChanged)
+
+public:
+    static QUrl view();
+
+    explicit InterimPlayerPage(PlayRequest request, QObject *parent = nullptr);
+    ~InterimPlayerPage() override;
+
+    const PlayRequest &request() const { return m_request; }
+    QString title() const { return m_request.title; }
+    QObject *coreObject() const { return m_core.get(); }
+
+    // The view starts playback once it shows the picture.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void stop();
+
+Q_SIGNALS:
+    void coreChanged();
+
+private:
+    PlayRequest m_request;
+    std::unique_ptr<PlayerCore> m_core;
+};
+
+// A title's name and "Watch Now", standing in for the details screen. A series plays its
+// first episode.
+class InterimDetailPage : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Opened by the section browser")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString image READ image CONSTANT)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+
+public:
+    using PlayMovie = std::function<void()>;
+    using PlayEpisode = std::function<void(const ContentItem &episode, const QString &season)>;
+
+    static QUrl view();
+
+    InterimDetailPage(ContentItem item, bool isSeries, std::shared_ptr<Source> source,
+                      QString image, PlayMovie onPlay, PlayEpisode onPlayEpisode,
+                      QObject *parent = nullptr);
+
+    QString title() const { return m_item.text(key::name); }
+    QString image() const { return m_image; }
+    bool isSeries() const { return m_isSeries; }
+    bool busy() const { return m_busy; }
+    QString error() const { return m_error; }
+    const ContentItem &item() const { return m_item; }
+
+    Q_INVOKABLE void watch() { _watch(); }
+    QCoro::Task<> _watch();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    ContentItem m_item;
+    bool m_isSeries;
+    std::shared_ptr<Source> m_source;
+    QString m_image;
+    PlayMovie m_onPlay;
+    PlayEpisode m_onPlayEpisode;
+    bool m_busy = false;
+    QString m_error;
+};
+
+} // namespace zelto

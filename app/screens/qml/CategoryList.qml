@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import Zelto
+
+// The category list of a section: "All", the categories that are not hidden and, with a PIN
+// and locked categories, the row that shows or hides them.
+ListView {
+    id: list
+
+    property HomeScreen screen
+
+    objectName: "categoryList"
+    clip: true
+    activeFocusOnTab: true
+    keyNavigationEnabled: true
+    highlightMoveDuration: 0
+    boundsBehavior: Flickable.StopAtBounds
+    model: screen ? screen.categories : []
+
+    // A new list keeps the selected row current.
+    onModelChanged: {
+        for (let i = 0; i < count; ++i) {
+            if (model[i].selected) {
+                currentIndex = i
+                return
+            }
+        }
+    }
+
+    function activate(entry) {
+        if (entry.kind === "all")
+            list.screen.pickAll()
+        else if (entry.kind === "category")
+            list.screen.pickCategory(entry.id)
+        else
+            list.screen.toggleLocked()
+    }
+
+    Keys.onPressed: (event) => {
+        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+             || event.key === Qt.Key_Select || event.key === Qt.Key_Space) && currentIndex >= 0) {
+            activate(model[currentIndex])
+            event.accepted = true
+        }
+    }
+
+    delegate: ItemDelegate {
+        id: row
+        required property var modelData
+        required property int index
+        width: list.width
+        height: 44
+        focusPolicy: Qt.NoFocus
+        highlighted: modelData.selected
+        onClicked: {
+            list.currentIndex = index
+            list.activate(modelData)
+        }
+
+        background: Rectangle {
+            color: row.highlighted ? Qt.darker(Theme.primary, 1.8) : "transparent"
+            border.width: list.activeFocus && list.currentIndex === row.index ? 2 : 0
+            border.color: "#8FB0FF"
+            radius: 6
+        }
+        contentItem: Label {
+            text: row.modelData.kind === "all" ? I18n.tr("All", AppState.lang)
+                : row.modelData.kind === "lock"
+                  ? (row.modelData.name === "Hide locked categories" ? "\uD83D\uDD12 " : "\uD83D\uDD13 ")
+                    + row.modelData.name
+                  : row.modelData.name
+            color: row.highlighted ? "white" : Theme.textOnSurface
+            font.bold: row.highlighted
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            horizontalAlignment: Text.AlignLeft
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+}

@@ -1,0 +1,478 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zelto
+import "SpatialNav.js" as Nav
+
+// The section browser: tabs, search, sort and categories above a grid of tiles.
+Page {
+    id: root
+
+    property HomeScreen screen
+    property Navigator navigator
+
+    readonly property bool wide: width >= 900
+    readonly property bool narrow: width < 600
+    readonly property bool lowWindow: height < 520
+    readonly property bool library: screen !== null && !screen.isList
+    readonly property bool showTabs: screen !== null && !screen.archiveOnly && !screen.guideMode
+
+    background: Rectangle { color: Theme.background }
+
+    function close() {
+        if (root.screen)
+            root.screen.close()
+    }
+
+    Keys.onPressed: (event) => {
+        const focused = root.Window.activeFocusItem
+        const direction = Nav.directionOf(event.key)
+        if (direction !== "") {
+            event.accepted = Nav.move(root, Nav.focusOrigin(focused), direction)
+        } else if (Nav.isActivate(event.key)) {
+            if (focused && typeof focused.clicked === "function") {
+                focused.clicked()
+                event.accepted = true
+            }
+        } else if (Nav.isBack(event.key)) {
+            root.close()
+            event.accepted = true
+        }
+    }
+
+    Component.onCompleted: backButton.forceActiveFocus(Qt.TabFocusReason)
+
+    // Where the focus goes back to when a menu or sheet opened from here closes.
+    property Item returnFocus: null
+    function remember() {
+        returnFocus = root.Window.activeFocusItem
+    }
+    Connections {
+        target: root.navigator
+        function onClosed(screen, result) {
+            if (screen === root.screen || !root.returnFocus)
+                return
+            const item = root.returnFocus
+            root.returnFocus = null
+            Qt.callLater(() => item.forceActiveFocus(Qt.TabFocusReason))
+        }
+    }
+
+    component TabButtonX: Button {
+        id: tab
+        property bool current: false
+        property string key
+        text: I18n.tr(key, AppState.lang)
+        flat: true
+        implicitHeight: 40
+        leftPadding: 14
+        rightPadding: 14
+        contentItem: Text {
+            text: tab.text
+            font.pixelSize: 15
+            font.bold: tab.current
+            color: tab.current ? "black" : Theme.textOnSurface
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            radius: 8
+            color: tab.current ? "#FFC107" : tab.hovered ? Theme.surface : "transparent"
+            border.width: tab.activeFocus ? 2 : 0
+            border.color: "#8FB0FF"
+        }
+    }
+
+    Component {
+        id: tabsComponent
+        Row {
+            spacing: 4
+            TabButtonX {
+                objectName: "tabHome"
+                key: "Home"
+                onClicked: root.close()
+            }
+            TabButtonX {
+                objectName: "tabLive"
+                key: "Live"
+                current: root.screen.section === 0
+                onClicked: root.screen.setSection(0)
+            }
+            TabButtonX {
+                objectName: "tabMovies"
+                key: "Movies"
+                current: root.screen.section === 1
+                onClicked: root.screen.setSection(1)
+            }
+            TabButtonX {
+                objectName: "tabSeries"
+                key: "Series"
+                current: root.screen.section === 2
+                onClicked: root.screen.setSection(2)
+            }
+        }
+    }
+
+    component IconButton: ToolButton {
+        id: ib
+        property string glyph
+        property string tip
+        implicitWidth: 44
+        implicitHeight: 44
+        ToolTip.visible: (hovered || activeFocus) && tip !== ""
+        ToolTip.text: tip
+        contentItem: Text {
+            text: ib.glyph
+            color: Theme.textOnSurface
+            font.pixelSize: 20
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            radius: 8
+            color: ib.down ? Theme.outline : ib.hovered ? Theme.surface : "transparent"
+            border.width: ib.activeFocus ? 2 : 0
+            border.color: "#8FB0FF"
+        }
+    }
+
+    Menu {
+        id: sortMenu
+        Repeater {
+            model: root.screen ? root.screen.sortLabels : []
+            MenuItem {
+                required property string modelData
+                required property int index
+                text: I18n.tr(modelData, AppState.lang)
+                checkable: true
+                checked: root.screen && root.screen.sortIndex === index
+                onTriggered: root.screen.setSortMode(["number", "az", "za", "rating", "added"][index])
+                Keys.onReturnPressed: triggered()
+                Keys.onEnterPressed: triggered()
+            }
+        }
+    }
+
+    Component {
+        id: sortComponent
+        Row {
+            property bool compact: false
+            spacing: 6
+            IconButton {
+                objectName: "sortCompact"
+                visible: parent.compact
+                glyph: "\u21C5"
+                tip: root.screen ? I18n.tr(root.screen.sortLabels[root.screen.sortIndex], AppState.lang) : ""
+                onClicked: sortMenu.popup(this, 0, height)
+            }
+            Button {
+                id: sortFull
+                objectName: "sortFull"
+                visible: !parent.compact
+                implicitHeight: 40
+                text: (root.screen ? I18n.tr(root.screen.sortLabels[root.screen.sortIndex], AppState.lang) : "") + "  \u25BE"
+                contentItem: Text {
+                    text: sortFull.text
+                    color: Theme.textOnSurface
+                    font.pixelSize: 14
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: 8
+                    color: Theme.surface
+                    border.width: sortFull.activeFocus ? 2 : 1
+                    border.color: sortFull.activeFocus ? "#8FB0FF" : Theme.outline
+                }
+                onClicked: sortMenu.popup(this, 0, height)
+            }
+            Label {
+                objectName: "countText"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.screen !== null && !root.screen.loading
+                text: root.screen ? I18n.tr("All", AppState.lang) + "(" + root.screen.count + ")" : ""
+                color: Theme.mutedText
+                font.pixelSize: 14
+            }
+        }
+    }
+
+    header: Rectangle {
+        color: Theme.background
+        implicitHeight: headerColumn.implicitHeight + 16
+
+        ColumnLayout {
+            id: headerColumn
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 8
+            spacing: 6
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+
+                BackButton {
+                    id: backButton
+                    objectName: "homeBack"
+                    onClicked: root.close()
+                }
+                Loader {
+                    active: !root.narrow && root.showTabs
+                    visible: active
+                    sourceComponent: tabsComponent
+                }
+                Label {
+                    objectName: "modeTitle"
+                    visible: !root.narrow && !root.showTabs
+                    text: root.screen ? I18n.tr(root.screen.archiveOnly ? "Catch up" : "Live with EPG", AppState.lang) : ""
+                    color: Theme.textOnSurface
+                    font.pixelSize: 20
+                    font.bold: true
+                }
+                TvTextField {
+                    id: search
+                    objectName: "searchField"
+                    Layout.fillWidth: !root.wide
+                    Layout.preferredWidth: root.wide ? 520 : -1
+                    Layout.maximumWidth: 520
+                    Layout.minimumWidth: 120
+                    hint: "\u2315  " + I18n.tr("Search", AppState.lang)
+                    activeFocusOnTab: true
+                    text: root.screen ? root.screen.searchText : ""
+                    onEdited: (value) => root.screen.setSearch(value)
+                }
+                Item { visible: root.wide; Layout.fillWidth: true }
+                Loader {
+                    active: !root.narrow && root.library
+                    visible: active
+                    sourceComponent: sortComponent
+                    onLoaded: item.compact = Qt.binding(() => !root.wide)
+                }
+                IconButton {
+                    objectName: "categoriesButton"
+                    visible: !root.narrow && !root.wide && root.library
+                    glyph: "\u2AF6"
+                    tip: I18n.tr("Categories", AppState.lang)
+                    onClicked: {
+                        root.remember()
+                        root.screen.openCategories()
+                    }
+                }
+                Image {
+                    source: "qrc:/Zelto/assets/logo.png"
+                    Layout.preferredWidth: root.lowWindow ? 28 : 34
+                    Layout.preferredHeight: root.lowWindow ? 28 : 34
+                    fillMode: Image.PreserveAspectFit
+                }
+            }
+
+            Loader {
+                active: root.narrow && root.showTabs
+                visible: active
+                sourceComponent: tabsComponent
+            }
+
+            RowLayout {
+                visible: root.narrow && root.library
+                spacing: 8
+                Loader {
+                    active: root.narrow && root.library
+                    sourceComponent: sortComponent
+                }
+                IconButton {
+                    objectName: "categoriesButtonNarrow"
+                    glyph: "\u2AF6"
+                    tip: I18n.tr("Categories", AppState.lang)
+                    onClicked: {
+                        root.remember()
+                        root.screen.openCategories()
+                    }
+                }
+            }
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        CategoryList {
+            id: sideCategories
+            visible: root.wide && root.library
+            screen: root.screen
+            Layout.preferredWidth: 250
+            Layout.fillHeight: true
+        }
+        Rectangle {
+            visible: sideCategories.visible
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            color: Theme.outline
+        }
+
+        Item {
+            id: body
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            readonly property string state: root.screen ? root.screen.body : "loading"
+
+            BusyIndicator {
+                objectName: "homeSpinner"
+                anchors.centerIn: parent
+                running: visible
+                visible: body.state === "loading"
+            }
+
+            Column {
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 32, 560)
+                spacing: 16
+                visible: body.state === "error"
+                Label {
+                    objectName: "errorText"
+                    width: parent.width
+                    text: root.screen ? root.screen.errorText : ""
+                    color: Theme.textOnSurface
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                RaisedButton {
+                    objectName: "retryButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: I18n.tr("RETRY", AppState.lang)
+                    onClicked: root.screen.retry()
+                }
+            }
+
+            Label {
+                objectName: "emptyText"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 32, 560)
+                visible: body.state === "empty"
+                text: root.screen ? root.screen.emptyText : ""
+                color: Theme.mutedText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+            }
+
+            GridView {
+                id: grid
+                objectName: "tileGrid"
+                anchors.fill: parent
+                anchors.margins: gap
+                anchors.rightMargin: 0
+                visible: body.state === "grid"
+                clip: true
+                activeFocusOnTab: true
+                keyNavigationEnabled: true
+                highlightFollowsCurrentItem: false
+                boundsBehavior: Flickable.StopAtBounds
+                cacheBuffer: 0
+                model: root.screen ? root.screen.items : null
+
+                readonly property bool poster: root.screen !== null && root.screen.posterTiles
+                readonly property real gap: poster ? (root.wide ? 12 : 8) : 12
+                readonly property real maxTile: poster ? (root.width > 1300 ? 140 : root.wide ? 122 : 104)
+                                                       : (root.lowWindow ? 160 : 200)
+                readonly property real ratio: poster ? 0.62 : 1.15
+                readonly property int columns: Math.max(1, Math.ceil(width / (maxTile + gap)))
+                readonly property real tileWidth: Math.floor(width / columns - gap)
+                cellWidth: width / columns
+                cellHeight: Math.floor(tileWidth / ratio) + gap
+
+                ScrollBar.vertical: ScrollBar {}
+
+                property string placeKey: ""
+                property int placeIndex: 0
+                onCurrentIndexChanged: {
+                    if (currentIndex >= 0 && root.screen) {
+                        placeIndex = currentIndex
+                        placeKey = root.screen.items.keyAt(currentIndex)
+                    }
+                }
+
+                Connections {
+                    target: root.screen
+                    // After a refresh of the section the same item stays current where it can.
+                    function onListReplaced() {
+                        const row = root.screen.items.findNear(grid.placeKey, grid.placeIndex)
+                        const target = row >= 0 ? row : Math.min(grid.placeIndex, grid.count - 1)
+                        if (target >= 0) {
+                            grid.currentIndex = target
+                            grid.positionViewAtIndex(target, GridView.Contain)
+                        }
+                    }
+                }
+
+                // A held OK button opens the menu, as a long press does. Only a press that
+                // began here counts, not the release of one that chose a menu row.
+                property bool heldOpened: false
+                property bool pressedHere: false
+                Keys.onPressed: (event) => {
+                    if (Nav.isActivate(event.key) && currentIndex >= 0) {
+                        if (!event.isAutoRepeat)
+                            pressedHere = true
+                        if (event.isAutoRepeat && pressedHere) {
+                            if (!heldOpened) {
+                                heldOpened = true
+                                root.remember()
+                                root.screen.menu(currentIndex)
+                            }
+                        }
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_Menu || event.key === Qt.Key_Context1) {
+                        root.remember()
+                        root.screen.menu(currentIndex)
+                        event.accepted = true
+                    }
+                }
+                Keys.onReleased: (event) => {
+                    if (Nav.isActivate(event.key) && !event.isAutoRepeat) {
+                        if (pressedHere && !heldOpened && currentIndex >= 0)
+                            root.screen.openEntry(currentIndex)
+                        heldOpened = false
+                        pressedHere = false
+                        event.accepted = true
+                    }
+                }
+
+                delegate: Item {
+                    id: cell
+                    required property int index
+                    required property string name
+                    required property string image
+                    required property string rating
+                    required property bool favorite
+                    required property real progress
+                    width: grid.cellWidth
+                    height: grid.cellHeight
+
+                    Tile {
+                        x: 0
+                        y: 0
+                        width: grid.tileWidth
+                        height: grid.cellHeight - grid.gap
+                        name: cell.name
+                        image: cell.image
+                        rating: cell.rating
+                        favorite: cell.favorite
+                        progress: cell.progress
+                        poster: grid.poster
+                        showHeart: root.screen.section !== 4
+                        current: grid.activeFocus && grid.currentIndex === cell.index
+                        onActivated: {
+                            grid.currentIndex = cell.index
+                            root.screen.openEntry(cell.index)
+                        }
+                        onMenuRequested: {
+                            grid.currentIndex = cell.index
+                            root.screen.menu(cell.index)
+                        }
+                        onHeartClicked: root.screen.toggleFavoriteAt(cell.index)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,408 @@
+#include "screens/home_screen.h"
+#include "screens/interim_pages.h"
+#include "services/library.h"
+#include "services/store.h"
+#include "services/xtream.h"
+#include "support/fake_xtream_panel.h"
+#include "support/recording_navigator.h"
+#include "support/scratch.h"
+
+#include <QAbstractItemModelTester>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace zelto;
+
+namespace {
+
+QStringList names(const QList<ContentItem> &items) {
+    QStringList out;
+    for (const ContentItem &item : items)
+        out.append(item.text(key::name));
+    return out;
+}
+
+QList<ContentItem> cachedChannels(int count) {
+    QList<ContentItem> out;
+    for (int i = 1; i <= count; ++i)
+        out.append(*ContentItem::fromJson("{\"name\":\"Cached " + QByteArray::number(i) +
+                                          "\",\"stream_id\":\"" + QByteArray::number(1000 + i) +
+                                          "\",\"category_id\":\"2\"}"));
+    return out;
+}
+
+} // namespace
+
+class HomeScreenTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::Scratch> m_dir;
+    std::unique_ptr<test::FakeXtreamPanel> m_panel;
+    std::unique_ptr<test::RecordingNavigator> m_nav;
+    std::shared_ptr<Source> m_source;
+    std::shared_ptr<Library> m_library;
+    Profile m_profile{"p1", "Panel", "xtream", "", "", "", "", false};
+    bool m_vodBroken = false;
+
+    HomeScreen *open(Section section, bool archiveOnly = false, bool guideMode = false) {
+        auto *home = new HomeScreen(m_profile, m_source, m_library, section, archiveOnly, guideMode,
+                                    m_nav.get());
+        // The navigator owns pages; the screen is pushed as the dashboard does.
+        m_nav->push(home, HomeScreen::view());
+        settle(home);
+        return home;
+    }
+
+    static void settle(HomeScreen *home) {
+        QTRY_VERIFY_WITH_TIMEOUT(!home->loading(), 15000);
+        QCoro::waitFor(home->settled());
+    }
+
+    template <typename T> T *lastOpened() {
+        return m_nav->openedLog.isEmpty()
+                   ? nullptr
+                   : qobject_cast<T *>(m_nav->openedLog.constLast().screen.data());
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_dir = std::make_unique<test::Scratch>();
+        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        m_panel = std::make_unique<test::FakeXtreamPanel>();
+        m_vodBroken = false;
+        m_panel->answer("get_vod_streams", [this](const test::Request &) {
+            // Text that is not UTF-8 fails the whole list.
+            return m_vodBroken
+                       ? test::Response::json(QByteArray("[{\"name\":\"caf\xe9\"}]"))
+                       : test::Response::json(test::FakeXtreamPanel::vodStreams(m_panel->vodCount));
+        });
+        m_nav = std::make_unique<test::RecordingNavigator>();
+        m_source =
+            std::make_shared<XtreamAccount>(m_panel->address(), m_panel->user, m_panel->pass);
+        m_library = std::make_shared<Library>(m_source, m_profile.id, m_dir->path());
+        HomeScreen::setPinAsker({});
+    }
+
+    void cleanup() {
+        m_nav.reset();
+        QCoro::waitFor(m_library->saved());
+        m_library.reset();
+    }
+
+    void loadsThenSearchesSortsAndSwitchesSections() {
+        auto *home = new HomeScreen(m_profile, m_source, m_library, Section::live, false, false,
+                                    m_nav.get());
+        QAbstractItemModelTester tester(home->items(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(home->body(), QString("loading"));
+        settle(home);
+        QCOMPARE(home->body(), QString("grid"));
+        QCOMPARE(names(home->visible()),
+                 (QStringList{"UK: Channel 1 FHD", "UK: Channel 2 FHD", "UK: Channel 3 FHD"}));
+
+        home->setSearch("channel 2");
+        QCoro::waitFor(home->settled());
+        QCOMPARE(names(home->visible()), QStringList{"UK: Channel 2 FHD"});
+
+        home->setSortMode("za");
+        home->setSearch("");
+        QCoro::waitFor(home->settled());
+        QCOMPARE(names(home->visible()).first(), QString("UK: Channel 3 FHD"));
+
+        home->setSearch("movie");
+        home->setSection(int(Section::movies));
+        QCOMPARE(home->searchText(), QString());
+        settle(home);
+        QCOMPARE(home->count(), m_panel->vodCount);
+        // The sort order outlives the switch.
+        QCOMPARE(home->sortModeKey(), QString("za"));
+        QCOMPARE(names(home->visible()).first(), QString("Movie 4 (2021)"));
+
+        home->setSortMode("rating");
+        QCoro::waitFor(home->settled());
+        QCOMPARE(names(home->visible()).first(), QString("Movie 4 (2021)"));
+        QCOMPARE(home->items()->data(home->items()->index(0), ItemListModel::RatingRole),
+                 QVariant("4.5"));
+
+        home->pickCategory("2");
+        QCoro::waitFor(home->settled());
+        QCOMPARE(names(home->visible()), QStringList{"Movie 1 (2021)"});
+        QVERIFY(home->categories().at(2).toMap().value("selected").toBool());
+        home->pickAll();
+        QCoro::waitFor(home->settled());
+        QCOMPARE(home->count(), m_panel->vodCount);
+        delete home;
+    }
+
+    void failedLoadShowsErrorAndRetries() {
+        m_vodBroken = true;
+        HomeScreen *home = open(Section::movies);
+        QCOMPARE(home->body(), QString("error"));
+        QVERIFY2(home->errorText().startsWith("Could not load: "), qPrintable(home->errorText()));
+        QVERIFY(!m_library->items.contains(Section::movies));
+
+        // Coming back to the failed section loads it again.
+        home->setSection(int(Section::live));
+        settle(home);
+        QCOMPARE(home->body(), QString("grid"));
+        home->setSection(int(Section::movies));
+        QCOMPARE(home->body(), QString("loading"));
+        settle(home);
+        QCOMPARE(home->body(), QString("error"));
+
+        m_vodBroken = false;
+        home->retry();
+        QCOMPARE(home->body(), QString("loading"));
+        settle(home);
+        QCOMPARE(home->body(), QString("grid"));
+        QCOMPARE(home->errorText(), QString());
+        QCOMPARE(home->count(), m_panel->vodCount);
+    }
+
+    void emptySectionSaysNothingHere() {
+        m_panel->vodCount = 0;
+        HomeScreen *home = open(Section::movies);
+        QCOMPARE(home->body(), QString("empty"));
+        QCOMPARE(home->emptyText(), QString("Nothing here"));
+        QCOMPARE(home->count(), 0);
+        home->setSection(int(Section::recent));
+        QCOMPARE(home->emptyText(), QString("Nothing to continue yet"));
+        home->setSection(int(Section::favorites));
+        QCOMPARE(home->emptyText(),
+                 QString("No favorites yet. Long-press a channel or movie to add one."));
+    }
+
+    void backgroundRefreshReplacesTheListInPlace() {
+        // A cache file three minutes old shows at once and is refreshed behind the user.
+        const qint64 old = QDateTime::currentMSecsSinceEpoch() - 3 * 60'000;
+        QVERIFY(
+            Library::writeCacheFile(*m_library->_file(Section::live), old, {}, cachedChannels(3)));
+        // The panel answers late, so that the cached list is surely looked at first.
+        m_panel->firstByteDelayMs = 1500;
+        auto *home = new HomeScreen(m_profile, m_source, m_library, Section::live, false, false,
+                                    m_nav.get());
+        QSignalSpy replaced(home, &HomeScreen::listReplaced);
+        settle(home);
+        QCOMPARE(names(home->visible()).first(), QString("Cached 1"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_library->revision(), 1, 15000);
+        QCoro::waitFor(home->settled());
+        // Same count, new records: the list is filtered again.
+        QCOMPARE(names(home->visible()).first(), QString("UK: Channel 1 FHD"));
+        QCOMPARE(replaced.size(), 1);
+        delete home;
+    }
+
+    void favouritesFromTheGridAndTheirOwnList() {
+        HomeScreen *home = open(Section::live);
+        QCoro::waitFor(home->_toggleFavorite(Section::live, home->visible().at(0)));
+        QCOMPARE(m_nav->messages.last(), QString("Added to Favorites"));
+        QVERIFY(Store::isFavorite(m_profile.id, "live:1001"));
+        QVERIFY(home->items()->data(home->items()->index(0), ItemListModel::FavoriteRole).toBool());
+
+        home->setSection(int(Section::favorites));
+        QCOMPARE(home->count(), 1);
+        QVERIFY(!home->posterTiles());
+
+        home->setSection(int(Section::movies));
+        settle(home);
+        QCoro::waitFor(home->_toggleFavorite(Section::movies, home->visible().at(0)));
+        home->setSection(int(Section::favorites));
+        QCOMPARE(home->count(), 2);
+        QVERIFY(home->posterTiles());
+        const QJsonObject stored = Store::favorites(m_profile.id).at(0).toObject();
+        QCOMPARE(stored.value("key").toString(), QString("movies:5001"));
+        QCOMPARE(stored.value("section").toString(), QString("movies"));
+        QCOMPARE(stored.value("category_id").toString(), QString("2"));
+        QCOMPARE(stored.value("item").toObject().value("name").toString(),
+                 QString("Movie 1 (2021)"));
+
+        home->toggleFavoriteAt(0);
+        QTRY_COMPARE(m_nav->messages.last(), QString("Removed from Favorites"));
+        QCOMPARE(home->count(), 1);
+        QVERIFY(!home->posterTiles());
+    }
+
+    void lockedCategoriesNeedThePin() {
+        QCoro::waitFor(Store::setPin("1234"));
+        // Channel 1 is in category 2.
+        QCoro::waitFor(Store::setLocked(m_profile.id, {"live:2"}));
+        HomeScreen *home = open(Section::live);
+        QCOMPARE(names(home->visible()), (QStringList{"UK: Channel 2 FHD", "UK: Channel 3 FHD"}));
+        QCOMPARE(home->lockRow(), QString("show"));
+        QCOMPARE(home->categories().constLast().toMap().value("name").toString(),
+                 QString("Show locked categories"));
+        for (const QVariant &row : home->categories())
+            QVERIFY(row.toMap().value("id") != QVariant("2"));
+
+        QCoro::waitFor(Store::toggleFavorite(
+            m_profile.id,
+            HomeScreen::favoriteEntry(
+                Section::live,
+                *ContentItem::fromJson(
+                    "{\"name\":\"Hid\",\"stream_id\":\"1001\", \"category_id\":\"2\"}"))));
+        home->setSearch("");
+        home->setSection(int(Section::favorites));
+        QCOMPARE(home->count(), 0);
+        home->setSection(int(Section::live));
+        settle(home);
+
+        bool answer = false;
+        int asked = 0;
+        HomeScreen::setPinAsker([&](Navigator *) -> QCoro::Task<bool> {
+            ++asked;
+            co_return answer;
+        });
+        QCoro::waitFor(home->_toggleLocked());
+        QCoro::waitFor(home->settled());
+        QCOMPARE(asked, 1);
+        QCOMPARE(home->count(), 2);
+        QCOMPARE(home->lockRow(), QString("show"));
+
+        answer = true;
+        QCoro::waitFor(home->_toggleLocked());
+        QCoro::waitFor(home->settled());
+        QCOMPARE(home->count(), 3);
+        QCOMPARE(home->lockRow(), QString("hide"));
+        home->pickCategory("2");
+        QCoro::waitFor(home->settled());
+        QCOMPARE(home->count(), 1);
+
+        // Hiding again also drops the locked category that was selected.
+        QCoro::waitFor(home->_toggleLocked());
+        QCoro::waitFor(home->settled());
+        QVERIFY(!home->categorySelected());
+        QCOMPARE(home->count(), 2);
+
+        QCoro::waitFor(Store::setPin(QString()));
+        home->setSortMode("az");
+        QCoro::waitFor(home->settled());
+        QCOMPARE(home->lockRow(), QString());
+        QCOMPARE(home->count(), 3);
+    }
+
+    void channelsPlayWithTheirListAndPlace() {
+        HomeScreen *home = open(Section::live);
+        home->openEntry(1);
+        auto *page = lastOpened<InterimPlayerPage>();
+        QVERIFY(page);
+        const QStringList urls = m_source->liveItemUrls(home->visible().at(1));
+        QCOMPARE(page->request().url, urls.first());
+        QCOMPARE(page->request().alts, urls.mid(1));
+        QVERIFY(page->request().live);
+        QCOMPARE(page->request().title, QString("UK: Channel 2 FHD"));
+        QCOMPARE(page->request().channelIndex, 1);
+        QCOMPARE(page->request().channels.size(), size_t(3));
+        QCOMPARE(page->request().key, QString());
+        m_nav->close(page);
+
+        // A channel opened from Favorites has no place in a list.
+        QCoro::waitFor(home->_toggleFavorite(Section::live, home->visible().at(1)));
+        home->setSection(int(Section::favorites));
+        home->openEntry(0);
+        page = lastOpened<InterimPlayerPage>();
+        QVERIFY(page);
+        QCOMPARE(page->request().channelIndex, -1);
+        QCOMPARE(page->request().url, urls.first());
+    }
+
+    void catchUpModeListsArchivedChannels() {
+        HomeScreen *home = open(Section::live, true, true);
+        QCOMPARE(names(home->visible()), (QStringList{"UK: Channel 1 FHD", "UK: Channel 3 FHD"}));
+        // Without the programme dialog a tap in guide mode plays the channel.
+        home->openEntry(0);
+        QVERIFY(lastOpened<InterimPlayerPage>());
+    }
+
+    void moviesOpenDetailsAndResume() {
+        HomeScreen *home = open(Section::movies);
+        const ContentItem movie = home->visible().at(2);
+        QCoro::waitFor(Store::saveProgress(m_profile.id, QJsonObject{{"key", "movies:5003"},
+                                                                     {"name", "Movie 3"},
+                                                                     {"url", "http://x/m3"},
+                                                                     {"pos", 61000},
+                                                                     {"dur", 90000}}));
+        home->openEntry(2);
+        auto *detail = lastOpened<InterimDetailPage>();
+        QVERIFY(detail);
+        QCOMPARE(detail->title(), QString("Movie 3 (2021)"));
+        detail->watch();
+        auto *page = lastOpened<InterimPlayerPage>();
+        QVERIFY(page);
+        QCOMPARE(page->request().url, m_source->vodItemUrl(movie));
+        QCOMPARE(page->request().key, QString("movies:5003"));
+        QCOMPARE(page->request().startMs, qint64(61000));
+        QVERIFY(!page->request().live);
+        QVERIFY(page->request().favEntry.has_value());
+        QCOMPARE(page->request().favEntry->value("key").toString(), QString("movies:5003"));
+
+        // The continue-watching entry plays on its own, from where it stopped.
+        m_nav->close(detail);
+        home->setSection(int(Section::recent));
+        QCOMPARE(home->count(), 1);
+        home->openEntry(0);
+        page = lastOpened<InterimPlayerPage>();
+        QCOMPARE(page->request().url, QString("http://x/m3"));
+        QCOMPARE(page->request().startMs, qint64(61000));
+        QCOMPARE(page->request().key, QString("movies:5003"));
+    }
+
+    void seriesPlayTheirFirstEpisode() {
+        HomeScreen *home = open(Section::series);
+        const ContentItem series = home->visible().at(0);
+        home->openEntry(0);
+        auto *detail = lastOpened<InterimDetailPage>();
+        QVERIFY(detail && detail->isSeries());
+        QCoro::waitFor(detail->_watch());
+        auto *page = lastOpened<InterimPlayerPage>();
+        QVERIFY(page);
+        QVERIFY(page->request().key.startsWith("ep:"));
+        QVERIFY(page->request().title.startsWith(series.text(key::name) + " - "));
+        QCOMPARE(page->request().seriesId, std::optional(series.text(key::series_id)));
+    }
+
+    void itemMenuOffersWhatFits() {
+        HomeScreen *home = open(Section::movies);
+        home->menu(0);
+        auto *menu = lastOpened<ItemMenu>();
+        QVERIFY(menu);
+        QCOMPARE(menu->name, QString("Movie 1 (2021)"));
+        QCOMPARE(menu->rows.size(), 1);
+        QCOMPARE(menu->rows.at(0).toMap().value("label").toString(), QString("Add to Favorites"));
+        m_nav->close(menu, QString("favorite"));
+        QTRY_COMPARE(m_nav->messages.value(0), QString("Added to Favorites"));
+
+        home->setSection(int(Section::live));
+        settle(home);
+        home->menu(0);
+        menu = lastOpened<ItemMenu>();
+        QCOMPARE(menu->rows.size(), 2);
+        QCOMPARE(menu->rows.at(1).toMap().value("action").toString(), QString("guide"));
+        m_nav->close(menu);
+
+        QCoro::waitFor(Store::saveProgress(
+            m_profile.id, QJsonObject{{"key", "ep:7"}, {"name", "Ep"}, {"pos", 1}, {"dur", 2}}));
+        home->setSection(int(Section::recent));
+        home->menu(0);
+        menu = lastOpened<ItemMenu>();
+        QCOMPARE(menu->rows.at(0).toMap().value("action").toString(), QString("removeProgress"));
+        m_nav->close(menu, QString("removeProgress"));
+        QTRY_COMPARE(home->count(), 0);
+        QVERIFY(Store::recents(m_profile.id).isEmpty());
+    }
+
+    void categorySheetClosesOnPick() {
+        HomeScreen *home = open(Section::movies);
+        home->openCategories();
+        QVERIFY(home->categorySheetOpen());
+        QVERIFY(lastOpened<CategorySheet>());
+        home->pickCategory("3");
+        QTRY_VERIFY(!home->categorySheetOpen());
+        QCoro::waitFor(home->settled());
+        QCOMPARE(names(home->visible()), QStringList{"Movie 2 (2021)"});
+    }
+};
+
+QTEST_GUILESS_MAIN(HomeScreenTest)
+#include "home_screen_test.moc"

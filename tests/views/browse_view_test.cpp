@@ -1,0 +1,230 @@
+#include "app_state.h"
+#include "i18n.h"
+#include "main.h"
+#include "screens/home_screen.h"
+#include "screens/interim_pages.h"
+#include "services/store.h"
+#include "support/fake_vendor_service.h"
+#include "support/fake_xtream_panel.h"
+#include "support/scratch.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QTest>
+
+#include <memory>
+
+using namespace zelto;
+
+namespace {
+
+QQuickItem *findVisual(QQuickItem *item, const QString &name) {
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findVisual(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The dashboard and the section browser in a real window, driven by the keyboard alone.
+class BrowseViewTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::Scratch> m_dir;
+    std::unique_ptr<test::FakeXtreamPanel> m_panel;
+    std::unique_ptr<test::FakeVendorService> m_vendor;
+    std::unique_ptr<QQuickView> m_view;
+
+    void startApp(QSize size) {
+        m_dir = std::make_unique<test::Scratch>();
+        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        QCoro::waitFor(Store::addProfile(Profile{"1", "Panel", "xtream", m_panel->address(),
+                                                 m_panel->user, m_panel->pass, "", false}));
+        m_view = std::make_unique<QQuickView>();
+        m_view->resize(size);
+        m_view->setColor(QColor("#0B1220"));
+        Platform services;
+        services.dataDir = m_dir->path();
+        QVERIFY(QCoro::waitFor(appMain(*m_view, services, {})));
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+    QQuickItem *find(const char *name) {
+        return findVisual(m_view->contentItem(), QString::fromLatin1(name));
+    }
+    // Pages slide in; input waits until the stack has settled.
+    void settled() {
+        QQuickItem *stack = find("pageStack");
+        QTRY_VERIFY(stack && !stack->property("busy").toBool());
+    }
+    QString focused() const {
+        QQuickItem *item = m_view->activeFocusItem();
+        return item ? item->objectName() : QString();
+    }
+    void key(Qt::Key k, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(m_view.get(), k);
+    }
+    // With ZELTO_SHOTS set, each step leaves a picture there for a person to look at.
+    void shot(const QString &name) {
+        const QString dir = qEnvironmentVariable("ZELTO_SHOTS");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        QTest::qWait(300);
+        m_view->grabWindow().save(QDir(dir).filePath(name + ".png"));
+    }
+    // Views hand their focus on to their current entry.
+    bool focusInside(const char *name) {
+        QQuickItem *view = find(name);
+        for (QQuickItem *item = m_view->activeFocusItem(); item; item = item->parentItem()) {
+            if (item == view)
+                return true;
+        }
+        return false;
+    }
+    bool inGrid() { return focusInside("tileGrid"); }
+    bool moveIntoGrid(Qt::Key k, int limit) {
+        for (int i = 0; i < limit && !inGrid(); ++i)
+            key(k);
+        return inGrid();
+    }
+    // Presses `k` until the focus is on `name`, at most `limit` times.
+    bool moveTo(Qt::Key k, const QString &name, int limit = 12) {
+        for (int i = 0; i < limit && focused() != name; ++i)
+            key(k);
+        return focused() == name;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QQuickStyle::setStyle("Basic"); }
+
+    void init() {
+        m_panel = std::make_unique<test::FakeXtreamPanel>();
+        m_panel->liveCount = 40;
+        m_panel->vodCount = 60;
+        m_vendor = std::make_unique<test::FakeVendorService>();
+        qputenv("ZELTO_VENDOR_SITE", m_vendor->site().toUtf8());
+    }
+
+    void cleanup() {
+        QCoro::waitFor(setLang("en"));
+        m_view.reset();
+    }
+
+    void keyboardWalk_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+
+    void keyboardWalk() {
+        QFETCH(QString, lang);
+        const bool rtl = lang == "ar";
+        const Qt::Key forward = rtl ? Qt::Key_Left : Qt::Key_Right;
+        const Qt::Key backward = rtl ? Qt::Key_Right : Qt::Key_Left;
+        startApp({1280, 720});
+        QCoro::waitFor(setLang(lang));
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), QString("refreshAll"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("countLabel") && find("countLabel")->property("text") == "40",
+                                 15000);
+        shot("dashboard-" + lang);
+
+        // Down from the header reaches the cards; the first card in reading order is live TV.
+        key(Qt::Key_Down);
+        QVERIFY(focused().startsWith("card_") || focused().startsWith("option_"));
+        QVERIFY(moveTo(backward, "card_LIVE TV"));
+        key(forward);
+        QCOMPARE(focused(), QString("cardRefresh"));
+        key(backward);
+        QCOMPARE(focused(), QString("card_LIVE TV"));
+        key(Qt::Key_Return);
+
+        QTRY_VERIFY(find("tileGrid"));
+        settled();
+        QTRY_COMPARE(focused(), QString("homeBack"));
+        QTRY_COMPARE(find("tileGrid")->property("count").toInt(), 40);
+        shot("live-" + lang);
+
+        // Into the search field, type, and the list follows.
+        QVERIFY(moveTo(forward, "tvTextFieldInput", 6));
+        for (char c : QByteArray("channel 1"))
+            QTest::keyClick(m_view.get(), c);
+        QTRY_COMPARE(find("tileGrid")->property("count").toInt(), 11);
+        shot("search-" + lang);
+
+        // Down into the grid (the search field hands Down to the next control first), Enter
+        // plays, Back returns with the grid focused.
+        QVERIFY(moveIntoGrid(Qt::Key_Down, 3));
+        key(forward);
+        QCOMPARE(find("tileGrid")->property("currentIndex").toInt(), 1);
+        key(Qt::Key_Return);
+        QTRY_VERIFY(find("playerBack"));
+        settled();
+        QTRY_COMPARE(focused(), QString("playerBack"));
+        shot("player-" + lang);
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!find("playerBack"));
+        settled();
+        QTRY_VERIFY(inGrid());
+
+        // The menu key opens the tile's menu; its first row adds the favourite.
+        key(Qt::Key_Menu);
+        QTRY_COMPARE(focused(), QString("menuRow_favorite"));
+        shot("menu-" + lang);
+        key(Qt::Key_Return);
+        QTRY_VERIFY(Store::isFavorite("1", "live:1010"));
+        QTRY_VERIFY(inGrid());
+
+        // Left of the grid is the category column.
+        for (int i = 0; i < 4 && !focusInside("categoryList"); ++i)
+            key(backward);
+        QVERIFY(focusInside("categoryList"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        QTRY_COMPARE(find("tileGrid")->property("count").toInt(), 2);
+        shot("category-" + lang);
+
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!find("tileGrid"));
+        QTRY_VERIFY(find("refreshAll"));
+    }
+
+    void narrowWindowsUseTheSheetAndTheCompactHeader() {
+        startApp({560, 760});
+        QTRY_VERIFY_WITH_TIMEOUT(find("countLabel") && find("countLabel")->property("text") == "40",
+                                 15000);
+        shot("dashboard-narrow");
+        QQuickItem *movies = find("card_MOVIES");
+        QVERIFY(movies);
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
+                          movies->mapToScene({movies->width() / 2, 20}).toPoint());
+        QTRY_VERIFY(find("categoriesButtonNarrow"));
+        QTRY_VERIFY(find("tileGrid"));
+        settled();
+        QVERIFY(!find("categoryList"));
+        shot("movies-narrow");
+        QQuickItem *button = find("categoriesButtonNarrow");
+        QTest::mouseClick(
+            m_view.get(), Qt::LeftButton, {},
+            button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
+        QTRY_VERIFY(find("categoryList"));
+        QTRY_VERIFY(focusInside("categoryList"));
+        shot("categories-sheet");
+        key(Qt::Key_Down, 2);
+        key(Qt::Key_Return);
+        QTRY_VERIFY(!find("categoryList"));
+        QTRY_COMPARE(find("tileGrid")->property("count").toInt(), 12);
+    }
+};
+
+QTEST_MAIN(BrowseViewTest)
+#include "browse_view_test.moc"
