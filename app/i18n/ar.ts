@@ -715,5 +715,25 @@
         <source>This subscription is expired</source>
         <translation>انتهت صلاحية هذا الاشتراك</translation>
     </message>
+    <message>
+        <source>Could not load: </source>
+        <translation>تعذّر التحميل: </translation>
+    </message>
+    <message>
+        <source>This channel has no stream address</source>
+        <translation>لا يوجد عنوان بث لهذه القناة</translation>
+    </message>
+    <message>
+        <source>The episodes could not be read</source>
+        <translation>تعذّرت قراءة الحلقات</translation>
+    </message>
+    <message>
+        <source>No episodes</source>
+        <translation>لا توجد حلقات</translation>
+    </message>
+    <message>
+        <source>Watch Now</source>
+        <translation>شاهد الآن</translation>
+    </message>
 </context>
 </TS>

@@ -715,5 +715,25 @@
         <source>This subscription is expired</source>
         <translation>Esta suscripción ha caducado</translation>
     </message>
+    <message>
+        <source>Could not load: </source>
+        <translation>No se pudo cargar: </translation>
+    </message>
+    <message>
+        <source>This channel has no stream address</source>
+        <translation>Este canal no tiene dirección de emisión</translation>
+    </message>
+    <message>
+        <source>The episodes could not be read</source>
+        <translation>No se pudieron leer los episodios</translation>
+    </message>
+    <message>
+        <source>No episodes</source>
+        <translation>No hay episodios</translation>
+    </message>
+    <message>
+        <source>Watch Now</source>
+        <translation>Ver ahora</translation>
+    </message>
 </context>
 </TS>

@@ -715,5 +715,25 @@
         <source>This subscription is expired</source>
         <translation>Cet abonnement a expiré</translation>
     </message>
+    <message>
+        <source>Could not load: </source>
+        <translation>Chargement impossible : </translation>
+    </message>
+    <message>
+        <source>This channel has no stream address</source>
+        <translation>Cette chaîne n'a pas d'adresse de flux</translation>
+    </message>
+    <message>
+        <source>The episodes could not be read</source>
+        <translation>Impossible de lire les épisodes</translation>
+    </message>
+    <message>
+        <source>No episodes</source>
+        <translation>Aucun épisode</translation>
+    </message>
+    <message>
+        <source>Watch Now</source>
+        <translation>Regarder</translation>
+    </message>
 </context>
 </TS>
