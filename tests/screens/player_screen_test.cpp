@@ -6,6 +6,7 @@
 #include "support/fake_engine.h"
 #include "support/recording_navigator.h"
 #include "support/scratch.h"
+#include "support/scripted_source.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -19,6 +20,7 @@ using namespace std::chrono_literals;
 using test::FakeEngine;
 using test::ManualClock;
 using test::RecordingNavigator;
+using test::ScriptedSource;
 
 namespace {
 
@@ -45,46 +47,6 @@ ContentItem episode(const QString &id, const QString &num, const QString &title)
     item.set(u"container_extension", QStringLiteral("mkv"));
     return item;
 }
-
-// A source that answers from what the test gives it; channel URLs are built from the id.
-class ScriptedSource final : public Source {
-public:
-    Seasons seasons;
-    bool failEpisodes = false;
-    int episodeRequests = 0;
-
-    QCoro::Task<QList<Category>> liveCategories() override { co_return {}; }
-    QCoro::Task<QList<ContentItem>> liveStreams() override { co_return {}; }
-    QCoro::Task<QList<Category>> vodCategories() override { co_return {}; }
-    QCoro::Task<QList<ContentItem>> vodStreams() override { co_return {}; }
-    QCoro::Task<QList<Category>> seriesCategories() override { co_return {}; }
-    QCoro::Task<QList<ContentItem>> seriesList() override { co_return {}; }
-    QCoro::Task<Seasons> seriesEpisodes(QString) override {
-        ++episodeRequests;
-        if (failEpisodes)
-            throw LoadError(QStringLiteral("HTTP 500"));
-        co_return seasons;
-    }
-    QCoro::Task<QList<GuideEntry>> epg(QString) override { co_return {}; }
-    QString liveItemUrl(const ContentItem &item) const override {
-        return QStringLiteral("http://p/live/") + item.text(key::stream_id) + ".m3u8";
-    }
-    QStringList liveItemUrls(const ContentItem &item) const override {
-        return {liveItemUrl(item),
-                QStringLiteral("http://p/live/") + item.text(key::stream_id) + ".ts"};
-    }
-    QString vodItemUrl(const ContentItem &item) const override {
-        return QStringLiteral("http://p/movie/") + item.text(key::stream_id) + ".mp4";
-    }
-    QString episodeUrl(const QString &id, const std::optional<QString> &ext) const override {
-        return QStringLiteral("http://p/series/") + id + QLatin1Char('.') +
-               ext.value_or(QStringLiteral("none"));
-    }
-    std::optional<QString> catchupUrl(const ContentItem &, const GuideEntry &) const override {
-        return std::nullopt;
-    }
-    bool hasEpg() const override { return false; }
-};
 
 } // namespace
 
