@@ -304,6 +304,7 @@ private Q_SLOTS:
         PlayerScreen *screen = open(movie(path));
         QTRY_VERIFY_WITH_TIMEOUT(pictureShows(), kPlayLimitMs);
         QVERIFY(shown("timeLine"));
+        shot(QStringLiteral("movie-overlay") + path.section('.', 0, 0).replace('/', '-'));
         auto *player = qobject_cast<EnginePlayer *>(screen->playerObject());
         QTRY_VERIFY_WITH_TIMEOUT(!player->subtitleTracks().isEmpty(), kPlayLimitMs);
         // libmpv draws none: the subtitles are the view's, once one is chosen from the menu.
@@ -318,6 +319,43 @@ private Q_SLOTS:
         QTRY_VERIFY(!shown("overlay"));
         shot(QStringLiteral("subtitles") + path.section('.', 0, 0).replace('/', '-'));
         leaveByKeys();
+    }
+
+    void pictureSizes_data() {
+        QTest::addColumn<QString>("aspect");
+        QTest::addColumn<bool>("barsAboveAndBelow");
+        QTest::addColumn<bool>("barsBeside");
+        QTest::newRow("fit") << "fit" << true << false;
+        QTest::newRow("cover") << "cover" << false << false;
+        QTest::newRow("fill") << "fill" << false << false;
+    }
+    // A wide picture in a squarer window: whole with bars, cropped, or stretched.
+    void pictureSizes() {
+        QFETCH(QString, aspect);
+        QFETCH(bool, barsAboveAndBelow);
+        QFETCH(bool, barsBeside);
+        QCoro::waitFor(Store::setAspect(aspect));
+        m_window->resize(720, 600);
+        PlayerScreen *screen = open(movie("/movie.mp4"));
+        QCOMPARE(screen->aspect(), aspect);
+        QTRY_VERIFY_WITH_TIMEOUT(pictureShows(), kPlayLimitMs);
+        screen->tapPicture();
+        QTRY_VERIFY(!shown("overlay"));
+        const auto dark = [](const QImage &frame, int x, int y) {
+            const QColor c = frame.pixelColor(x, y);
+            return c.red() + c.green() + c.blue() < 30;
+        };
+        QImage frame;
+        // The picture moves, so the edges are judged on a fresh frame each try.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (frame = m_window->grabWindow(), dark(frame, 360, 8) == barsAboveAndBelow &&
+                                                 dark(frame, 360, 592) == barsAboveAndBelow &&
+                                                 !dark(frame, 360, 300)),
+            kPlayLimitMs);
+        QCOMPARE(dark(frame, 4, 300), barsBeside);
+        shot(QStringLiteral("aspect-") + aspect);
+        leaveByKeys();
+        m_window->resize(1280, 720);
     }
 
     void badStreamsShowTheErrorAndBackLeaves_data() {
