@@ -400,6 +400,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!screen->playing() || screen->hasError(), kPlayLimitMs);
         key(Qt::Key_Return);
         QVERIFY(screen->controlsMode());
+        // The small layout, for a person to look at.
+        m_window->resize(700, 400);
+        shot(QStringLiteral("small-window"));
+        m_window->resize(1280, 720);
         leaveByKeys();
     }
 };
