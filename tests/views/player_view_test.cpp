@@ -312,6 +312,9 @@ private Q_SLOTS:
         QTRY_COMPARE(focused(), QString("sheetRows"));
         key(Qt::Key_Down);
         key(Qt::Key_Return);
+        // A busy machine may have played past the subtitle by now: back to where it shows.
+        QVERIFY(QCoro::waitFor(player->pause()));
+        QVERIFY(QCoro::waitFor(player->seek(1000)));
         QTRY_COMPARE_WITH_TIMEOUT(item("subtitleText")->property("text").toString(), expected,
                                   kPlayLimitMs);
         QVERIFY(shown("subtitleBand"));

@@ -37,7 +37,7 @@ AbstractButton {
             height: control.iconSize
             name: control.iconName
             mirrored: control.iconMirrored
-            color: control.filled ? Theme.textOnSurface : Theme.textOnSurface
+            color: Theme.textOnSurface
         }
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
