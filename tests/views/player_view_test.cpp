@@ -1,5 +1,6 @@
 #include "app_state.h"
 #include "i18n.h"
+#include "playback/mpv_engine.h"
 #include "playback/video_output.h"
 #include "screens/navigator.h"
 #include "screens/player_screen.h"
@@ -147,11 +148,18 @@ class PlayerViewTest : public QObject {
     // Closes the screen with Escape until it is gone (at most three levels), then checks its
     // player was let go.
     void leaveByKeys() {
+        std::weak_ptr<mpv_handle> handle;
+        if (m_screen) {
+            if (auto *engine = qobject_cast<MpvEngine *>(m_screen->playerObject()))
+                handle = engine->handle();
+        }
         for (int i = 0; i < 3 && m_screen && !m_screen->isClosed(); ++i)
             key(Qt::Key_Escape);
         QVERIFY(!m_screen || m_screen->isClosed());
         QTRY_COMPARE(m_nav->depth(), 0);
         QTRY_VERIFY(!item("video"));
+        // No player is left behind: libmpv's handle is gone too.
+        QTRY_VERIFY(handle.expired());
     }
 
 private Q_SLOTS:
@@ -259,6 +267,11 @@ private Q_SLOTS:
         QVERIFY(screen->panelOpen());
         QTRY_COMPARE(focused(), QString("panelList"));
         QTRY_VERIFY(shown("sidePanel"));
+        // The panel's close button lies above its list.
+        key(Qt::Key_Up);
+        QCOMPARE(focused(), QString("panelClose"));
+        key(Qt::Key_Down);
+        QCOMPARE(focused(), QString("panelList"));
         key(Qt::Key_Down);
         shot(lang + "-3-panel");
         key(Qt::Key_Return);

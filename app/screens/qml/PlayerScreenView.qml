@@ -67,9 +67,13 @@ FocusScope {
         const items = root.focusables()
         if (items.length === 0)
             return
-        const current = root.Window.activeFocusItem
-        const index = items.indexOf(current)
-        if (index < 0) {
+        // A list's row holds the focus for its list.
+        let current = null
+        for (let at = root.Window.activeFocusItem; at && !current; at = at.parent) {
+            if (items.indexOf(at) >= 0)
+                current = at
+        }
+        if (!current) {
             items[0].forceActiveFocus()
             return
         }
