@@ -64,6 +64,8 @@ public:
     virtual int height() const = 0;
     virtual QList<EngineTrack> audioTracks() const = 0;
     virtual QList<EngineTrack> subtitleTracks() const = 0;
+    // Only the information sheet reads these, so an engine may leave them out.
+    virtual QList<EngineTrack> videoTracks() const { return {}; }
     virtual QString selectedAudioTrack() const = 0;
     virtual QString selectedSubtitleTrack() const = 0;
     virtual QString subText() const = 0;

@@ -372,6 +372,7 @@ void MpvEngine::handleProperty(quint64 id, const mpv_event_property &property) {
     case kTrackList: {
         QList<EngineTrack> audio;
         QList<EngineTrack> subs;
+        QList<EngineTrack> video;
         if (present && property.format == MPV_FORMAT_NODE) {
             const auto *root = static_cast<mpv_node *>(property.data);
             if (root->format == MPV_FORMAT_NODE_ARRAY && root->u.list) {
@@ -398,12 +399,15 @@ void MpvEngine::handleProperty(quint64 id, const mpv_event_property &property) {
                         audio.append(track);
                     else if (kind == QLatin1String("sub"))
                         subs.append(track);
+                    else if (kind == QLatin1String("video"))
+                        video.append(track);
                 }
             }
         }
-        if (audio != m_audioTracks || subs != m_subTracks) {
+        if (audio != m_audioTracks || subs != m_subTracks || video != m_videoTracks) {
             m_audioTracks = audio;
             m_subTracks = subs;
+            m_videoTracks = video;
             Q_EMIT tracksChanged();
         }
         break;

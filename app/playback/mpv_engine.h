@@ -76,6 +76,7 @@ public:
     int height() const override { return m_height; }
     QList<EngineTrack> audioTracks() const override { return m_audioTracks; }
     QList<EngineTrack> subtitleTracks() const override { return m_subTracks; }
+    QList<EngineTrack> videoTracks() const override { return m_videoTracks; }
     QString selectedAudioTrack() const override;
     QString selectedSubtitleTrack() const override;
     QString subText() const override { return m_subText; }
@@ -138,6 +139,7 @@ private:
     QString m_subText;
     QList<EngineTrack> m_audioTracks;
     QList<EngineTrack> m_subTracks;
+    QList<EngineTrack> m_videoTracks;
 };
 
 } // namespace zelto

@@ -283,6 +283,7 @@ QCoro::Task<> PlayerCore::_switchDecoder(QString message) {
     m_switching = true;
     const qint64 position = m_player->position();
     QString url = m_urls.value(m_urlIndex);
+    const quint64 generation = m_itemGeneration;
     QPointer<PlayerCore> self(this);
     std::shared_ptr<EnginePlayer> keep = m_player;
 
@@ -293,6 +294,11 @@ QCoro::Task<> PlayerCore::_switchDecoder(QString message) {
         co_return;
     if (set)
         m_decoderChanged = true;
+    if (generation != m_itemGeneration) {
+        // The user moved to another item meanwhile: reopening this one would replace it.
+        m_switching = false;
+        co_return;
+    }
 
     co_await _openUrl(url);
     if (!self || m_closed)
@@ -403,6 +409,31 @@ QCoro::Task<> PlayerCore::_playEp(QString episodeId, QString url, QString series
     // A later episode change owns tracking from now on.
     if (m_key2 == newKey)
         m_tracking = true;
+}
+
+QCoro::Task<> PlayerCore::_switchItem(QStringList urls, QString title) {
+    if (m_closed || urls.isEmpty())
+        co_return;
+    const quint64 generation = ++m_itemGeneration;
+    QPointer<PlayerCore> self(this);
+    // A verdict on the previous item's errors must not move this item to its next URL.
+    m_errorTimer.reset();
+    m_switching = false;
+    m_urls = std::move(urls);
+    m_urlIndex = 0;
+    m_curUrl = m_urls.constFirst();
+    m_title = std::move(title);
+    m_errorText.reset();
+    m_buffering = true;
+    m_width = 0;
+    m_height = 0;
+    redraw();
+
+    co_await _resetDecoder();
+    if (!self || m_closed || generation != m_itemGeneration)
+        co_return;
+    QString first = m_urls.constFirst();
+    co_await _openUrl(first);
 }
 
 void PlayerCore::teardown() {

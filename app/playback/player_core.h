@@ -76,6 +76,10 @@ public:
     // Plays another episode of the loaded season in this player; `url` is the source's
     // episode URL for `episodeId`, and an episode without a title passes an empty one.
     QCoro::Task<> _playEp(QString episodeId, QString url, QString seriesName, QString episodeTitle);
+    // Plays another live item (a channel change) in this player, from the first of its URLs.
+    // Only the latest of overlapping changes reaches the engine, so zapping faster than
+    // streams open ends on the channel chosen last.
+    QCoro::Task<> _switchItem(QStringList urls, QString title);
     // Cancels the timers, saves progress, then stops and releases the player.
     Q_INVOKABLE void teardown();
 
@@ -144,6 +148,8 @@ private:
     std::unique_ptr<CoreTimer> m_progressTimer;
     bool m_closed = false;
     bool m_subscribed = false;
+    // Raised by every item change; a decoder switch started for an earlier item gives up.
+    quint64 m_itemGeneration = 0;
 };
 
 } // namespace zelto

@@ -113,7 +113,18 @@ QCoro::Task<bool> FakeEngine::record(QString line) {
 
 QCoro::Task<bool> FakeEngine::setPropertyText(QString name, QString value) {
     calls.append(QStringLiteral("set ") + name + QLatin1Char('=') + value);
+    if (holdSets && !released) {
+        auto done = std::make_shared<OneShot>();
+        m_heldSets.append(done);
+        co_await waitFor(done);
+    }
     co_return !released && !refused.contains(name);
+}
+
+void FakeEngine::finishSets() {
+    const auto held = std::exchange(m_heldSets, {});
+    for (const auto &done : held)
+        done->fire();
 }
 
 QCoro::Task<bool> FakeEngine::open(QString url, HttpHeaders headers) {
@@ -173,6 +184,7 @@ void FakeEngine::release() {
     calls.append(QStringLiteral("release"));
     released = true;
     finishOpens(false);
+    finishSets();
 }
 
 } // namespace zelto::test

@@ -57,6 +57,8 @@ public:
     QSet<QString> refused;
     // While set, opens wait until `finishOpens` is called.
     bool holdOpens = false;
+    // While set, property sets wait until `finishSets` is called.
+    bool holdSets = false;
     bool openResult = true;
     bool released = false;
 
@@ -65,10 +67,17 @@ public:
     bool playingNow = false;
     int widthNow = 0;
     int heightNow = 0;
+    QList<EngineTrack> audioList;
+    QList<EngineTrack> subList;
+    QList<EngineTrack> videoList;
+    QString audioSelected = QStringLiteral("no");
+    QString subSelected = QStringLiteral("no");
 
     // Lets every held open complete with `ok`.
     void finishOpens(bool ok = true);
     int heldOpens() const { return static_cast<int>(m_held.size()); }
+    // Lets every held property set complete.
+    void finishSets();
     QStringList callsStartingWith(const QString &prefix) const;
 
     // Events, as the real engine would emit them.
@@ -97,10 +106,11 @@ public:
     bool isBuffering() const override { return false; }
     int width() const override { return widthNow; }
     int height() const override { return heightNow; }
-    QList<EngineTrack> audioTracks() const override { return {}; }
-    QList<EngineTrack> subtitleTracks() const override { return {}; }
-    QString selectedAudioTrack() const override { return QStringLiteral("no"); }
-    QString selectedSubtitleTrack() const override { return QStringLiteral("no"); }
+    QList<EngineTrack> audioTracks() const override { return audioList; }
+    QList<EngineTrack> subtitleTracks() const override { return subList; }
+    QList<EngineTrack> videoTracks() const override { return videoList; }
+    QString selectedAudioTrack() const override { return audioSelected; }
+    QString selectedSubtitleTrack() const override { return subSelected; }
     QString subText() const override { return QString(); }
 
 private:
@@ -110,6 +120,7 @@ private:
         std::shared_ptr<bool> ok;
     };
     QList<Held> m_held;
+    QList<std::shared_ptr<OneShot>> m_heldSets;
 };
 
 } // namespace zelto::test

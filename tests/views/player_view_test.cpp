@@ -1,0 +1,428 @@
+#include "app_state.h"
+#include "i18n.h"
+#include "playback/mpv_engine.h"
+#include "playback/video_output.h"
+#include "screens/navigator.h"
+#include "screens/player_screen.h"
+#include "services/store.h"
+#include "support/scratch.h"
+#include "support/scripted_source.h"
+#include "support/test_streams.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <memory>
+
+using namespace zelto;
+
+namespace {
+
+constexpr int kPlayLimitMs = 30000;
+// The error view waits 7 quiet seconds after the last error before it shows.
+constexpr int kErrorLimitMs = 30000;
+
+const char *const kHost = R"(
+import QtQuick
+import Zelto
+
+Window {
+    width: 1280
+    height: 720
+    visible: true
+    color: "black"
+    property alias navigator: nav
+    Navigator { id: nav }
+    Item {
+        anchors.fill: parent
+        LayoutMirroring.enabled: AppState.rightToLeft
+        LayoutMirroring.childrenInherit: true
+        NavigatorView {
+            anchors.fill: parent
+            navigator: nav
+            firstPage: Component { Item { objectName: "home" } }
+        }
+    }
+}
+)";
+
+ContentItem channel(int id, const QString &name) {
+    ContentItem item;
+    item.setNumber(u"stream_id", id);
+    item.set(u"name", name);
+    return item;
+}
+
+} // namespace
+
+// The player page in a real window, with real libmpv playing streams made by the test and
+// served over loopback: it shows the picture, is driven by the keyboard alone, draws the
+// subtitles itself, shows bad streams as errors, and Back always leaves.
+class PlayerViewTest : public QObject {
+    Q_OBJECT
+
+    test::TestStreams m_streams;
+    std::unique_ptr<test::StreamServer> m_server;
+    std::unique_ptr<test::Scratch> m_dir;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    Navigator *m_nav = nullptr;
+    std::shared_ptr<test::ScriptedSource> m_source;
+    QPointer<PlayerScreen> m_screen;
+
+    // Pages on the stack are found through the visual tree, not their owners.
+    static QQuickItem *findIn(QQuickItem *parent, const QString &name) {
+        for (QQuickItem *child : parent->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *item(const char *name) {
+        return findIn(m_window->contentItem(), QString::fromLatin1(name));
+    }
+    bool shown(const char *name) {
+        QQuickItem *found = item(name);
+        return found && found->isVisible() && found->opacity() > 0;
+    }
+    // The named item that holds the focus, itself or through a row of it.
+    QString focused() {
+        for (QQuickItem *at = m_window->activeFocusItem(); at; at = at->parentItem()) {
+            if (!at->objectName().isEmpty())
+                return at->objectName();
+        }
+        return QString();
+    }
+    void key(Qt::Key key) {
+        QTest::keyClick(m_window, key);
+        QTest::qWait(20);
+    }
+    // Saves what the window shows when ZELTO_SCREENSHOTS names a folder, for a person to look at.
+    void shot(const QString &name) {
+        const QString dir = qEnvironmentVariable("ZELTO_SCREENSHOTS");
+        if (dir.isEmpty())
+            return;
+        // Animations finish first.
+        QTest::qWait(300);
+        m_window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+    PlayerScreen *open(PlayerScreenInputs in) {
+        in.profileId = QStringLiteral("p1");
+        auto *screen = new PlayerScreen(std::move(in), m_nav);
+        m_screen = screen;
+        m_nav->push(screen, PlayerScreen::view());
+        return screen;
+    }
+    PlayerScreenInputs channels(int index) {
+        PlayerScreenInputs in;
+        in.channels = QList<ContentItem>{channel(1, "Loopback TS"), channel(2, "Loopback HLS")};
+        in.channelIndex = index;
+        in.live = true;
+        in.source = m_source;
+        const QStringList urls = m_source->liveItemUrls(in.channels->at(index));
+        in.url = urls.value(0);
+        in.alts = urls.mid(1);
+        in.title = in.channels->at(index).text(key::name);
+        return in;
+    }
+    PlayerScreenInputs movie(const QString &path) {
+        PlayerScreenInputs in;
+        in.url = m_server->url(path).toString();
+        in.title = QStringLiteral("Loopback movie");
+        in.key = QStringLiteral("movies:1");
+        return in;
+    }
+    bool pictureShows() {
+        auto *video = qobject_cast<VideoOutput *>(item("video"));
+        return video && video->framesRendered() > 3 && test::hasPicture(m_window->grabWindow());
+    }
+    // Closes the screen with Escape until it is gone (at most three levels), then checks its
+    // player was let go.
+    void leaveByKeys() {
+        std::weak_ptr<mpv_handle> handle;
+        if (m_screen) {
+            if (auto *engine = qobject_cast<MpvEngine *>(m_screen->playerObject()))
+                handle = engine->handle();
+        }
+        for (int i = 0; i < 3 && m_screen && !m_screen->isClosed(); ++i)
+            key(Qt::Key_Escape);
+        QVERIFY(!m_screen || m_screen->isClosed());
+        QTRY_COMPARE(m_nav->depth(), 0);
+        QTRY_VERIFY(!item("video"));
+        // No player is left behind: libmpv's handle is gone too.
+        QTRY_VERIFY(handle.expired());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        QQuickStyle::setStyle("Basic");
+        QString error;
+        QVERIFY2(m_streams.generate(&error), qPrintable(error));
+        m_server = std::make_unique<test::StreamServer>(m_streams.dir());
+        test::HttpServer &http = m_server->http();
+        http.route("/hang.ts", [](const test::Request &) {
+            test::Response response = test::Response::text("", 200);
+            response.firstByteDelayMs = 600000;
+            return response;
+        });
+        http.route("/page.ts", [](const test::Request &) {
+            test::Response response =
+                test::Response::text("<html><body>Not a stream</body></html>", 200);
+            response.setHeader("Content-Type", "text/html");
+            return response;
+        });
+        const QString ts = m_streams.file("stream.ts");
+        http.route("/cut.ts", [ts](const test::Request &request) {
+            test::Response response = test::fileResponse(ts, request);
+            response.cutAfterBytes = QFileInfo(ts).size() / 3;
+            return response;
+        });
+        m_dir = std::make_unique<test::Scratch>();
+        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+
+        // A film with an Arabic subtitle, to see right-to-left text drawn by the view.
+        QFile srt(m_streams.file("ar.srt"));
+        QVERIFY(srt.open(QIODevice::WriteOnly));
+        srt.write("1\n00:00:00,000 --> 00:00:09,000\n\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 "
+                  "\xd8\xa8\xd9\x83\xd9\x85 2026\n\n");
+        srt.close();
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg",
+                     {"-hide_banner", "-loglevel", "error", "-y", "-i", m_streams.file("movie.mp4"),
+                      "-i", srt.fileName(), "-map", "0:v", "-map", "0:a", "-map", "1:s", "-c",
+                      "copy", "-c:s", "srt", m_streams.file("arabic.mkv")});
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        QCOMPARE(ffmpeg.exitCode(), 0);
+
+        m_source = std::make_shared<test::ScriptedSource>();
+        test::StreamServer *server = m_server.get();
+        m_source->channelUrls = [server](const ContentItem &item) {
+            return QStringList{server
+                                   ->url(item.text(key::stream_id) == QLatin1String("1")
+                                             ? QStringLiteral("/stream.ts")
+                                             : QStringLiteral("/hls/stream.m3u8"))
+                                   .toString()};
+        };
+    }
+
+    void init() {
+        QCoro::waitFor(setLang(QStringLiteral("en")));
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/"));
+        m_engine->loadData(kHost);
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        QVERIFY(m_window);
+        m_nav = m_window->property("navigator").value<Navigator *>();
+        QVERIFY(m_nav);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void cleanup() {
+        if (m_screen)
+            m_nav->close(m_screen);
+        QTRY_VERIFY(!m_screen);
+        m_engine.reset();
+        m_window = nullptr;
+    }
+
+    void channelsByKeyboardAlone_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("english") << "en";
+        QTest::newRow("arabic") << "ar";
+    }
+    void channelsByKeyboardAlone() {
+        QFETCH(QString, lang);
+        QCoro::waitFor(setLang(lang));
+        PlayerScreen *screen = open(channels(0));
+        QTRY_VERIFY_WITH_TIMEOUT(pictureShows(), kPlayLimitMs);
+        QVERIFY(shown("overlay"));
+        QVERIFY(!shown("timeLine"));
+        QVERIFY(shown("channelsEntry"));
+        shot(lang + "-1-playing");
+
+        // Enter: the controls take the keys, starting at play/pause.
+        key(Qt::Key_Return);
+        QVERIFY(screen->controlsMode());
+        QTRY_COMPARE(focused(), QString("playPauseControl"));
+        // The arrows follow the screen as drawn; right to left the list entry lies the
+        // other way.
+        key(Qt::Key_Down);
+        const Qt::Key along = lang == "ar" ? Qt::Key_Right : Qt::Key_Left;
+        for (int i = 0; i < 6 && focused() != "channelsEntry"; ++i)
+            key(along);
+        QCOMPARE(focused(), QString("channelsEntry"));
+        shot(lang + "-2-controls");
+        key(Qt::Key_Return);
+        QVERIFY(screen->panelOpen());
+        QTRY_COMPARE(focused(), QString("panelList"));
+        QTRY_VERIFY(shown("sidePanel"));
+        // The panel's close button lies above its list.
+        key(Qt::Key_Up);
+        QCOMPARE(focused(), QString("panelClose"));
+        key(Qt::Key_Down);
+        QCOMPARE(focused(), QString("panelList"));
+        key(Qt::Key_Down);
+        shot(lang + "-3-panel");
+        key(Qt::Key_Return);
+        QVERIFY(!screen->panelOpen());
+        QCOMPARE(screen->chIndex(), 1);
+        QCOMPARE(screen->title(), QString("Loopback HLS"));
+        QTRY_COMPARE(focused(), QString("playPauseControl"));
+        QTRY_VERIFY_WITH_TIMEOUT(screen->core().width() > 0 && screen->playing(), kPlayLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(pictureShows(), kPlayLimitMs);
+
+        // A menu from the keyboard: the sheet takes the keys, Escape gives them back.
+        key(Qt::Key_Up);
+        for (int i = 0; i < 6 && focused() != "infoControl"; ++i)
+            key(Qt::Key_Up);
+        for (int i = 0; i < 6 && focused() != "infoControl"; ++i)
+            key(lang == "ar" ? Qt::Key_Left : Qt::Key_Right);
+        QCOMPARE(focused(), QString("infoControl"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(focused(), QString("sheetRows"));
+        shot(lang + "-4-info");
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(focused(), QString("infoControl"));
+        QVERIFY(screen->controlsMode());
+
+        // Back: out of controls mode, then out of the page.
+        key(Qt::Key_Escape);
+        QVERIFY(!screen->controlsMode());
+        QVERIFY(!screen->isClosed());
+        leaveByKeys();
+    }
+
+    void subtitlesDrawnByTheView_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("english") << "/movie.mp4" << test::TestStreams::kSubtitleText;
+        QTest::newRow("arabic") << "/arabic.mkv"
+                                << QString::fromUtf8("\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 "
+                                                     "\xd8\xa8\xd9\x83\xd9\x85 2026");
+    }
+    void subtitlesDrawnByTheView() {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        PlayerScreen *screen = open(movie(path));
+        QTRY_VERIFY_WITH_TIMEOUT(pictureShows(), kPlayLimitMs);
+        QVERIFY(shown("timeLine"));
+        shot(QStringLiteral("movie-overlay") + path.section('.', 0, 0).replace('/', '-'));
+        auto *player = qobject_cast<EnginePlayer *>(screen->playerObject());
+        QTRY_VERIFY_WITH_TIMEOUT(!player->subtitleTracks().isEmpty(), kPlayLimitMs);
+        // libmpv draws none: the subtitles are the view's, once one is chosen from the menu.
+        screen->subtitleMenu();
+        QTRY_COMPARE(focused(), QString("sheetRows"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        // A busy machine may have played past the subtitle by now: back to where it shows.
+        QVERIFY(QCoro::waitFor(player->pause()));
+        QVERIFY(QCoro::waitFor(player->seek(1000)));
+        QTRY_COMPARE_WITH_TIMEOUT(item("subtitleText")->property("text").toString(), expected,
+                                  kPlayLimitMs);
+        QVERIFY(shown("subtitleBand"));
+        screen->tapPicture();
+        QTRY_VERIFY(!shown("overlay"));
+        shot(QStringLiteral("subtitles") + path.section('.', 0, 0).replace('/', '-'));
+        leaveByKeys();
+    }
+
+    void pictureSizes_data() {
+        QTest::addColumn<QString>("aspect");
+        QTest::addColumn<bool>("barsAboveAndBelow");
+        QTest::addColumn<bool>("barsBeside");
+        QTest::newRow("fit") << "fit" << true << false;
+        QTest::newRow("cover") << "cover" << false << false;
+        QTest::newRow("fill") << "fill" << false << false;
+    }
+    // A wide picture in a squarer window: whole with bars, cropped, or stretched.
+    void pictureSizes() {
+        QFETCH(QString, aspect);
+        QFETCH(bool, barsAboveAndBelow);
+        QFETCH(bool, barsBeside);
+        QCoro::waitFor(Store::setAspect(aspect));
+        m_window->resize(720, 600);
+        PlayerScreen *screen = open(movie("/movie.mp4"));
+        QCOMPARE(screen->aspect(), aspect);
+        QTRY_VERIFY_WITH_TIMEOUT(pictureShows(), kPlayLimitMs);
+        screen->tapPicture();
+        QTRY_VERIFY(!shown("overlay"));
+        const auto dark = [](const QImage &frame, int x, int y) {
+            const QColor c = frame.pixelColor(x, y);
+            return c.red() + c.green() + c.blue() < 30;
+        };
+        QImage frame;
+        // The picture moves, so the edges are judged on a fresh frame each try.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (frame = m_window->grabWindow(), dark(frame, 360, 8) == barsAboveAndBelow &&
+                                                 dark(frame, 360, 592) == barsAboveAndBelow &&
+                                                 !dark(frame, 360, 300)),
+            kPlayLimitMs);
+        QCOMPARE(dark(frame, 4, 300), barsBeside);
+        shot(QStringLiteral("aspect-") + aspect);
+        leaveByKeys();
+        m_window->resize(1280, 720);
+    }
+
+    void badStreamsShowTheErrorAndBackLeaves_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("404") << "/missing.ts";
+        QTest::newRow("not video") << "/page.ts";
+    }
+    void badStreamsShowTheErrorAndBackLeaves() {
+        QFETCH(QString, path);
+        PlayerScreenInputs in = channels(0);
+        in.channels.reset();
+        in.channelIndex = -1;
+        in.url = m_server->url(path).toString();
+        in.alts.clear();
+        PlayerScreen *screen = open(in);
+        QTRY_VERIFY_WITH_TIMEOUT(shown("errorView"), kErrorLimitMs);
+        QVERIFY(!shown("spinner"));
+        QVERIFY(!item("errorText")->property("text").toString().isEmpty());
+        shot(QStringLiteral("error") + path.section('.', 0, 0).replace('/', '-'));
+        // The keyboard reaches TRY AGAIN, which starts over; a hidden overlay is shown first.
+        if (!screen->overlayShown())
+            key(Qt::Key_Return);
+        key(Qt::Key_Return);
+        QVERIFY(screen->controlsMode());
+        QTRY_COMPARE(focused(), QString("retryButton"));
+        key(Qt::Key_Return);
+        QVERIFY(!screen->hasError());
+        QTRY_VERIFY_WITH_TIMEOUT(screen->hasError(), kErrorLimitMs);
+        leaveByKeys();
+    }
+
+    void aStreamThatHangsStillLeaves() {
+        PlayerScreen *screen = open(movie("/hang.ts"));
+        QTRY_VERIFY(shown("spinner"));
+        QVERIFY(screen->buffering());
+        leaveByKeys();
+    }
+
+    void aStreamCutShortKeepsTheScreenResponsive() {
+        PlayerScreen *screen = open(movie("/cut.ts"));
+        QTRY_VERIFY_WITH_TIMEOUT(pictureShows(), kPlayLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->playing() || screen->hasError(), kPlayLimitMs);
+        key(Qt::Key_Return);
+        QVERIFY(screen->controlsMode());
+        // The small layout, for a person to look at.
+        m_window->resize(700, 400);
+        shot(QStringLiteral("small-window"));
+        m_window->resize(1280, 720);
+        leaveByKeys();
+    }
+};
+
+QTEST_MAIN(PlayerViewTest)
+#include "player_view_test.moc"
