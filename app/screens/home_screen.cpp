@@ -4,6 +4,7 @@
 #include "i18n.h"
 #include "screens/navigator.h"
 #include "screens/parental_control.h"
+#include "screens/player_screen.h"
 #include "services/library.h"
 #include "services/source.h"
 #include "services/store.h"
@@ -471,8 +472,31 @@ QCoro::Task<> HomeScreen::_play(PlayRequest request) {
         co_return;
     request.profileId = m_profile.id;
     QPointer<HomeScreen> self(this);
-    auto *page = new InterimPlayerPage(std::move(request));
-    co_await m_navigator->push(page, InterimPlayerPage::view());
+    PlayerScreenInputs inputs;
+    inputs.url = request.url;
+    inputs.title = request.title;
+    inputs.profileId = request.profileId;
+    inputs.live = request.live;
+    inputs.key = request.key;
+    inputs.image = request.image;
+    inputs.startMs = request.startMs;
+    inputs.alts = request.alts;
+    if (request.channelIndex >= 0 && !request.channels.empty()) {
+        // The player zaps through the list as the user saw it when they picked the channel.
+        QList<ContentItem> channels;
+        channels.reserve(qsizetype(request.channels.size()));
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            channels.append(m_model->targetItemAt(row));
+        inputs.channels = std::move(channels);
+        inputs.channelIndex = request.channelIndex;
+    }
+    inputs.source = m_source;
+    inputs.library = m_library;
+    inputs.favEntry = request.favEntry;
+    inputs.seriesId = request.seriesId;
+    inputs.seriesName = request.seriesName;
+    auto *page = new PlayerScreen(std::move(inputs), m_navigator);
+    co_await m_navigator->push(page, PlayerScreen::view());
     if (!self || m_closed)
         co_return;
     rebuild();

@@ -7,39 +7,6 @@
 
 namespace zelto {
 
-QUrl InterimPlayerPage::view() {
-    return QUrl(QStringLiteral("qrc:/Zelto/screens/qml/InterimPlayerPageView.qml"));
-}
-
-InterimPlayerPage::InterimPlayerPage(PlayRequest request, QObject *parent)
-    : QObject(parent), m_request(std::move(request)) {}
-
-InterimPlayerPage::~InterimPlayerPage() {
-    stop();
-}
-
-void InterimPlayerPage::start() {
-    if (m_core)
-        return;
-    PlayerInputs inputs;
-    inputs.url = m_request.url;
-    inputs.alts = m_request.alts;
-    inputs.live = m_request.live;
-    inputs.key = m_request.key;
-    inputs.title = m_request.title;
-    inputs.image = m_request.image;
-    inputs.startMs = m_request.startMs;
-    inputs.profileId = m_request.profileId;
-    m_core = std::make_unique<PlayerCore>(std::move(inputs));
-    Q_EMIT coreChanged();
-    m_core->_start();
-}
-
-void InterimPlayerPage::stop() {
-    if (m_core && !m_core->isClosed())
-        m_core->teardown();
-}
-
 QUrl InterimDetailPage::view() {
     return QUrl(QStringLiteral("qrc:/Zelto/screens/qml/InterimDetailPageView.qml"));
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "models/content_item.h"
-#include "playback/player_core.h"
+#include "models/types.h"
 #include "screens/section_lists.h"
 
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -36,37 +37,6 @@ struct PlayRequest {
     std::optional<QString> seriesId;
     QString seriesName;
     QString profileId;
-};
-
-// A plain full-window picture for one title on the player core, with Back to leave. It stands
-// in until the full player screen with its overlay and zapping exists.
-class InterimPlayerPage : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Opened by the section browser")
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QObject *core READ coreObject NOTIFY coreChanged)
-
-public:
-    static QUrl view();
-
-    explicit InterimPlayerPage(PlayRequest request, QObject *parent = nullptr);
-    ~InterimPlayerPage() override;
-
-    const PlayRequest &request() const { return m_request; }
-    QString title() const { return m_request.title; }
-    QObject *coreObject() const { return m_core.get(); }
-
-    // The view starts playback once it shows the picture.
-    Q_INVOKABLE void start();
-    Q_INVOKABLE void stop();
-
-Q_SIGNALS:
-    void coreChanged();
-
-private:
-    PlayRequest m_request;
-    std::unique_ptr<PlayerCore> m_core;
 };
 
 // A title's name and "Watch Now", standing in for the details screen. A series plays its

@@ -1,5 +1,6 @@
 #include "screens/home_screen.h"
 #include "screens/interim_pages.h"
+#include "screens/player_screen.h"
 #include "services/library.h"
 #include "services/store.h"
 #include "services/xtream.h"
@@ -285,26 +286,26 @@ private Q_SLOTS:
     void channelsPlayWithTheirListAndPlace() {
         HomeScreen *home = open(Section::live);
         home->openEntry(1);
-        auto *page = lastOpened<InterimPlayerPage>();
+        auto *page = lastOpened<PlayerScreen>();
         QVERIFY(page);
         const QStringList urls = m_source->liveItemUrls(home->visible().at(1));
-        QCOMPARE(page->request().url, urls.first());
-        QCOMPARE(page->request().alts, urls.mid(1));
-        QVERIFY(page->request().live);
-        QCOMPARE(page->request().title, QString("UK: Channel 2 FHD"));
-        QCOMPARE(page->request().channelIndex, 1);
-        QCOMPARE(page->request().channels.size(), size_t(3));
-        QCOMPARE(page->request().key, QString());
+        QCOMPARE(page->inputs().url, urls.first());
+        QCOMPARE(page->inputs().alts, urls.mid(1));
+        QVERIFY(page->inputs().live);
+        QCOMPARE(page->inputs().title, QString("UK: Channel 2 FHD"));
+        QCOMPARE(page->inputs().channelIndex, 1);
+        QCOMPARE(page->inputs().channels->size(), qsizetype(3));
+        QCOMPARE(page->inputs().key, QString());
         m_nav->close(page);
 
         // A channel opened from Favorites has no place in a list.
         QCoro::waitFor(home->_toggleFavorite(Section::live, home->visible().at(1)));
         home->setSection(int(Section::favorites));
         home->openEntry(0);
-        page = lastOpened<InterimPlayerPage>();
+        page = lastOpened<PlayerScreen>();
         QVERIFY(page);
-        QCOMPARE(page->request().channelIndex, -1);
-        QCOMPARE(page->request().url, urls.first());
+        QCOMPARE(page->inputs().channelIndex, -1);
+        QCOMPARE(page->inputs().url, urls.first());
     }
 
     void catchUpModeListsArchivedChannels() {
@@ -312,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(names(home->visible()), (QStringList{"UK: Channel 1 FHD", "UK: Channel 3 FHD"}));
         // Without the programme dialog a tap in guide mode plays the channel.
         home->openEntry(0);
-        QVERIFY(lastOpened<InterimPlayerPage>());
+        QVERIFY(lastOpened<PlayerScreen>());
     }
 
     void moviesOpenDetailsAndResume() {
@@ -328,24 +329,24 @@ private Q_SLOTS:
         QVERIFY(detail);
         QCOMPARE(detail->title(), QString("Movie 3 (2021)"));
         detail->watch();
-        auto *page = lastOpened<InterimPlayerPage>();
+        auto *page = lastOpened<PlayerScreen>();
         QVERIFY(page);
-        QCOMPARE(page->request().url, m_source->vodItemUrl(movie));
-        QCOMPARE(page->request().key, QString("movies:5003"));
-        QCOMPARE(page->request().startMs, qint64(61000));
-        QVERIFY(!page->request().live);
-        QVERIFY(page->request().favEntry.has_value());
-        QCOMPARE(page->request().favEntry->value("key").toString(), QString("movies:5003"));
+        QCOMPARE(page->inputs().url, m_source->vodItemUrl(movie));
+        QCOMPARE(page->inputs().key, QString("movies:5003"));
+        QCOMPARE(page->inputs().startMs, qint64(61000));
+        QVERIFY(!page->inputs().live);
+        QVERIFY(page->inputs().favEntry.has_value());
+        QCOMPARE(page->inputs().favEntry->value("key").toString(), QString("movies:5003"));
 
         // The continue-watching entry plays on its own, from where it stopped.
         m_nav->close(detail);
         home->setSection(int(Section::recent));
         QCOMPARE(home->count(), 1);
         home->openEntry(0);
-        page = lastOpened<InterimPlayerPage>();
-        QCOMPARE(page->request().url, QString("http://x/m3"));
-        QCOMPARE(page->request().startMs, qint64(61000));
-        QCOMPARE(page->request().key, QString("movies:5003"));
+        page = lastOpened<PlayerScreen>();
+        QCOMPARE(page->inputs().url, QString("http://x/m3"));
+        QCOMPARE(page->inputs().startMs, qint64(61000));
+        QCOMPARE(page->inputs().key, QString("movies:5003"));
     }
 
     void seriesPlayTheirFirstEpisode() {
@@ -355,11 +356,11 @@ private Q_SLOTS:
         auto *detail = lastOpened<InterimDetailPage>();
         QVERIFY(detail && detail->isSeries());
         QCoro::waitFor(detail->_watch());
-        auto *page = lastOpened<InterimPlayerPage>();
+        auto *page = lastOpened<PlayerScreen>();
         QVERIFY(page);
-        QVERIFY(page->request().key.startsWith("ep:"));
-        QVERIFY(page->request().title.startsWith(series.text(key::name) + " - "));
-        QCOMPARE(page->request().seriesId, std::optional(series.text(key::series_id)));
+        QVERIFY(page->inputs().key.startsWith("ep:"));
+        QVERIFY(page->inputs().title.startsWith(series.text(key::name) + " - "));
+        QCOMPARE(page->inputs().seriesId, std::optional(series.text(key::series_id)));
     }
 
     void itemMenuOffersWhatFits() {

@@ -167,12 +167,12 @@ private Q_SLOTS:
         key(forward);
         QCOMPARE(find("tileGrid")->property("currentIndex").toInt(), 1);
         key(Qt::Key_Return);
-        QTRY_VERIFY(find("playerBack"));
+        QTRY_VERIFY(find("titleLabel"));
+        QTRY_VERIFY(find("titleLabel")->property("text").toString().contains("Channel 1"));
         settled();
-        QTRY_COMPARE(focused(), QString("playerBack"));
         shot("player-" + lang);
         key(Qt::Key_Escape);
-        QTRY_VERIFY(!find("playerBack"));
+        QTRY_VERIFY(!find("titleLabel"));
         settled();
         QTRY_VERIFY(inGrid());
 
