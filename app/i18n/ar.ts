@@ -735,5 +735,61 @@
         <source>Watch Now</source>
         <translation>شاهد الآن</translation>
     </message>
+    <message>
+        <source>Added to Favorites</source>
+        <translation>أُضيفت إلى المفضلة</translation>
+    </message>
+    <message>
+        <source>Audio codec</source>
+        <translation>ترميز الصوت</translation>
+    </message>
+    <message>
+        <source>Decoding</source>
+        <translation>فك الترميز</translation>
+    </message>
+    <message>
+        <source>Direct file</source>
+        <translation>ملف مباشر</translation>
+    </message>
+    <message>
+        <source>Episode</source>
+        <translation>الحلقة</translation>
+    </message>
+    <message>
+        <source>Fit (original ratio)</source>
+        <translation>ملاءمة (النسبة الأصلية)</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>العتاد</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>الاسم</translation>
+    </message>
+    <message>
+        <source>Removed from Favorites</source>
+        <translation>أُزيلت من المفضلة</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>الدقة</translation>
+    </message>
+    <message>
+        <source>Software</source>
+        <translation>البرمجيات</translation>
+    </message>
+    <message>
+        <source>Stream format</source>
+        <translation>صيغة البث</translation>
+    </message>
+    <message>
+        <source>Video codec</source>
+        <translation>ترميز الفيديو</translation>
+    </message>
+    <message>
+        <source>Zoom (fill, crop edges)</source>
+        <translation>تكبير (ملء مع قص الحواف)</translation>
+    </message>
 </context>
 </TS>

@@ -735,5 +735,61 @@
         <source>Watch Now</source>
         <translation>Ver ahora</translation>
     </message>
+    <message>
+        <source>Added to Favorites</source>
+        <translation>Añadido a favoritos</translation>
+    </message>
+    <message>
+        <source>Audio codec</source>
+        <translation>Códec de audio</translation>
+    </message>
+    <message>
+        <source>Decoding</source>
+        <translation>Decodificación</translation>
+    </message>
+    <message>
+        <source>Direct file</source>
+        <translation>Archivo directo</translation>
+    </message>
+    <message>
+        <source>Episode</source>
+        <translation>Episodio</translation>
+    </message>
+    <message>
+        <source>Fit (original ratio)</source>
+        <translation>Ajustar (proporción original)</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>Hardware</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>Removed from Favorites</source>
+        <translation>Quitado de favoritos</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>Resolución</translation>
+    </message>
+    <message>
+        <source>Software</source>
+        <translation>Software</translation>
+    </message>
+    <message>
+        <source>Stream format</source>
+        <translation>Formato de emisión</translation>
+    </message>
+    <message>
+        <source>Video codec</source>
+        <translation>Códec de vídeo</translation>
+    </message>
+    <message>
+        <source>Zoom (fill, crop edges)</source>
+        <translation>Zoom (llenar, recortar bordes)</translation>
+    </message>
 </context>
 </TS>

@@ -735,5 +735,61 @@
         <source>Watch Now</source>
         <translation>Regarder</translation>
     </message>
+    <message>
+        <source>Added to Favorites</source>
+        <translation>Ajouté aux favoris</translation>
+    </message>
+    <message>
+        <source>Audio codec</source>
+        <translation>Codec audio</translation>
+    </message>
+    <message>
+        <source>Decoding</source>
+        <translation>Décodage</translation>
+    </message>
+    <message>
+        <source>Direct file</source>
+        <translation>Fichier direct</translation>
+    </message>
+    <message>
+        <source>Episode</source>
+        <translation>Épisode</translation>
+    </message>
+    <message>
+        <source>Fit (original ratio)</source>
+        <translation>Ajuster (format d'origine)</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>Matériel</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Removed from Favorites</source>
+        <translation>Retiré des favoris</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>Résolution</translation>
+    </message>
+    <message>
+        <source>Software</source>
+        <translation>Logiciel</translation>
+    </message>
+    <message>
+        <source>Stream format</source>
+        <translation>Format du flux</translation>
+    </message>
+    <message>
+        <source>Video codec</source>
+        <translation>Codec vidéo</translation>
+    </message>
+    <message>
+        <source>Zoom (fill, crop edges)</source>
+        <translation>Zoom (remplir, bords rognés)</translation>
+    </message>
 </context>
 </TS>
