@@ -56,7 +56,10 @@ void checkObject(const fuzz::ExactCopy &copy, bool valid) {
         expectRoundTrip("object written, read and written again", *record);
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(text.toByteArray(), &error);
-        if (error.error == QJsonParseError::NoError && doc.isObject()) {
+        // Qt's reader drops a byte-order mark that starts a string, and at times text after
+        // it; records keep it as the string's first character, so such texts are not compared.
+        const bool markStartsString = text.toByteArray().contains("\"\xef\xbb\xbf");
+        if (error.error == QJsonParseError::NoError && doc.isObject() && !markStartsString) {
             const QJsonObject qt = fuzz::withoutLoneSurrogates(doc.object()).toObject();
             if (qt != record->toJsonObject())
                 fuzz::mismatch("object: ours vs Qt's", record->toJson(),
