@@ -338,6 +338,14 @@ struct ParseBuffers {
 #define ZELTO_FAST_TLS
 #endif
 
+// A small step of the parser's loop kept inline whatever the compiler makes of the calls in it:
+// its heuristics move with every change to the builder's rare paths.
+#if defined(__GNUC__)
+#define ZELTO_HOT_INLINE __attribute__((always_inline))
+#else
+#define ZELTO_HOT_INLINE
+#endif
+
 ParseBuffers &parseBuffers() {
     ZELTO_FAST_TLS thread_local ParseBuffers buffers;
     return buffers;
@@ -797,7 +805,7 @@ public:
                 return false;
             const char c = *p;
             const auto id = static_cast<quint16>(keyId);
-            auto put = [&](ValueType type, QByteArrayView bytes) {
+            auto put = [&](ValueType type, QByteArrayView bytes) ZELTO_HOT_INLINE {
                 if (keyId == kNamed) [[unlikely]]
                     builder.addNamed(keyName, type, bytes);
                 else
@@ -1448,7 +1456,7 @@ std::optional<Record> Record::fromJson(QByteArrayView json) {
 
 bool RecordBuilder::has(quint16 keyId) const {
     if (keyId < 64)
-        return (m_seen >> keyId) & 1;
+        return ((m_lowIndexed ? m_lowLive : m_seen) >> keyId) & 1;
     return keyId < m_high.size() && m_high[keyId].stamp == m_stamp;
 }
 
@@ -1493,12 +1501,14 @@ void RecordBuilder::grow(qsizetype extra) {
     m_capacity = capacity;
 }
 
-void RecordBuilder::addChecked(quint16 keyId, ValueType type, QByteArrayView bytes) {
+Q_NEVER_INLINE void RecordBuilder::addChecked(quint16 keyId, ValueType type, QByteArrayView bytes) {
     const auto at = static_cast<quint32>(m_size);
     if (keyId < 64) {
-        if ((m_seen >> keyId) & 1)
+        // Only a repeat of an id the record has leads here while the ids are not indexed.
+        indexLowIds();
+        if ((m_lowLive >> keyId) & 1)
             markDead(m_lowAt[keyId]);
-        m_seen |= quint64(1) << keyId;
+        m_lowLive |= quint64(1) << keyId;
         m_lowAt[keyId] = at;
     } else {
         if (keyId >= m_high.size())
@@ -1515,7 +1525,23 @@ void RecordBuilder::addChecked(quint16 keyId, ValueType type, QByteArrayView byt
         append(keyId, type, bytes);
 }
 
+Q_NEVER_INLINE void RecordBuilder::indexLowIds() {
+    if (m_lowIndexed)
+        return;
+    // A replaced field comes before the one that replaced it, so the last of each id is live.
+    forEachField(this->bytes(), [&](const Field &f) {
+        if (f.key < 64)
+            m_lowAt[f.key] = static_cast<quint32>(f.start - m_data);
+        return true;
+    });
+    m_lowLive = m_seen;
+    m_seen = ~quint64(0);
+    m_lowIndexed = true;
+    m_tracked = true;
+}
+
 void RecordBuilder::clearTracked() {
+    m_lowIndexed = false;
     if (!m_high.empty() && ++m_stamp == 0) {
         std::fill(m_high.begin(), m_high.end(), Slot{0, 0});
         m_stamp = 1;
@@ -1549,18 +1575,33 @@ void RecordBuilder::compact() {
     m_dead.clear();
 }
 
+// The rare paths stay out of the parser's loop, which the compiler would otherwise grow
+// past the size where it still inlines the small steps of the hot path.
 void RecordBuilder::remove(quint16 keyId) {
+    if (keyId < 64 && !((m_seen >> keyId) & 1))
+        return;
+    removeField(keyId);
+}
+
+Q_NEVER_INLINE void RecordBuilder::markDead(quint32 at) {
+    m_dead.push_back(at);
+    m_tracked = true;
+}
+
+Q_NEVER_INLINE void RecordBuilder::removeField(quint16 keyId) {
     if (keyId < 64) {
-        if ((m_seen >> keyId) & 1)
+        indexLowIds();
+        if ((m_lowLive >> keyId) & 1)
             markDead(m_lowAt[keyId]);
-        m_seen &= ~(quint64(1) << keyId);
+        m_lowLive &= ~(quint64(1) << keyId);
     } else if (keyId < m_high.size() && m_high[keyId].stamp == m_stamp) {
         markDead(m_high[keyId].at);
         m_high[keyId].stamp = 0;
     }
 }
 
-void RecordBuilder::addNamed(QByteArrayView name, ValueType type, QByteArrayView bytes) {
+Q_NEVER_INLINE void RecordBuilder::addNamed(QByteArrayView name, ValueType type,
+                                            QByteArrayView bytes) {
     if (const auto id = Keys::id(name)) {
         add(*id, type, bytes);
         return;
@@ -1723,7 +1764,7 @@ RecordArena &recordArena() {
 } // namespace
 
 Record RecordBuilder::take() {
-    if (!m_dead.empty()) [[unlikely]]
+    if (m_tracked && !m_dead.empty()) [[unlikely]]
         compact();
     Record r;
     if (m_packing) {

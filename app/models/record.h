@@ -261,7 +261,6 @@ public:
             return;
         }
         m_seen |= quint64(1) << keyId;
-        m_lowAt[keyId] = static_cast<quint32>(m_size);
         if (type == ValueType::String && bytes.size() >= record_detail::kShareFrom)
             addLong(keyId, bytes);
         else
@@ -294,11 +293,13 @@ private:
     void grow(qsizetype extra);
     void retireBlock();
     void clearTracked();
+    // Notes where the fields of the first 64 ids start, and sends every later field of them
+    // through `addChecked`, which notes it too.
+    void indexLowIds();
     // Leaves the field that starts at `at` out of the record taken.
-    void markDead(quint32 at) {
-        m_dead.push_back(at);
-        m_tracked = true;
-    }
+    void markDead(quint32 at);
+    // Removes the field of an id the record may have.
+    void removeField(quint16 keyId);
     // Rewrites the record without its replaced fields.
     void compact();
     // A field whose key the record may have already, or whose id is past the first 64.
@@ -346,7 +347,12 @@ private:
     // A repeated name must not cost a walk over the record, which a provider could make
     // quadratic or worse: where each name's live field starts is kept, and the field a later
     // one replaces stays in place, listed in `m_dead`, until `take` leaves it out.
+    // Kept once a name of the first 64 ids repeats, when `m_seen` is set in full and
+    // `m_lowLive` says which ids the record has: the usual record, which has no repeated name,
+    // pays nothing for it.
     std::array<quint32, 64> m_lowAt{};
+    quint64 m_lowLive = 0;
+    bool m_lowIndexed = false;
     struct Slot {
         quint32 stamp;
         quint32 at;

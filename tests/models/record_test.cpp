@@ -260,7 +260,7 @@ private Q_SLOTS:
             << true;
         QTest::newRow("overlong three bytes after a run") << run + "\xe0\x9f\xbf" << false;
         QTest::newRow("bad byte deep in a run") << run + run + "\xff" + run << false;
-        QTest::newRow("a lead where a continuation belongs") << QByteArray("a\xf3\xf3bcd") << false;
+        QTest::newRow("a lead where a continuation belongs") << QByteArray("a\xf3\xf3xyz") << false;
     }
     void validatesUtf8InPieces() {
         QFETCH(QByteArray, bytes);
