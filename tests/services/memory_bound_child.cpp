@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <limits>
 
 #include <sys/resource.h>
 
@@ -17,6 +18,11 @@ int main(int argc, char **argv) {
     if (setrlimit(RLIMIT_AS, &bound) != 0)
         return 3;
     QCoreApplication app(argc, argv);
+    // The bound on entries would end the load long before memory runs short, which is what
+    // this child is about.
+    zelto::ReadLimits limits = zelto::ReadLimits::current();
+    limits.entries = std::numeric_limits<qsizetype>::max();
+    zelto::ReadLimits::set(limits);
     auto source = std::make_shared<zelto::M3USource>(QString::fromLocal8Bit(argv[1]));
     const auto result = zelto::test::outcome(source->_load());
     if (const auto *message = std::get_if<QString>(&result))
