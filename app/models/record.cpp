@@ -1512,7 +1512,7 @@ Q_NEVER_INLINE void RecordBuilder::addChecked(quint16 keyId, ValueType type, QBy
         m_lowAt[keyId] = at;
     } else {
         if (keyId >= m_high.size())
-            m_high.resize(std::max<size_t>(Keys::kCapacity, size_t(keyId) + 1), Slot{0, 0});
+            m_high.resize(std::max<size_t>(size_t(keyId) + 1, 2 * m_high.size()), Slot{0, 0});
         m_tracked = true;
         Slot &slot = m_high[keyId];
         if (slot.stamp == m_stamp)

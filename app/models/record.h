@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -361,7 +362,13 @@ private:
     // the builder leaves the table as it is.
     std::vector<Slot> m_high;
     quint32 m_stamp = 1;
-    std::unordered_map<QByteArray, quint32> m_named;
+    // Seeded per process, so that a provider cannot pick names that all fall together.
+    struct NameHash {
+        size_t operator()(const QByteArray &name) const noexcept {
+            return qHash(name, QHashSeed::globalSeed());
+        }
+    };
+    std::unordered_map<QByteArray, quint32, NameHash> m_named;
     // The long strings past the table, by a hash of their bytes.
     std::unordered_multimap<size_t, LongString> m_longIndex;
     std::vector<quint32> m_dead;
