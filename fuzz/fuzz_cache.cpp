@@ -38,8 +38,7 @@ QList<QJsonObject> qtRecords(QByteArrayView text, char kind) {
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].startsWith(kind))
             out.append(
-                fuzz::withoutLoneSurrogates(QJsonDocument::fromJson(lines[i].sliced(1)).object())
-                    .toObject());
+                fuzz::comparable(QJsonDocument::fromJson(lines[i].sliced(1)).object()).toObject());
     }
     return out;
 }
@@ -49,7 +48,7 @@ void expectSameAsQt(const char *what, const List &records, const QList<QJsonObje
     if (records.size() != qt.size())
         fuzz::mismatch(what, QByteArray::number(records.size()), QByteArray::number(qt.size()));
     for (qsizetype i = 0; i < records.size(); ++i) {
-        if (records[i].toJsonObject() != qt[i])
+        if (fuzz::comparable(records[i].toJsonObject()).toObject() != qt[i])
             fuzz::mismatch(what, records[i].toJson(), QJsonDocument(qt[i]).toJson());
     }
 }

@@ -118,20 +118,25 @@ inline QString withoutLoneSurrogates(const QString &text) {
     return out;
 }
 
-inline QJsonValue withoutLoneSurrogates(const QJsonValue &value) {
+// A JSON value in the form its two readings are compared in: strings without lone surrogates,
+// and every number a double, since Qt keeps a whole number as an integer and its comparison of
+// objects and arrays tells that apart from the same number as a double.
+inline QJsonValue comparable(const QJsonValue &value) {
     if (value.isString())
         return withoutLoneSurrogates(value.toString());
+    if (value.isDouble())
+        return QJsonValue(value.toDouble());
     if (value.isArray()) {
         QJsonArray out;
         for (const QJsonValue &element : value.toArray())
-            out.append(withoutLoneSurrogates(element));
+            out.append(comparable(element));
         return out;
     }
     if (value.isObject()) {
         QJsonObject out;
         const QJsonObject object = value.toObject();
         for (auto it = object.begin(); it != object.end(); ++it)
-            out.insert(withoutLoneSurrogates(it.key()), withoutLoneSurrogates(it.value()));
+            out.insert(withoutLoneSurrogates(it.key()), comparable(it.value()));
         return out;
     }
     return value;
