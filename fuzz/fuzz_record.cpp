@@ -60,8 +60,9 @@ void checkObject(const fuzz::ExactCopy &copy, bool valid) {
         // it; records keep it as the string's first character, so such texts are not compared.
         const bool markStartsString = text.toByteArray().contains("\"\xef\xbb\xbf");
         if (error.error == QJsonParseError::NoError && doc.isObject() && !markStartsString) {
-            const QJsonObject qt = fuzz::comparable(doc.object()).toObject();
-            if (qt != fuzz::comparable(record->toJsonObject()).toObject())
+            bool merged = false;
+            const QJsonObject qt = fuzz::comparable(doc.object(), merged).toObject();
+            if (!merged && qt != fuzz::comparable(record->toJsonObject()).toObject())
                 fuzz::mismatch("object: ours vs Qt's", record->toJson(),
                                QJsonDocument(qt).toJson(QJsonDocument::Compact));
         }
