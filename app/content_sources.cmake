@@ -4,6 +4,7 @@ target_sources(app PRIVATE
     models/content_item.h models/content_item.cpp
     services/source.h services/source.cpp
     services/http_transport.h services/http_transport.cpp
+    services/inflater.h
     services/m3u.h services/m3u.cpp
     services/xtream.h services/xtream.cpp
     services/library.h services/library.cpp

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using namespace zelto;
 
 namespace {
@@ -31,26 +33,35 @@ void checkLine(QByteArrayView text) {
                        QByteArray::number(lineEnd));
 }
 
-// The records of the lines of `text` that start with `kind`, as Qt's reader reads them.
-QList<QJsonObject> qtRecords(QByteArrayView text, char kind) {
-    QList<QJsonObject> out;
+// The records of the lines of `text` that start with `kind`, as Qt's reader reads them; none
+// for a line Qt's reading cannot be compared with: a number past the range of a double, which
+// JSON allows and Qt refuses, or names that became one.
+QList<std::optional<QJsonObject>> qtRecords(QByteArrayView text, char kind) {
+    QList<std::optional<QJsonObject>> out;
     const QList<QByteArray> lines = text.toByteArray().split('\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].startsWith(kind))
-            out.append(
-                fuzz::withoutLoneSurrogates(QJsonDocument::fromJson(lines[i].sliced(1)).object())
-                    .toObject());
+        if (!lines[i].startsWith(kind))
+            continue;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(lines[i].sliced(1), &error);
+        bool merged = false;
+        const QJsonObject object = fuzz::comparable(doc.object(), merged).toObject();
+        if (error.error == QJsonParseError::IllegalNumber || merged)
+            out.append(std::nullopt);
+        else
+            out.append(object);
     }
     return out;
 }
 
 template <typename List>
-void expectSameAsQt(const char *what, const List &records, const QList<QJsonObject> &qt) {
+void expectSameAsQt(const char *what, const List &records,
+                    const QList<std::optional<QJsonObject>> &qt) {
     if (records.size() != qt.size())
         fuzz::mismatch(what, QByteArray::number(records.size()), QByteArray::number(qt.size()));
     for (qsizetype i = 0; i < records.size(); ++i) {
-        if (records[i].toJsonObject() != qt[i])
-            fuzz::mismatch(what, records[i].toJson(), QJsonDocument(qt[i]).toJson());
+        if (qt[i] && fuzz::comparable(records[i].toJsonObject()).toObject() != *qt[i])
+            fuzz::mismatch(what, records[i].toJson(), QJsonDocument(*qt[i]).toJson());
     }
 }
 
@@ -72,8 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const CachedSection read = Library::readCacheFile(path);
     if (!read.ok)
         return 0;
-    expectSameAsQt("categories: ours vs Qt's", read.categories, qtRecords(text, 'C'));
-    expectSameAsQt("items: ours vs Qt's", read.items, qtRecords(text, 'I'));
+    // Qt's reader drops a byte-order mark that starts a string, and at times text after it;
+    // records keep it as the string's first character, so such files are not compared.
+    if (!text.toByteArray().contains("\"\xef\xbb\xbf")) {
+        expectSameAsQt("categories: ours vs Qt's", read.categories, qtRecords(text, 'C'));
+        expectSameAsQt("items: ours vs Qt's", read.items, qtRecords(text, 'I'));
+    }
 
     const QString again = folder().filePath(QStringLiteral("lib_fuzz_again.txt"));
     if (!Library::writeCacheFile(again, read.writtenMs, read.categories, read.items))

@@ -1,7 +1,9 @@
-// The host's services as the application's entry point keeps them, without the entry point
-// itself (which brings every screen): the code under test never asks for a service, so the
-// registry stays empty.
+// The host's services as the application's entry point keeps them, and the translation of the
+// readers' messages, without the entry point and the language settings (which bring every
+// screen): the code under test never asks for a service, so the registry stays empty, and its
+// messages stay in English, as with no translation loaded.
 
+#include "i18n.h"
 #include "main.h"
 
 namespace zelto {
@@ -19,6 +21,10 @@ const Platform &platform() {
 
 void setPlatform(const Platform &services) {
     platformSlot() = services;
+}
+
+QString tr(const QString &text) {
+    return text;
 }
 
 } // namespace zelto

@@ -56,9 +56,13 @@ void checkObject(const fuzz::ExactCopy &copy, bool valid) {
         expectRoundTrip("object written, read and written again", *record);
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(text.toByteArray(), &error);
-        if (error.error == QJsonParseError::NoError && doc.isObject()) {
-            const QJsonObject qt = fuzz::withoutLoneSurrogates(doc.object()).toObject();
-            if (qt != record->toJsonObject())
+        // Qt's reader drops a byte-order mark that starts a string, and at times text after
+        // it; records keep it as the string's first character, so such texts are not compared.
+        const bool markStartsString = text.toByteArray().contains("\"\xef\xbb\xbf");
+        if (error.error == QJsonParseError::NoError && doc.isObject() && !markStartsString) {
+            bool merged = false;
+            const QJsonObject qt = fuzz::comparable(doc.object(), merged).toObject();
+            if (!merged && qt != fuzz::comparable(record->toJsonObject()).toObject())
                 fuzz::mismatch("object: ours vs Qt's", record->toJson(),
                                QJsonDocument(qt).toJson(QJsonDocument::Compact));
         }

@@ -118,23 +118,38 @@ inline QString withoutLoneSurrogates(const QString &text) {
     return out;
 }
 
-inline QJsonValue withoutLoneSurrogates(const QJsonValue &value) {
+// A JSON value in the form its two readings are compared in: strings without lone surrogates,
+// and every number a double, since Qt keeps a whole number as an integer and its comparison of
+// objects and arrays tells that apart from the same number as a double. Sets `merged` when two
+// names of an object became one, which makes the reading not comparable: records keep the
+// later member, Qt's object the one whose name sorts later.
+inline QJsonValue comparable(const QJsonValue &value, bool &merged) {
     if (value.isString())
         return withoutLoneSurrogates(value.toString());
+    if (value.isDouble())
+        return QJsonValue(value.toDouble());
     if (value.isArray()) {
         QJsonArray out;
         for (const QJsonValue &element : value.toArray())
-            out.append(withoutLoneSurrogates(element));
+            out.append(comparable(element, merged));
         return out;
     }
     if (value.isObject()) {
         QJsonObject out;
         const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            out.insert(withoutLoneSurrogates(it.key()), withoutLoneSurrogates(it.value()));
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QString name = withoutLoneSurrogates(it.key());
+            merged = merged || out.contains(name);
+            out.insert(name, comparable(it.value(), merged));
+        }
         return out;
     }
     return value;
+}
+
+inline QJsonValue comparable(const QJsonValue &value) {
+    bool merged = false;
+    return comparable(value, merged);
 }
 
 } // namespace zelto::fuzz

@@ -338,6 +338,14 @@ struct ParseBuffers {
 #define ZELTO_FAST_TLS
 #endif
 
+// A small step of the parser's loop kept inline whatever the compiler makes of the calls in it:
+// its heuristics move with every change to the builder's rare paths.
+#if defined(__GNUC__)
+#define ZELTO_HOT_INLINE __attribute__((always_inline))
+#else
+#define ZELTO_HOT_INLINE
+#endif
+
 ParseBuffers &parseBuffers() {
     ZELTO_FAST_TLS thread_local ParseBuffers buffers;
     return buffers;
@@ -797,7 +805,7 @@ public:
                 return false;
             const char c = *p;
             const auto id = static_cast<quint16>(keyId);
-            auto put = [&](ValueType type, QByteArrayView bytes) {
+            auto put = [&](ValueType type, QByteArrayView bytes) ZELTO_HOT_INLINE {
                 if (keyId == kNamed) [[unlikely]]
                     builder.addNamed(keyName, type, bytes);
                 else
@@ -1447,15 +1455,10 @@ std::optional<Record> Record::fromJson(QByteArrayView json) {
 // ---------------------------------------------------------------------------------------
 
 bool RecordBuilder::has(quint16 keyId) const {
-    bool found = false;
-    forEachField(bytes(), [&](const Field &f) {
-        found = f.key == keyId;
-        return !found;
-    });
-    return found;
+    if (keyId < 64)
+        return ((m_lowIndexed ? m_lowLive : m_seen) >> keyId) & 1;
+    return keyId < m_high.size() && m_high[keyId].stamp == m_stamp;
 }
-
-namespace {} // namespace
 
 namespace {
 constexpr qsizetype kPackBlock = 1024 * 1024 - 64;
@@ -1498,30 +1501,69 @@ void RecordBuilder::grow(qsizetype extra) {
     m_capacity = capacity;
 }
 
-void RecordBuilder::addChecked(quint16 keyId, ValueType type, QByteArrayView bytes) {
-    // Replace an earlier field of the same key by rebuilding without it; duplicate keys are
-    // rare in real answers.
-    dropFields([keyId](const Field &f) { return f.key == keyId; });
-    if (keyId < 64)
-        m_seen |= quint64(1) << keyId;
+Q_NEVER_INLINE void RecordBuilder::addChecked(quint16 keyId, ValueType type, QByteArrayView bytes) {
+    const auto at = static_cast<quint32>(m_size);
+    if (keyId < 64) {
+        // Only a repeat of an id the record has leads here while the ids are not indexed.
+        indexLowIds();
+        if ((m_lowLive >> keyId) & 1)
+            markDead(m_lowAt[keyId]);
+        m_lowLive |= quint64(1) << keyId;
+        m_lowAt[keyId] = at;
+    } else {
+        if (keyId >= m_high.size())
+            m_high.resize(std::max<size_t>(size_t(keyId) + 1, 2 * m_high.size()), Slot{0, 0});
+        m_tracked = true;
+        Slot &slot = m_high[keyId];
+        if (slot.stamp == m_stamp)
+            markDead(slot.at);
+        slot = {m_stamp, at};
+    }
     if (type == ValueType::String && bytes.size() >= record_detail::kShareFrom)
         addLong(keyId, bytes);
     else
         append(keyId, type, bytes);
 }
 
-template <typename Drop> void RecordBuilder::dropFields(Drop drop) {
-    bool found = false;
-    forEachField(this->bytes(), [&](const Field &f) {
-        found = drop(f);
-        return !found;
-    });
-    if (!found)
+Q_NEVER_INLINE void RecordBuilder::indexLowIds() {
+    if (m_lowIndexed)
         return;
-    RecordBuilder rest;
+    // A replaced field comes before the one that replaced it, so the last of each id is live.
     forEachField(this->bytes(), [&](const Field &f) {
-        if (!drop(f))
-            copyField(rest, f, resolve(this->bytes(), f));
+        if (f.key < 64)
+            m_lowAt[f.key] = static_cast<quint32>(f.start - m_data);
+        return true;
+    });
+    m_lowLive = m_seen;
+    m_seen = ~quint64(0);
+    m_lowIndexed = true;
+    m_tracked = true;
+}
+
+void RecordBuilder::clearTracked() {
+    m_lowIndexed = false;
+    if (!m_high.empty() && ++m_stamp == 0) {
+        std::fill(m_high.begin(), m_high.end(), Slot{0, 0});
+        m_stamp = 1;
+    }
+    m_named.clear();
+    m_longIndex.clear();
+    m_dead.clear();
+    m_tracked = false;
+}
+
+void RecordBuilder::compact() {
+    std::sort(m_dead.begin(), m_dead.end());
+    // Built afresh from the fields that stay, the record is what it would have been had the
+    // replaced ones never come.
+    RecordBuilder rest;
+    size_t dead = 0;
+    forEachField(this->bytes(), [&](const Field &f) {
+        if (dead < m_dead.size() && m_dead[dead] == quint32(f.start - m_data)) {
+            ++dead;
+            return true;
+        }
+        copyField(rest, f, resolve(this->bytes(), f));
         return true;
     });
     m_size = 0;
@@ -1530,23 +1572,47 @@ template <typename Drop> void RecordBuilder::dropFields(Drop drop) {
     if (rest.m_size > 0)
         std::memcpy(m_data, rest.m_data, static_cast<size_t>(rest.m_size));
     m_size = rest.m_size;
-    m_seen = rest.m_seen;
-    m_long = rest.m_long;
-    m_longCount = rest.m_longCount;
+    m_dead.clear();
 }
 
+// The rare paths stay out of the parser's loop, which the compiler would otherwise grow
+// past the size where it still inlines the small steps of the hot path.
 void RecordBuilder::remove(quint16 keyId) {
     if (keyId < 64 && !((m_seen >> keyId) & 1))
         return;
-    dropFields([keyId](const Field &f) { return f.key == keyId; });
+    removeField(keyId);
 }
 
-void RecordBuilder::addNamed(QByteArrayView name, ValueType type, QByteArrayView bytes) {
+Q_NEVER_INLINE void RecordBuilder::markDead(quint32 at) {
+    m_dead.push_back(at);
+    m_tracked = true;
+}
+
+Q_NEVER_INLINE void RecordBuilder::removeField(quint16 keyId) {
+    if (keyId < 64) {
+        indexLowIds();
+        if ((m_lowLive >> keyId) & 1)
+            markDead(m_lowAt[keyId]);
+        m_lowLive &= ~(quint64(1) << keyId);
+    } else if (keyId < m_high.size() && m_high[keyId].stamp == m_stamp) {
+        markDead(m_high[keyId].at);
+        m_high[keyId].stamp = 0;
+    }
+}
+
+Q_NEVER_INLINE void RecordBuilder::addNamed(QByteArrayView name, ValueType type,
+                                            QByteArrayView bytes) {
     if (const auto id = Keys::id(name)) {
         add(*id, type, bytes);
         return;
     }
-    dropFields([name](const Field &f) { return f.key == kNamedKey && f.name == name; });
+    m_tracked = true;
+    const auto at = static_cast<quint32>(m_size);
+    const auto [slot, added] = m_named.try_emplace(name.toByteArray(), at);
+    if (!added) {
+        markDead(slot->second);
+        slot->second = at;
+    }
     char nameHead[5];
     const int nameHeadLength =
         record_detail::putVarint(nameHead, static_cast<quint32>(name.size()));
@@ -1570,22 +1636,24 @@ void RecordBuilder::addLong(quint16 keyId, QByteArrayView bytes) {
     const auto fieldStart = static_cast<quint32>(m_size);
     // A long string equal to an earlier one is stored as a reference back to that field.
     qsizetype target = -1;
-    if (m_longCount <= kLongSlots) {
-        for (int i = 0; i < m_longCount; ++i) {
-            const LongString &l = m_long[i];
+    for (int i = 0; i < std::min(m_longCount, kLongSlots); ++i) {
+        const LongString &l = m_long[i];
+        if (l.length == length && std::memcmp(m_data + l.valueStart, bytes.data(), length) == 0) {
+            target = l.fieldStart;
+            break;
+        }
+    }
+    const size_t hash = m_longCount >= kLongSlots ? qHash(bytes, QHashSeed::globalSeed()) : 0;
+    if (target < 0 && m_longCount > kLongSlots) {
+        const auto [from, to] = m_longIndex.equal_range(hash);
+        for (auto it = from; it != to; ++it) {
+            const LongString &l = it->second;
             if (l.length == length &&
                 std::memcmp(m_data + l.valueStart, bytes.data(), length) == 0) {
                 target = l.fieldStart;
                 break;
             }
         }
-    } else {
-        // A field that carries its own name is never referred to.
-        forEachField(this->bytes(), [&](const Field &f) {
-            if (f.type == quint8(ValueType::String) && f.key != kNamedKey && f.bytes == bytes)
-                target = f.start - m_data;
-            return true;
-        });
     }
     if (target >= 0) {
         reserveMore(3 + 5 + 5);
@@ -1602,9 +1670,14 @@ void RecordBuilder::addLong(quint16 keyId, QByteArrayView bytes) {
         return;
     }
     const qsizetype head = append(keyId, ValueType::String, bytes);
-    if (m_longCount < kLongSlots)
-        m_long[m_longCount] = {fieldStart, static_cast<quint32>(fieldStart + head),
-                               static_cast<quint32>(length)};
+    const LongString stored{fieldStart, static_cast<quint32>(fieldStart + head),
+                            static_cast<quint32>(length)};
+    if (m_longCount < kLongSlots) {
+        m_long[m_longCount] = stored;
+    } else {
+        m_longIndex.emplace(hash, stored);
+        m_tracked = true;
+    }
     // One past the table's size marks that it no longer holds every long string.
     m_longCount = qMin(m_longCount + 1, kLongSlots + 1);
 }
@@ -1691,6 +1764,8 @@ RecordArena &recordArena() {
 } // namespace
 
 Record RecordBuilder::take() {
+    if (m_tracked && !m_dead.empty()) [[unlikely]]
+        compact();
     Record r;
     if (m_packing) {
         reserveMore(0);
@@ -1839,8 +1914,12 @@ bool Utf8Validator::feed(QByteArrayView piece) {
         const int need = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
         while (m_tailLength < need && offset < piece.size())
             m_tail[m_tailLength++] = piece[offset++];
-        if (m_tailLength < need)
-            return true;
+        if (m_tailLength < need) {
+            // Still cut off, but it must be able to begin the character: a fault is told in
+            // the piece that brings it, however the text is split.
+            qsizetype incomplete = -1;
+            return validateUtf8(QByteArrayView(m_tail, m_tailLength), incomplete);
+        }
         if (!isValidUtf8(QByteArrayView(m_tail, need)))
             return false;
         m_tailLength = 0;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -16,6 +17,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -275,8 +278,9 @@ public:
         m_size = 0;
         m_seen = 0;
         m_longCount = 0;
+        if (m_tracked) [[unlikely]]
+            clearTracked();
     }
-    bool isEmpty() const { return m_size == 0; }
     // Hands the bytes over in a block of exactly their size.
     Record take();
 
@@ -289,8 +293,16 @@ private:
     }
     void grow(qsizetype extra);
     void retireBlock();
-    // Rebuilds the record without the fields `drop` picks.
-    template <typename Drop> void dropFields(Drop drop);
+    void clearTracked();
+    // Notes where the fields of the first 64 ids start, and sends every later field of them
+    // through `addChecked`, which notes it too.
+    void indexLowIds();
+    // Leaves the field that starts at `at` out of the record taken.
+    void markDead(quint32 at);
+    // Removes the field of an id the record may have.
+    void removeField(quint16 keyId);
+    // Rewrites the record without its replaced fields.
+    void compact();
     // A field whose key the record may have already, or whose id is past the first 64.
     void addChecked(quint16 keyId, ValueType type, QByteArrayView bytes);
     // A long string, which may repeat an earlier one.
@@ -323,8 +335,8 @@ private:
     // Which of the first 64 key ids the record has, so that adding a new field rarely needs
     // to look at the earlier ones.
     quint64 m_seen = 0;
-    // Where the long strings added so far are, so that a repeat of one is found without
-    // walking every field; past the table's size the fields are walked after all.
+    // Where the first long strings added so far are, so that a repeat of one is found without
+    // walking every field; past the table's size they are looked up in `m_longIndex`.
     struct LongString {
         quint32 fieldStart;
         quint32 valueStart;
@@ -333,6 +345,35 @@ private:
     static constexpr int kLongSlots = 8;
     std::array<LongString, kLongSlots> m_long{};
     int m_longCount = 0;
+    // A repeated name must not cost a walk over the record, which a provider could make
+    // quadratic or worse: where each name's live field starts is kept, and the field a later
+    // one replaces stays in place, listed in `m_dead`, until `take` leaves it out.
+    // Kept once a name of the first 64 ids repeats, when `m_seen` is set in full and
+    // `m_lowLive` says which ids the record has: the usual record, which has no repeated name,
+    // pays nothing for it.
+    std::array<quint32, 64> m_lowAt{};
+    quint64 m_lowLive = 0;
+    bool m_lowIndexed = false;
+    struct Slot {
+        quint32 stamp;
+        quint32 at;
+    };
+    // For the ids past the first 64, current while `stamp` equals `m_stamp`, so that clearing
+    // the builder leaves the table as it is.
+    std::vector<Slot> m_high;
+    quint32 m_stamp = 1;
+    // Seeded per process, so that a provider cannot pick names that all fall together.
+    struct NameHash {
+        size_t operator()(const QByteArray &name) const noexcept {
+            return qHash(name, QHashSeed::globalSeed());
+        }
+    };
+    std::unordered_map<QByteArray, quint32, NameHash> m_named;
+    // The long strings past the table, by a hash of their bytes.
+    std::unordered_multimap<size_t, LongString> m_longIndex;
+    std::vector<quint32> m_dead;
+    // Whether any of the above needs clearing.
+    bool m_tracked = false;
 };
 
 // How `parseJsonObject` treats the members it reads.

@@ -111,6 +111,53 @@ private Q_SLOTS:
         QCOMPARE(r->toJson(), QByteArray("{\"x\":1,\"name\":\"b\"}"));
     }
 
+    // A later member replaces the earlier one however the name is kept (the list fields, the
+    // later ids, names the record carries itself), also where another field repeats the
+    // replaced text: the record is exactly the one read from the members that stay.
+    void laterMembersReplaceEarlierOnes_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("kept");
+        const QByteArray text = "\"" + QByteArray(24, 't') + "\"";
+        QTest::newRow("list field whose text another repeats")
+            << "{\"name\":" + text + ",\"title\":" + text + ",\"name\":1}"
+            << "{\"title\":" + text + ",\"name\":1}";
+        const QByteArray longName = "\"" + QByteArray(200, 'n') + "\"";
+        QTest::newRow("name the record carries")
+            << "{" + longName + ":1,\"x\":" + text + "," + longName + ":" + text + "}"
+            << "{\"x\":" + text + "," + longName + ":" + text + "}";
+
+        // Past the first ids and the table of long texts, then a third of the names again.
+        QByteArray json = "{";
+        QByteArray kept = "{";
+        QByteArray again;
+        for (int i = 0; i < 120; ++i) {
+            const QByteArray member = "\"dup_" + QByteArray::number(i) +
+                                      "\":\"a long enough value " + QByteArray::number(i % 7) +
+                                      "\",";
+            json += member;
+            if (i % 3 != 0)
+                kept += member;
+            else
+                again += "\"dup_" + QByteArray::number(i) + "\":" +
+                         (i % 2 ? QByteArray::number(i)
+                                : "\"another long value " + QByteArray::number(i % 5) + "\"") +
+                         ",";
+        }
+        again += "\"name\":\"last\"}";
+        QTest::newRow("many names, a third repeated")
+            << json + "\"name\":\"first\"," + again << kept + again;
+    }
+    void laterMembersReplaceEarlierOnes() {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, kept);
+        const auto record = Record::fromJson(json);
+        const auto expected = Record::fromJson(kept);
+        QVERIFY(record && expected);
+        QCOMPARE(record->toJson(), kept);
+        QVERIFY(*record == *expected);
+        QVERIFY(*parseJsonObject(json, ParseMode::Slim) == *parseJsonObject(kept, ParseMode::Slim));
+    }
+
     void convertsFromQtJson() {
         const QJsonObject o{{"id", 5}, {"r", 2.25}, {"s", "t"}, {"b", true}};
         const Record r = Record::fromJsonObject(o);
@@ -213,18 +260,28 @@ private Q_SLOTS:
             << true;
         QTest::newRow("overlong three bytes after a run") << run + "\xe0\x9f\xbf" << false;
         QTest::newRow("bad byte deep in a run") << run + run + "\xff" + run << false;
+        QTest::newRow("a lead where a continuation belongs") << QByteArray("a\xf3\xf3xyz") << false;
     }
     void validatesUtf8InPieces() {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, valid);
         QCOMPARE(isValidUtf8(bytes), valid);
-        // Every way of cutting the bytes in three pieces gives the same answer.
-        for (int i = 0; i <= bytes.size(); ++i) {
-            for (int j = i; j <= bytes.size(); ++j) {
+        // Every way of cutting the bytes in three pieces gives the same answer, and the piece
+        // that brings a fault is the one that fails.
+        const auto canBegin = [&](qsizetype n) { return Utf8Validator().feed(bytes.first(n)); };
+        for (qsizetype i = 0; i <= bytes.size(); ++i) {
+            for (qsizetype j = i; j <= bytes.size(); ++j) {
                 Utf8Validator v;
-                const bool ok = v.feed(bytes.first(i)) && v.feed(bytes.sliced(i, j - i)) &&
-                                v.feed(bytes.sliced(j)) && v.finish();
-                QCOMPARE(ok, valid);
+                bool ok = true;
+                qsizetype start = 0;
+                for (const qsizetype end : {i, j, bytes.size()}) {
+                    ok = v.feed(bytes.sliced(start, end - start));
+                    QCOMPARE(ok, canBegin(end));
+                    if (!ok)
+                        break;
+                    start = end;
+                }
+                QCOMPARE(ok && v.finish(), valid);
             }
         }
     }

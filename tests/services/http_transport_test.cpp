@@ -158,6 +158,11 @@ private Q_SLOTS:
             << encoded(compress(text, 15), "deflate", false) << 0 << "success";
         QTest::newRow("deflate, raw")
             << encoded(compress(text, -15), "deflate", true) << 0 << "success";
+        const QByteArray zlib = compress(text, 15);
+        Response firstByteAlone = Response::chunks({{zlib.first(1), 0}, {zlib.mid(1), 100}});
+        firstByteAlone.setHeader("Content-Encoding", "deflate");
+        QTest::newRow("deflate, zlib-wrapped, its first byte alone")
+            << firstByteAlone << 0 << "success";
         QTest::newRow("truncated gzip, length matching")
             << encoded(halfGzip, "gzip", false) << 0 << closed;
         QTest::newRow("truncated gzip until the close")
