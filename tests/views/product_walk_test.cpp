@@ -395,6 +395,10 @@ private Q_SLOTS:
         WALK_WAIT(findVisual(find("card_LIVE TV"), "countLabel")->property("text") == "300",
                   "the LIVE TV card to show 300", kUiMs);
         WALK_WAIT(focused() == "refreshAll", "the header to take the focus", kUiMs);
+        for (const QString title : {"LIVE TV", "MOVIES", "SERIES"})
+            WALK_CHECK(find("cardTitle_" + title) &&
+                           !find("cardTitle_" + title)->property("truncated").toBool(),
+                       "the card title " + zelto::tr(title) + " shown whole");
         shot("dashboard-xtream");
 
         beginStep("live section");
