@@ -2,8 +2,10 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QSysInfo>
 
 #include <clocale>
@@ -74,6 +76,21 @@ QString SystemMachineIdentity::platformName() {
 
 QString SystemMachineIdentity::hostName() {
     return QSysInfo::machineHostName();
+}
+
+Platform DesktopPlatform::services(const QString &appVersion) {
+    Platform platform;
+    platform.secrets = &m_secrets;
+    platform.urls = &m_urls;
+    platform.clipboard = &m_clipboard;
+    platform.video = &m_video;
+    platform.machine = &m_machine;
+    platform.appVersion = appVersion;
+    // In the user's own cache folder: a fixed name in the shared temporary folder could be
+    // taken or read by another user of the machine.
+    platform.tempDir = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                           .filePath(QStringLiteral("tmp"));
+    return platform;
 }
 
 } // namespace zelto::host

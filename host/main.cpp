@@ -1,14 +1,11 @@
 #include "main.h"
 #include "desktop_services.h"
-#include "platform/keychain_secret_store.h"
 #include "windows_window.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QQuickWindow>
-#include <QStandardPaths>
 
 int main(int argc, char *argv[]) {
     zelto::host::attachParentConsole();
@@ -19,23 +16,8 @@ int main(int argc, char *argv[]) {
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
-    zelto::KeychainSecretStore secrets;
-    zelto::host::DesktopUrlLauncher urls;
-    zelto::host::DesktopClipboard clipboard;
-    zelto::host::MpvVideoEngine video;
-    zelto::host::SystemMachineIdentity machine;
-
-    zelto::Platform platform;
-    platform.secrets = &secrets;
-    platform.urls = &urls;
-    platform.clipboard = &clipboard;
-    platform.video = &video;
-    platform.machine = &machine;
-    platform.appVersion = QStringLiteral(ZELTO_VERSION);
-    // In the user's own cache folder: a fixed name in the shared temporary folder could be
-    // taken or read by another user of the machine.
-    platform.tempDir = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                           .filePath(QStringLiteral("tmp"));
+    zelto::host::DesktopPlatform desktop;
+    const zelto::Platform platform = desktop.services(QStringLiteral(ZELTO_VERSION));
 
     QQuickView view;
     view.setTitle(QStringLiteral("zeltoplayer"));

@@ -27,17 +27,31 @@ ListView {
         }
     }
 
+    // Before the PIN prompt opens for the row that shows locked categories.
+    signal askingForPin()
+
     function activate(entry) {
         if (entry.kind === "all")
             list.screen.pickAll()
         else if (entry.kind === "category")
             list.screen.pickCategory(entry.id)
-        else
+        else {
+            list.askingForPin()
             list.screen.toggleLocked()
+        }
     }
 
+    // What lies beside the list, where the arrow away from the window's edge leads from any row;
+    // nearest-control search would pick the header from the top rows.
+    property Item besideItem: null
+
     Keys.onPressed: (event) => {
-        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+        const towardsBeside = effectiveLayoutDirection === Qt.RightToLeft ? Qt.Key_Left
+                                                                          : Qt.Key_Right
+        if (event.key === towardsBeside && besideItem && besideItem.visible) {
+            besideItem.forceActiveFocus(Qt.TabFocusReason)
+            event.accepted = true
+        } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter
              || event.key === Qt.Key_Select || event.key === Qt.Key_Space) && currentIndex >= 0) {
             activate(model[currentIndex])
             event.accepted = true
@@ -67,7 +81,7 @@ ListView {
             text: row.modelData.kind === "all" ? I18n.tr("All", AppState.lang)
                 : row.modelData.kind === "lock"
                   ? (row.modelData.name === "Hide locked categories" ? "\uD83D\uDD12 " : "\uD83D\uDD13 ")
-                    + row.modelData.name
+                    + I18n.tr(row.modelData.name, AppState.lang)
                   : row.modelData.name
             color: row.highlighted ? "white" : Theme.textOnSurface
             font.bold: row.highlighted

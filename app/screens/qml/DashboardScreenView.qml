@@ -152,6 +152,9 @@ Item {
                     color: Theme.textOnSurface
                     font.bold: true
                     font.pixelSize: card.form === "column" ? 26 : 18
+                    // Longer translations shrink to fit the narrow card before they are cut.
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 14
                     horizontalAlignment: card.form === "row" ? Text.AlignLeft : Text.AlignHCenter
                     elide: Text.ElideRight
                 }

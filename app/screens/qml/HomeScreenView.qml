@@ -138,6 +138,19 @@ Page {
 
     Menu {
         id: sortMenu
+        // A closing menu leaves the focus on the window itself, where no key reaches a control;
+        // the sort control that opened it takes it back.
+        property Item opener: null
+        function openFrom(item) {
+            opener = item
+            popup(item, 0, item.height)
+        }
+        onClosed: {
+            const item = opener
+            opener = null
+            if (item)
+                Qt.callLater(() => item.forceActiveFocus(Qt.TabFocusReason))
+        }
         Repeater {
             model: root.screen ? root.screen.sortLabels : []
             MenuItem {
@@ -163,7 +176,7 @@ Page {
                 visible: parent.compact
                 glyph: "\u21C5"
                 tip: root.screen ? I18n.tr(root.screen.sortLabels[root.screen.sortIndex], AppState.lang) : ""
-                onClicked: sortMenu.popup(this, 0, height)
+                onClicked: sortMenu.openFrom(this)
             }
             Button {
                 id: sortFull
@@ -183,7 +196,7 @@ Page {
                     border.width: sortFull.activeFocus ? 2 : 1
                     border.color: sortFull.activeFocus ? "#8FB0FF" : Theme.outline
                 }
-                onClicked: sortMenu.popup(this, 0, height)
+                onClicked: sortMenu.openFrom(this)
             }
             Label {
                 objectName: "countText"
@@ -301,6 +314,9 @@ Page {
             id: sideCategories
             visible: root.wide && root.library
             screen: root.screen
+            // The list keeps the focus once the prompt closes; its rows are made anew.
+            onAskingForPin: root.returnFocus = sideCategories
+            besideItem: grid
             Layout.preferredWidth: 250
             Layout.fillHeight: true
         }
@@ -410,7 +426,14 @@ Page {
                 property bool heldOpened: false
                 property bool pressedHere: false
                 Keys.onPressed: (event) => {
-                    if (Nav.isActivate(event.key) && currentIndex >= 0) {
+                    // The grid would step back into the row above; from the first column the
+                    // arrow leads out of the grid, to the categories beside it.
+                    const towardsRowStart = effectiveLayoutDirection === Qt.RightToLeft
+                            ? Qt.Key_Right : Qt.Key_Left
+                    if (event.key === towardsRowStart && currentIndex > 0
+                            && currentIndex % columns === 0) {
+                        event.accepted = Nav.move(root, currentItem, Nav.directionOf(event.key))
+                    } else if (Nav.isActivate(event.key) && currentIndex >= 0) {
                         if (!event.isAutoRepeat)
                             pressedHere = true
                         if (event.isAutoRepeat && pressedHere) {

@@ -1,0 +1,613 @@
+// The product walked by keyboard alone: the application with the desktop's own platform services
+// (secure store, libmpv), against the devpanel running in a process of its own, in English and
+// in Arabic. `--shots DIR` (or ZELTO_WALK_SHOTS) keeps a picture of every page it passes.
+
+#include "desktop_services.h"
+#include "i18n.h"
+#include "main.h"
+#include "screens/dashboard_screen.h"
+#include "screens/gate.h"
+#include "screens/home_screen.h"
+#include "screens/login_screen.h"
+#include "screens/navigator.h"
+#include "screens/parental_control.h"
+#include "services/store.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <sys/prctl.h>
+
+using namespace zelto;
+
+namespace {
+
+QString g_shots;
+
+constexpr int kUiMs = 10000;
+// Loads over loopback and the first frames of a stream on a loaded machine.
+constexpr int kLoadMs = 30000;
+
+QQuickItem *findVisual(QQuickItem *item, const QString &name) {
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findVisual(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Every text shown inside the item.
+QStringList shownTexts(QQuickItem *item) {
+    QStringList out;
+    if (!item || !item->isVisible())
+        return out;
+    const QString text = item->property("text").toString();
+    if (!text.isEmpty())
+        out.append(text);
+    for (QQuickItem *child : item->childItems())
+        out += shownTexts(child);
+    return out;
+}
+
+QString cardCount(const DashboardScreen *dashboard, const QString &title) {
+    for (const QVariant &card : dashboard->cards()) {
+        const QVariantMap map = card.toMap();
+        if (map.value("title").toString() == title && !map.value("loading").toBool())
+            return map.value("count").toString();
+    }
+    return QString();
+}
+
+} // namespace
+
+// Waits for a condition and, when it never holds, names the step, what was awaited, the top
+// screen and the focused control.
+#define WALK_WAIT(cond, what, ms) QTRY_VERIFY2_WITH_TIMEOUT((cond), qPrintable(failure(what)), ms)
+#define WALK_CHECK(cond, what) QVERIFY2((cond), qPrintable(failure(what)))
+
+class ProductWalkTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+    QProcess m_panel;
+    QString m_site;
+    host::DesktopPlatform m_desktop;
+    std::unique_ptr<QQuickView> m_view;
+    QString m_lang;
+    QString m_step;
+    int m_shotIndex = 0;
+    QElapsedTimer m_clock;
+
+    // --- what the window shows -------------------------------------------------------------
+
+    QQuickItem *find(const QString &name) const {
+        return m_view ? findVisual(m_view->contentItem(), name) : nullptr;
+    }
+    QString text(const QString &name) const {
+        QQuickItem *item = find(name);
+        return item ? item->property("text").toString() : QString();
+    }
+    // The named control that has the focus; a text field's inner input counts as the field.
+    QString focused() const {
+        QQuickItem *item = m_view ? m_view->activeFocusItem() : nullptr;
+        for (; item; item = item->parentItem()) {
+            if (!item->objectName().isEmpty() && item->objectName() != "tvTextFieldInput")
+                return item->objectName();
+        }
+        return QString();
+    }
+    QString focusedText() const {
+        QQuickItem *item = m_view ? m_view->activeFocusItem() : nullptr;
+        return item ? item->property("text").toString() : QString();
+    }
+    bool focusInside(const QString &name) const {
+        QQuickItem *target = find(name);
+        for (QQuickItem *item = m_view->activeFocusItem(); target && item;
+             item = item->parentItem()) {
+            if (item == target)
+                return true;
+        }
+        return false;
+    }
+    Navigator *navigator() const {
+        QObject *root = m_view ? m_view->rootObject() : nullptr;
+        return root ? root->property("navigator").value<Navigator *>() : nullptr;
+    }
+    Gate *gate() const {
+        return m_view && m_view->rootObject() ? m_view->rootObject()->findChild<Gate *>() : nullptr;
+    }
+    // The navigator's top screen, or the gate's page under every other.
+    QObject *top() const {
+        Navigator *nav = navigator();
+        if (nav && nav->top())
+            return nav->top();
+        return gate() ? gate()->screen() : nullptr;
+    }
+    template <typename T> T *topAs() const { return qobject_cast<T *>(top()); }
+    HomeScreen *home() const { return topAs<HomeScreen>(); }
+    bool settled() const {
+        QQuickItem *stack = find("pageStack");
+        return stack && !stack->property("busy").toBool();
+    }
+
+    // The focused item and its parents, for failure messages.
+    QString focusPath() const {
+        QStringList path;
+        for (QQuickItem *item = m_view ? m_view->activeFocusItem() : nullptr;
+             item && path.size() < 4; item = item->parentItem())
+            path.append(item->objectName().isEmpty()
+                            ? QString::fromLatin1(item->metaObject()->className())
+                            : item->objectName());
+        return path.join(QStringLiteral(" < "));
+    }
+
+    QString failure(const QString &what) const {
+        QObject *screen = top();
+        return QStringLiteral("[%1] step \"%2\": %3 (top screen: %4, focus: %5)")
+            .arg(m_lang, m_step, what,
+                 screen ? QString::fromLatin1(screen->metaObject()->className())
+                        : QStringLiteral("none"),
+                 focusPath());
+    }
+
+    // --- keys ------------------------------------------------------------------------------
+
+    Qt::Key forward() const { return m_lang == "ar" ? Qt::Key_Left : Qt::Key_Right; }
+    Qt::Key backward() const { return m_lang == "ar" ? Qt::Key_Right : Qt::Key_Left; }
+    void key(Qt::Key k, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(m_view.get(), k);
+    }
+    void type(const QByteArray &text) {
+        for (char c : text)
+            QTest::keyClick(m_view.get(), c);
+    }
+    // Presses `k` until `reached` holds, at most `limit` times.
+    template <typename Pred> bool pressUntil(Qt::Key k, Pred reached, int limit = 12) {
+        for (int i = 0; i < limit && !reached(); ++i)
+            key(k);
+        return reached();
+    }
+    bool moveTo(Qt::Key k, const QString &name, int limit = 12) {
+        return pressUntil(
+            k, [&] { return focused() == name; }, limit);
+    }
+
+    // --- pictures --------------------------------------------------------------------------
+
+    void beginStep(const QString &step) {
+        m_step = step;
+        qInfo("%s %5.1f s  %s", qPrintable(m_lang), m_clock.elapsed() / 1000.0, qPrintable(step));
+    }
+    void shot(const QString &name) {
+        if (g_shots.isEmpty())
+            return;
+        // Pages slide in; the picture waits for the stack to stand still.
+        QTRY_VERIFY2_WITH_TIMEOUT(settled(), qPrintable(failure("the page stack to settle")),
+                                  kUiMs);
+        const QString dir = QDir(g_shots).filePath(m_lang);
+        QDir().mkpath(dir);
+        const QString file = QDir(dir).filePath(
+            QStringLiteral("%1-%2.png").arg(++m_shotIndex, 2, 10, QChar('0')).arg(name));
+        QVERIFY2(m_view->grabWindow().save(file), qPrintable(failure("saving " + file)));
+    }
+
+    // --- the walk's pieces -----------------------------------------------------------------
+
+    void startApp() {
+        m_view.reset();
+        // A fresh data folder for each pass; the platform's own default location is used.
+        const QString base = m_home.filePath(m_lang);
+        qputenv("XDG_DATA_HOME", QDir(base).filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", QDir(base).filePath("config").toUtf8());
+        qputenv("XDG_CACHE_HOME", QDir(base).filePath("cache").toUtf8());
+        const Platform services = m_desktop.services(QStringLiteral(ZELTO_VERSION));
+        // The language a user picked on an earlier run.
+        QCoro::waitFor(Store::init(Store::defaultDataDir(), services.secrets));
+        QCoro::waitFor(setLang(m_lang));
+
+        m_view = std::make_unique<QQuickView>();
+        m_view->setTitle(QStringLiteral("zeltoplayer"));
+        m_view->setColor(QColor(0x0B, 0x12, 0x20));
+        m_view->resize(1280, 720);
+        QVERIFY(QCoro::waitFor(appMain(*m_view, services, {})));
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+    // From the dashboard's header down to the cards and onto "LIVE TV".
+    void openLiveCard() {
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "the dashboard", kUiMs);
+        WALK_CHECK(
+            pressUntil(
+                Qt::Key_Down,
+                [&] { return focused().startsWith("card_") || focused().startsWith("option_"); },
+                4),
+            "Down reaches the cards and options");
+        WALK_CHECK(moveTo(backward(), "card_LIVE TV"), "the LIVE TV card takes the focus");
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<HomeScreen>() && settled(), "the live section to open", kUiMs);
+        WALK_WAIT(home() && home()->body() == "grid", "the channel grid", kLoadMs);
+    }
+
+    QStringList names() const {
+        QStringList out;
+        if (!home())
+            return out;
+        for (const ContentItem &item : home()->visible())
+            out.append(item.text(key::name));
+        return out;
+    }
+    bool allInCategory(const QString &id) const {
+        const QList<ContentItem> items = home() ? home()->visible() : QList<ContentItem>();
+        return !items.isEmpty() && std::all_of(items.begin(), items.end(), [&](const auto &item) {
+            return item.text(key::category_id) == id;
+        });
+    }
+    bool listed(const QString &categoryId) const {
+        if (!home())
+            return false;
+        for (const QVariant &entry : home()->categories()) {
+            if (entry.toMap().value("id").toString() == categoryId)
+                return true;
+        }
+        return false;
+    }
+    // Types the PIN into the open PIN dialog.
+    void enterPin(const QByteArray &pin) {
+        WALK_WAIT(topAs<PinDialog>() && focused() == "pinField", "the PIN dialog with its field",
+                  kUiMs);
+        type(pin);
+        WALK_WAIT(topAs<PinDialog>()->text() == QString::fromLatin1(pin), "the typed PIN", kUiMs);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_home.isValid());
+        // The devpanel's streams are made once with ffmpeg and kept in the build tree.
+        const QString portFile = m_home.filePath("devpanel.port");
+        m_panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_panel.setStandardOutputFile(m_home.filePath("devpanel.log"));
+        // The devpanel ends with this process, even when the walk crashes.
+        m_panel.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_panel.start(ZELTO_DEVPANEL_PATH,
+                      {"--port", "0", "--port-file", portFile, "--cache", ZELTO_DEVPANEL_MEDIA});
+        QVERIFY2(m_panel.waitForStarted(), "the devpanel starts");
+        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(portFile) || m_panel.state() != QProcess::Running,
+                                  "the devpanel's port file (its streams are made on first run)",
+                                  120000);
+        QVERIFY2(m_panel.state() == QProcess::Running, "the devpanel keeps running");
+        QFile file(portFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const int port = file.readAll().trimmed().toInt();
+        QVERIFY2(port > 0, "the devpanel reports its port");
+        m_site = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        qputenv("ZELTO_VENDOR_SITE", m_site.toUtf8());
+    }
+
+    void cleanupTestCase() {
+        m_panel.terminate();
+        if (!m_panel.waitForFinished(10000))
+            m_panel.kill();
+        m_panel.waitForFinished(10000);
+    }
+
+    void cleanup() {
+        // The passwords go to the real secure store; leave nothing behind there.
+        for (const Profile &profile : Store::profiles())
+            QCoro::waitFor(Store::removeProfile(profile.id));
+        QCoro::waitFor(setLang("en"));
+        m_view.reset();
+    }
+
+    void walk_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+
+    void walk() {
+        QFETCH(QString, lang);
+        m_lang = lang;
+        m_shotIndex = 0;
+        m_clock.start();
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
+
+        beginStep("setup page");
+        WALK_WAIT(topAs<LoginScreen>() && find("welcomeView"), "the playlist setup page", kLoadMs);
+        WALK_WAIT(focused() == "xtreamButton", "the first button to take the focus", kUiMs);
+        WALK_CHECK(shownTexts(find("demoButton")).contains(zelto::tr("Continue demo")),
+                   "the demo button's text");
+        WALK_CHECK(!topAs<LoginScreen>()->showBack(), "no way back without a playlist");
+        shot("setup");
+
+        beginStep("continue demo");
+        WALK_CHECK(moveTo(forward(), "demoButton"), "the arrows reach Continue demo");
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<DashboardScreen>(), "the dashboard of the demo playlist", kLoadMs);
+        WALK_WAIT(topAs<DashboardScreen>()->profile().type == "m3u", "the demo is an M3U list",
+                  kUiMs);
+        WALK_WAIT(cardCount(topAs<DashboardScreen>(), "LIVE TV").toInt() > 0 &&
+                      !cardCount(topAs<DashboardScreen>(), "MOVIES").isEmpty(),
+                  "the cards to show their counts", kLoadMs);
+        WALK_WAIT(find("card_LIVE TV") &&
+                      findVisual(find("card_LIVE TV"), "countLabel")->property("text") ==
+                          cardCount(topAs<DashboardScreen>(), "LIVE TV"),
+                  "the LIVE TV card to show the count", kUiMs);
+        WALK_CHECK(cardCount(topAs<DashboardScreen>(), "MOVIES").toInt() > 0,
+                   "the demo has movies");
+        shot("dashboard-demo");
+
+        beginStep("add a playlist");
+        WALK_WAIT(focused() == "refreshAll", "the header to take the focus", kUiMs);
+        WALK_CHECK(moveTo(forward(), "playlistsButton", 3), "the playlists button");
+        key(Qt::Key_Return);
+        WALK_CHECK(moveTo(Qt::Key_Down, "addPlaylistItem", 4), "Add playlist in the menu");
+        shot("playlists-menu");
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<LoginScreen>() && find("welcomeView"), "the setup page", kUiMs);
+        WALK_CHECK(topAs<LoginScreen>()->showBack(), "a way back to the dashboard");
+        WALK_WAIT(focused() == "xtreamButton", "the first button to take the focus", kUiMs);
+        shot("add-playlist");
+
+        beginStep("xtream sign-in");
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<LoginScreen>()->formShown() && topAs<LoginScreen>()->xtreamMode(),
+                  "the Xtream form", kUiMs);
+        WALK_WAIT(focused() == "fName", "the name field to take the focus", kUiMs);
+        type("Devpanel");
+        WALK_CHECK(moveTo(Qt::Key_Down, "fServer", 2), "the server field");
+        type(m_site.toLatin1());
+        WALK_CHECK(moveTo(Qt::Key_Down, "fUser", 2), "the user field");
+        type("demo");
+        WALK_CHECK(moveTo(Qt::Key_Down, "fPass", 2), "the password field");
+        type("demo");
+        auto *login = topAs<LoginScreen>();
+        WALK_CHECK(login->property("server").toString() == m_site &&
+                       login->property("username") == "demo" &&
+                       login->property("password") == "demo",
+                   "the typed server, user and password");
+        WALK_CHECK(moveTo(Qt::Key_Down, "saveButton", 2), "the save button");
+        shot("xtream-form");
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<DashboardScreen>() && topAs<DashboardScreen>()->profile().isXtream(),
+                  "the dashboard of the Xtream account", kLoadMs);
+        WALK_WAIT(cardCount(topAs<DashboardScreen>(), "LIVE TV") == "300" &&
+                      cardCount(topAs<DashboardScreen>(), "MOVIES").toInt() > 0 &&
+                      cardCount(topAs<DashboardScreen>(), "SERIES").toInt() > 0,
+                  "the devpanel's 300 channels, its movies and series on the cards", kLoadMs);
+        WALK_WAIT(findVisual(find("card_LIVE TV"), "countLabel")->property("text") == "300",
+                  "the LIVE TV card to show 300", kUiMs);
+        WALK_WAIT(focused() == "refreshAll", "the header to take the focus", kUiMs);
+        for (const QString title : {"LIVE TV", "MOVIES", "SERIES"})
+            WALK_CHECK(find("cardTitle_" + title) &&
+                           !find("cardTitle_" + title)->property("truncated").toBool(),
+                       "the card title " + zelto::tr(title) + " shown whole");
+        shot("dashboard-xtream");
+
+        beginStep("live section");
+        openLiveCard();
+        if (QTest::currentTestFailed())
+            return;
+        WALK_WAIT(home() && home()->count() == 300, "all 300 channels listed", kUiMs);
+        WALK_WAIT(find("tileGrid") && find("tileGrid")->property("count") == 300,
+                  "300 tiles in the grid", kUiMs);
+        WALK_WAIT(text("countText").endsWith("(300)"), "the count beside the sort control", kUiMs);
+        WALK_WAIT(focused() == "homeBack", "the back button to take the focus", kUiMs);
+        shot("live");
+
+        beginStep("search");
+        WALK_CHECK(moveTo(forward(), "searchField", 8), "the search field");
+        type("news");
+        WALK_WAIT(home() && home()->searchText() == "news" && !home()->computing(),
+                  "the search to be applied", kUiMs);
+        WALK_WAIT(home() && home()->count() == 10, "10 channels named with news", kUiMs);
+        for (const QString &name : names())
+            WALK_CHECK(name.contains("news", Qt::CaseInsensitive), "a found channel: " + name);
+        WALK_WAIT(text("countText").endsWith("(10)"), "the count to drop to 10", kUiMs);
+        shot("search");
+
+        beginStep("sort");
+        const QStringList byNumber = names();
+        WALK_CHECK(pressUntil(
+                       forward(),
+                       [&] { return focused() == "sortFull" || focused() == "sortCompact"; }, 12),
+                   "the sort control");
+        key(Qt::Key_Return);
+        const QString azLabel = zelto::tr("Name A-Z");
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down, [&] { return focusedText() == azLabel; }, 6),
+                   "\"" + azLabel + "\" in the sort menu");
+        shot("sort-menu");
+        key(Qt::Key_Return);
+        WALK_WAIT(home() && home()->sortModeKey() == "az" && !home()->computing(),
+                  "the list sorted by name", kUiMs);
+        {
+            const QStringList sorted = names();
+            WALK_CHECK(sorted.size() == 10 && sorted != byNumber, "the order changed");
+            for (int i = 1; i < sorted.size(); ++i)
+                WALK_CHECK(sorted[i - 1].compare(sorted[i], Qt::CaseInsensitive) <= 0,
+                           "names in order: " + sorted[i - 1] + " before " + sorted[i]);
+            WALK_CHECK(sorted.first() == "Metro News", "Metro News first, not " + sorted.first());
+        }
+        WALK_WAIT(text("sortFull").startsWith(azLabel) || find("sortCompact"),
+                  "the sort control to name the order", kUiMs);
+        shot("sorted");
+
+        beginStep("category");
+        WALK_CHECK(moveTo(backward(), "searchField", 8), "back to the search field");
+        key(Qt::Key_End);
+        key(Qt::Key_Backspace, 4);
+        WALK_WAIT(home() && home()->searchText().isEmpty() && home()->count() == 300,
+                  "the search cleared", kUiMs);
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down, [&] { return focusInside("tileGrid"); }, 3),
+                   "Down into the grid");
+        WALK_CHECK(pressUntil(
+                       backward(), [&] { return focusInside("categoryList"); }, 12),
+                   "the category column");
+        auto *categories = find("categoryList");
+        categories->setProperty("currentIndex", 0);
+        key(Qt::Key_Down);
+        WALK_CHECK(categories->property("currentIndex") == 1, "the first category is current");
+        key(Qt::Key_Return);
+        WALK_WAIT(home() && home()->selectedCategoryText() == "1" && !home()->computing(),
+                  "the News category picked", kUiMs);
+        WALK_WAIT(home() && home()->count() == 30, "30 channels in News", kUiMs);
+        WALK_CHECK(allInCategory("1"), "every listed channel belongs to News");
+        shot("category");
+
+        beginStep("lock a category");
+        // The settings page that holds these entries does not exist yet; the walk opens the
+        // same PIN dialogs and locked-categories page it will, from the dashboard.
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "back on the dashboard", kUiMs);
+        auto *dashboard = topAs<DashboardScreen>();
+        const QString profileId = dashboard->profile().id;
+        auto setPin = std::make_shared<std::optional<bool>>();
+        [](Navigator *nav, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+            *out = co_await ParentalControl::_setPin(nav);
+        }(navigator(), setPin);
+        enterPin("1234");
+        if (QTest::currentTestFailed())
+            return;
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down,
+                       [&] { return focused().startsWith("pin") && focused() != "pinField"; }, 2),
+                   "Down to the dialog's buttons");
+        WALK_CHECK(moveTo(forward(), "pinConfirm", 2), "the SAVE button");
+        shot("new-pin");
+        key(Qt::Key_Return);
+        WALK_WAIT(setPin->has_value(), "the new PIN dialog to close", kUiMs);
+        WALK_CHECK(**setPin && Store::hasPin(), "the PIN stored");
+
+        auto locking = std::make_shared<std::optional<bool>>();
+        [](Navigator *nav, QPointer<QObject> caller, QString id, std::shared_ptr<Source> source,
+           std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+            *out = co_await ParentalControl::_lockCategories(nav, caller, id, source);
+        }(navigator(), dashboard, profileId, dashboard->source(), locking);
+        enterPin("1234");
+        if (QTest::currentTestFailed())
+            return;
+        shot("pin-prompt");
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<LockedCategories>() && !topAs<LockedCategories>()->loading() && settled(),
+                  "the locked categories page", kLoadMs);
+        WALK_WAIT(focusInside("lockedList"), "the list to take the focus", kUiMs);
+        key(Qt::Key_Return);
+        WALK_WAIT(Store::locked(profileId) == QSet<QString>{"live:1"}, "News locked", kUiMs);
+        shot("locked-categories");
+        key(Qt::Key_Escape);
+        WALK_WAIT(locking->has_value() && topAs<DashboardScreen>(), "back on the dashboard", kUiMs);
+
+        beginStep("locked category hidden");
+        openLiveCard();
+        if (QTest::currentTestFailed())
+            return;
+        WALK_WAIT(home() && home()->count() == 270, "the 30 News channels gone", kUiMs);
+        WALK_CHECK(!listed("1"), "News is not in the category list");
+        WALK_CHECK(home() && home()->lockRow() == "show", "the row that shows locked ones");
+        shot("hidden");
+
+        beginStep("show locked categories");
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down,
+                       [&] { return focusInside("tileGrid") || focusInside("categoryList"); }, 3),
+                   "Down below the header");
+        WALK_CHECK(pressUntil(
+                       backward(), [&] { return focusInside("categoryList"); }, 12),
+                   "the category column");
+        categories = find("categoryList");
+        const int last = categories->property("count").toInt() - 1;
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down,
+                       [&] { return categories->property("currentIndex").toInt() == last; },
+                       last + 1),
+                   "the last row of the category list");
+        key(Qt::Key_Return);
+        enterPin("1234");
+        if (QTest::currentTestFailed())
+            return;
+        shot("show-pin");
+        key(Qt::Key_Return);
+        WALK_WAIT(Store::showLocked() && topAs<HomeScreen>(), "the PIN accepted", kUiMs);
+        WALK_WAIT(home() && home()->count() == 300 && listed("1"), "News back in the list", kUiMs);
+        WALK_WAIT(focusInside("categoryList"), "the category list to keep the focus", kUiMs);
+        WALK_CHECK(home() && home()->lockRow() == "hide", "the row that hides them again");
+        shot("shown");
+
+        beginStep("play a channel");
+        WALK_CHECK(pressUntil(
+                       forward(), [&] { return focusInside("tileGrid"); }, 3),
+                   "the grid");
+        auto *section = topAs<HomeScreen>();
+        const int row = find("tileGrid")->property("currentIndex").toInt();
+        WALK_CHECK(row >= 0, "a current tile");
+        const QString channel = section->visible().value(row).text(key::name);
+        key(Qt::Key_Return);
+        WALK_WAIT(top() != section && find("video"), "the player page", kUiMs);
+        WALK_WAIT(top()->property("title") == channel, "the player to name " + channel, kUiMs);
+        QObject *player = top();
+        WALK_WAIT(player->property("playing").toBool() &&
+                      !player->property("resolutionBadge").toString().isEmpty(),
+                  "libmpv playing the stream with a picture size", kLoadMs);
+        WALK_WAIT(find("video")->property("framesRendered").toInt() > 1,
+                  "frames drawn in the window", kLoadMs);
+        WALK_CHECK(!player->property("hasError").toBool(), "no playback error");
+        shot("player");
+
+        beginStep("back to the section");
+        key(Qt::Key_Escape);
+        WALK_WAIT(top() == section && settled(), "the live section again", kUiMs);
+        WALK_WAIT(focusInside("tileGrid"), "the grid to have the focus back", kUiMs);
+        WALK_CHECK(find("tileGrid")->property("currentIndex") == row, "the played tile current");
+        shot("back");
+        qInfo("%s walk took %.1f s", qPrintable(m_lang), m_clock.elapsed() / 1000.0);
+    }
+};
+
+int main(int argc, char *argv[]) {
+    // Everything the player keeps goes to a scratch home, never to the user's.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", home.path().toUtf8());
+    for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, QDir(home.path()).filePath(QString::fromLatin1(variable)).toUtf8());
+
+    QStringList arguments;
+    g_shots = qEnvironmentVariable("ZELTO_WALK_SHOTS");
+    for (int i = 0; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--shots") == 0 && i + 1 < argc)
+            g_shots = QString::fromLocal8Bit(argv[++i]);
+        else
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    if (!g_shots.isEmpty())
+        g_shots = QDir(g_shots).absolutePath();
+
+    QGuiApplication::setApplicationName(QStringLiteral("zeltoplayer"));
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    ProductWalkTest walk;
+    return QTest::qExec(&walk, arguments);
+}
+
+#include "product_walk_test.moc"
