@@ -791,5 +791,29 @@
         <source>Zoom (fill, crop edges)</source>
         <translation>تكبير (ملء مع قص الحواف)</translation>
     </message>
+    <message>
+        <source>%1 h ago</source>
+        <translation>منذ %1 ساعة</translation>
+    </message>
+    <message>
+        <source>%1 min ago</source>
+        <translation>منذ %1 دقيقة</translation>
+    </message>
+    <message>
+        <source>Could not load - tap refresh</source>
+        <translation>تعذّر التحميل - اضغط تحديث</translation>
+    </message>
+    <message>
+        <source>Last updated: %1</source>
+        <translation>آخر تحديث: %1</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>جارٍ التحميل...</translation>
+    </message>
+    <message>
+        <source>just now</source>
+        <translation>الآن</translation>
+    </message>
 </context>
 </TS>

@@ -791,5 +791,29 @@
         <source>Zoom (fill, crop edges)</source>
         <translation>Zoom (llenar, recortar bordes)</translation>
     </message>
+    <message>
+        <source>%1 h ago</source>
+        <translation>hace %1 h</translation>
+    </message>
+    <message>
+        <source>%1 min ago</source>
+        <translation>hace %1 min</translation>
+    </message>
+    <message>
+        <source>Could not load - tap refresh</source>
+        <translation>No se pudo cargar - pulsa actualizar</translation>
+    </message>
+    <message>
+        <source>Last updated: %1</source>
+        <translation>Actualizado: %1</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Cargando...</translation>
+    </message>
+    <message>
+        <source>just now</source>
+        <translation>ahora mismo</translation>
+    </message>
 </context>
 </TS>

@@ -791,5 +791,29 @@
         <source>Zoom (fill, crop edges)</source>
         <translation>Zoom (remplir, bords rognés)</translation>
     </message>
+    <message>
+        <source>%1 h ago</source>
+        <translation>il y a %1 h</translation>
+    </message>
+    <message>
+        <source>%1 min ago</source>
+        <translation>il y a %1 min</translation>
+    </message>
+    <message>
+        <source>Could not load - tap refresh</source>
+        <translation>Chargement impossible - touchez Actualiser</translation>
+    </message>
+    <message>
+        <source>Last updated: %1</source>
+        <translation>Mis à jour : %1</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Chargement...</translation>
+    </message>
+    <message>
+        <source>just now</source>
+        <translation>à l'instant</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #include "screens/dashboard_screen.h"
 
 #include "app_state.h"
+#include "i18n.h"
 #include "screens/home_screen.h"
 #include "screens/navigator.h"
 #include "services/library.h"
@@ -80,12 +81,23 @@ QString DashboardScreen::_count(Section section) const {
 }
 
 QString DashboardScreen::statusLine(Section section) const {
+    // Shown in the user's language, so that an Arabic dashboard carries no English line.
     if (m_failed.value(section))
-        return QStringLiteral("Could not load - tap refresh");
+        return zelto::tr("Could not load - tap refresh");
     if (m_loading.value(section))
-        return QStringLiteral("Loading...");
-    return QStringLiteral("Last updated: ") +
-           (m_library ? m_library->updatedText(section) : QString());
+        return zelto::tr("Loading...");
+    const std::optional<qint64> minutes =
+        m_library ? m_library->updatedMinutes(section) : std::nullopt;
+    QString age;
+    if (!minutes)
+        age = QString();
+    else if (*minutes < 1)
+        age = zelto::tr("just now");
+    else if (*minutes < 60)
+        age = zelto::tr("%1 min ago").arg(*minutes);
+    else
+        age = zelto::tr("%1 h ago").arg(*minutes / 60);
+    return zelto::tr("Last updated: %1").arg(age);
 }
 
 QVariantList DashboardScreen::cards() const {

@@ -386,7 +386,7 @@ QCoro::Task<> HomeScreen::_load(Section section) {
     if (!self || m_closed)
         co_return;
     if (!failure.isNull())
-        m_errors[section] = tr("Could not load: ") + failure;
+        m_errors[section] = zelto::tr("Could not load: ") + failure;
     m_loading[section] = false;
     rebuild();
 }
@@ -452,7 +452,7 @@ QCoro::Task<> HomeScreen::_playLive(ContentItem item, int channelIndex) {
     QStringList urls = m_source->liveItemUrls(item);
     if (urls.isEmpty()) {
         if (m_navigator)
-            m_navigator->showMessage(tr("This channel has no stream address"));
+            m_navigator->showMessage(zelto::tr("This channel has no stream address"));
         co_return;
     }
     PlayRequest request;

@@ -38,7 +38,7 @@ QCoro::Task<> InterimDetailPage::_watch() {
     } catch (const LoadError &error) {
         failure = error.message();
     } catch (const std::exception &) {
-        failure = tr("The episodes could not be read");
+        failure = zelto::tr("The episodes could not be read");
     }
     if (!self)
         co_return;
@@ -46,9 +46,9 @@ QCoro::Task<> InterimDetailPage::_watch() {
     const auto first = std::find_if(seasons.cbegin(), seasons.cend(),
                                     [](const Season &s) { return !s.episodes.isEmpty(); });
     if (!failure.isEmpty())
-        m_error = tr("Could not load: ") + failure;
+        m_error = zelto::tr("Could not load: ") + failure;
     else if (first == seasons.cend())
-        m_error = tr("No episodes");
+        m_error = zelto::tr("No episodes");
     Q_EMIT changed();
     if (m_error.isEmpty() && m_onPlayEpisode)
         m_onPlayEpisode(first->episodes.constFirst(), first->key);

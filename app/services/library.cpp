@@ -49,16 +49,21 @@ int Library::count(Section section) const {
     return static_cast<int>(items.value(section).size());
 }
 
-QString Library::updatedText(Section section) const {
+std::optional<qint64> Library::updatedMinutes(Section section) const {
     if (!updated.contains(section))
+        return std::nullopt;
+    return updated.value(section).msecsTo(QDateTime::currentDateTime()) / 60'000;
+}
+
+QString Library::updatedText(Section section) const {
+    const std::optional<qint64> minutes = updatedMinutes(section);
+    if (!minutes)
         return QString();
-    const qint64 ms = updated.value(section).msecsTo(QDateTime::currentDateTime());
-    const qint64 minutes = ms / 60'000;
-    if (minutes < 1)
+    if (*minutes < 1)
         return QStringLiteral("just now");
-    if (minutes < 60)
-        return QString::number(minutes) + QStringLiteral(" min ago");
-    return QString::number(ms / 3'600'000) + QStringLiteral(" h ago");
+    if (*minutes < 60)
+        return QString::number(*minutes) + QStringLiteral(" min ago");
+    return QString::number(*minutes / 60) + QStringLiteral(" h ago");
 }
 
 std::optional<QString> Library::_file(Section section) const {

@@ -50,6 +50,8 @@ public:
     QCoro::Task<> load(Section section, bool force = false);
     int count(Section section) const;
     QString updatedText(Section section) const;
+    // Whole minutes since the section's lists were fetched; none when they never were.
+    std::optional<qint64> updatedMinutes(Section section) const;
 
     QCoro::Task<> _fetch(Section section);
     void _save(Section section);
