@@ -9,6 +9,8 @@ ZELTO_BUILD_PACKAGES=(
     qt6-base-dev qt6-declarative-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     qcoro-qt6-dev qtkeychain-qt6-dev libmpv-dev libqrencode-dev libbenchmark-dev
     libcurl4-openssl-dev zlib1g-dev
+    # The tests' configuration runs the translation checker, so it needs Python to configure.
+    python3
 )
 ZELTO_RUNTIME_PACKAGES=(
     qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models
@@ -24,7 +26,7 @@ ZELTO_DEMO_PACKAGES=(
 )
 ZELTO_TEST_PACKAGES=(
     xvfb xauth x11-utils mesa-utils libgl1-mesa-dri ffmpeg dbus-x11 libsecret-tools imagemagick
-    openssl python3
+    openssl
 )
 
 # Installs whichever of the given Debian packages are missing; nothing when all are present.
