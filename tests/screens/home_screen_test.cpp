@@ -1,9 +1,10 @@
+#include "screens/detail_screen.h"
 #include "screens/home_screen.h"
-#include "screens/interim_pages.h"
 #include "screens/player_screen.h"
 #include "services/library.h"
 #include "services/store.h"
 #include "services/xtream.h"
+#include "support/fake_vendor_service.h"
 #include "support/fake_xtream_panel.h"
 #include "support/recording_navigator.h"
 #include "support/scratch.h"
@@ -41,6 +42,8 @@ class HomeScreenTest : public QObject {
     Q_OBJECT
     std::unique_ptr<test::Scratch> m_dir;
     std::unique_ptr<test::FakeXtreamPanel> m_panel;
+    // The details page looks titles up; it must not reach out of the machine.
+    test::FakeVendorService m_vendor;
     std::unique_ptr<test::RecordingNavigator> m_nav;
     std::shared_ptr<Source> m_source;
     std::shared_ptr<Library> m_library;
@@ -68,6 +71,8 @@ class HomeScreenTest : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { qputenv("ZELTO_VENDOR_SITE", m_vendor.site().toUtf8()); }
+
     void init() {
         m_dir = std::make_unique<test::Scratch>();
         QCoro::waitFor(Store::init(m_dir->path(), nullptr));
@@ -325,10 +330,11 @@ private Q_SLOTS:
                                                                      {"pos", 61000},
                                                                      {"dur", 90000}}));
         home->openEntry(2);
-        auto *detail = lastOpened<InterimDetailPage>();
+        auto *detail = lastOpened<DetailScreen>();
         QVERIFY(detail);
-        QCOMPARE(detail->title(), QString("Movie 3 (2021)"));
-        detail->watch();
+        QVERIFY(!detail->isSeries());
+        QCOMPARE(detail->name(), QString("Movie 3 (2021)"));
+        detail->watchNow();
         auto *page = lastOpened<PlayerScreen>();
         QVERIFY(page);
         QCOMPARE(page->inputs().url, m_source->vodItemUrl(movie));
@@ -353,9 +359,10 @@ private Q_SLOTS:
         HomeScreen *home = open(Section::series);
         const ContentItem series = home->visible().at(0);
         home->openEntry(0);
-        auto *detail = lastOpened<InterimDetailPage>();
+        auto *detail = lastOpened<DetailScreen>();
         QVERIFY(detail && detail->isSeries());
-        QCoro::waitFor(detail->_watch());
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->episodesLoading(), 15000);
+        detail->watchNow();
         auto *page = lastOpened<PlayerScreen>();
         QVERIFY(page);
         QVERIFY(page->inputs().key.startsWith("ep:"));
