@@ -33,6 +33,12 @@ std::optional<qint64> wholeNumber(const QString &text) {
     return ok ? std::optional(value) : std::nullopt;
 }
 
+// A field as the page shows it: a JSON null is as good as absent.
+QString shownText(const ContentItem &item, quint16 field) {
+    const std::optional<RecordValue> value = item.find(field);
+    return value && value->type != ValueType::Null ? value->text() : QString();
+}
+
 // Where a season key stands: numbered seasons first (by number), then the specials, then
 // seasons named without any number.
 struct SeasonRank {
@@ -297,8 +303,8 @@ QVariantList DetailScreen::episodeRows() const {
     QVariantList rows;
     const QString untitled = zelto::tr(QStringLiteral("Episode"));
     for (const ContentItem &episode : selectedEpisodes()) {
-        const QString title = episode.text(key::title);
-        rows.append(episode.text(key::episode_num) + QStringLiteral(". ") +
+        const QString title = shownText(episode, key::title);
+        rows.append(shownText(episode, key::episode_num) + QStringLiteral(". ") +
                     (title.isEmpty() ? untitled : title));
     }
     return rows;

@@ -343,6 +343,15 @@ private Q_SLOTS:
         QVERIFY(!page->inputs().live);
         QVERIFY(page->inputs().favEntry.has_value());
         QCOMPARE(page->inputs().favEntry->value("key").toString(), QString("movies:5003"));
+        m_nav->close(page);
+
+        // The star of the details page stores the favourite; the browser's hearts follow.
+        QVERIFY(!detail->favourite());
+        QCoro::waitFor(detail->_toggleFav());
+        QVERIFY(detail->favourite());
+        QVERIFY(Store::isFavorite(m_profile.id, "movies:5003"));
+        home->setSection(int(Section::favorites));
+        QCOMPARE(names(home->visible()), QStringList{"Movie 3 (2021)"});
 
         // The continue-watching entry plays on its own, from where it stopped.
         m_nav->close(detail);
@@ -368,6 +377,25 @@ private Q_SLOTS:
         QVERIFY(page->inputs().key.startsWith("ep:"));
         QVERIFY(page->inputs().title.startsWith(series.text(key::name) + " - "));
         QCOMPARE(page->inputs().seriesId, std::optional(series.text(key::series_id)));
+        QCOMPARE(page->inputs().startMs, qint64(0));
+        m_nav->close(page);
+
+        // Another episode of the season resumes where it stopped, with its season beside it.
+        const QList<ContentItem> episodes = detail->selectedEpisodes();
+        QVERIFY(episodes.size() >= 2);
+        const QString epKey = "ep:" + episodes.at(1).text(key::id);
+        QCoro::waitFor(Store::saveProgress(
+            m_profile.id,
+            QJsonObject{{"key", epKey}, {"name", "Ep"}, {"pos", 42000}, {"dur", 90000}}));
+        detail->playEpisode(1);
+        page = lastOpened<PlayerScreen>();
+        QVERIFY(page);
+        QCOMPARE(page->inputs().key, epKey);
+        QCOMPARE(page->inputs().startMs, qint64(42000));
+        QCOMPARE(page->inputs().seriesName, series.text(key::name));
+        QCOMPARE(page->inputs().url,
+                 m_source->episodeUrl(episodes.at(1).text(key::id),
+                                      episodes.at(1).text(key::container_extension)));
     }
 
     void itemMenuOffersWhatFits() {
