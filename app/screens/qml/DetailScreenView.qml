@@ -24,6 +24,56 @@ Page {
     function t(text) { return I18n.tr(text, root.lang) }
     function net(url) { return "image://net/" + encodeURIComponent(url) }
 
+    function inside(item, scope) {
+        for (let p = item; p; p = p.parent) {
+            if (p === scope)
+                return true
+        }
+        return false
+    }
+
+    function inView(item) {
+        const p = item.mapToItem(flick, 0, 0)
+        return p.y + item.height > 0 && p.y < flick.height
+    }
+
+    // Scrolls the page by most of its height; false at the end already.
+    function scrollBy(direction) {
+        const top = flick.originY
+        const bottom = top + Math.max(0, flick.contentHeight - flick.height)
+        const target = Math.max(top, Math.min(bottom, flick.contentY + direction * flick.height * 0.8))
+        if (Math.abs(target - flick.contentY) < 1)
+            return false
+        flick.contentY = target
+        return true
+    }
+
+    // Up and down go to the next control as everywhere; where there is none, or the next one
+    // lies above the scrolled text, they scroll the page, so a long plot and the cast can be
+    // read by keyboard alone.
+    Keys.onPressed: (event) => {
+        if (event.key !== Qt.Key_Down && event.key !== Qt.Key_Up)
+            return
+        const from = root.Window.activeFocusItem
+        if (!from)
+            return
+        const down = event.key === Qt.Key_Down
+        // A control scrolled out of sight is no place to measure "below" or "above" from.
+        if (root.inside(from, flick) && !root.inView(from)) {
+            root.scrollBy(down ? 1 : -1)
+        } else if (KeyNav.move(from, event.key)) {
+            const to = root.Window.activeFocusItem
+            if (!down && root.inside(from, flick) && !root.inside(to, flick)
+                    && flick.contentY > flick.originY + 1) {
+                from.forceActiveFocus(Qt.TabFocusReason)
+                root.scrollBy(-1)
+            }
+        } else {
+            root.scrollBy(down ? 1 : -1)
+        }
+        event.accepted = true
+    }
+
     background: Rectangle {
         color: Theme.background
         Image {
