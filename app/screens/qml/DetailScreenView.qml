@@ -126,6 +126,8 @@ Page {
             width: star.kind === "full" ? parent.width : star.kind === "half" ? parent.width / 2 : 0
             clip: true
             Text {
+                // Stays over the outline star whichever side the clip keeps.
+                x: -parent.x
                 width: star.width
                 height: star.height
                 horizontalAlignment: Text.AlignHCenter
