@@ -156,25 +156,13 @@ Page {
         }
         Repeater {
             model: root.screen ? root.screen.sortLabels : []
-            MenuItem {
-                id: sortItem
+            TvMenuItem {
                 required property string modelData
                 required property int index
                 text: I18n.tr(modelData, AppState.lang)
-                // The row the arrows are on must read from across the room.
-                background: Rectangle {
-                    implicitWidth: 200
-                    implicitHeight: 40
-                    color: sortItem.highlighted ? Qt.rgba(0.18, 0.42, 1, 0.35) : "transparent"
-                    border.width: sortItem.activeFocus ? 2 : 0
-                    border.color: "#8FB0FF"
-                    radius: 4
-                }
                 checkable: true
                 checked: root.screen && root.screen.sortIndex === index
                 onTriggered: root.screen.setSortMode(["number", "az", "za", "rating", "added"][index])
-                Keys.onReturnPressed: triggered()
-                Keys.onEnterPressed: triggered()
             }
         }
     }
