@@ -400,7 +400,10 @@ void HomeScreen::retry() {
 void HomeScreen::_setSection(Section section) {
     m_section = section;
     m_category.reset();
+    const bool hadSearch = !m_search.isEmpty();
     m_search.clear();
+    if (hadSearch)
+        Q_EMIT searchReset();
     rebuild();
     _load(section);
 }

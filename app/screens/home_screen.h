@@ -169,6 +169,8 @@ Q_SIGNALS:
     void listReplaced();
     void settledChanged();
     void categoriesChanged();
+    // Switching sections emptied the search; the field shows it.
+    void searchReset();
 
 private:
     void rebuild();
