@@ -815,5 +815,17 @@
         <source>just now</source>
         <translation>الآن</translation>
     </message>
+    <message>
+        <source>Date Added: </source>
+        <translation>تاريخ الإضافة: </translation>
+    </message>
+    <message>
+        <source>Season </source>
+        <translation>الموسم </translation>
+    </message>
+    <message>
+        <source>This product uses the TMDB API but is not endorsed or certified by TMDB.</source>
+        <translation>يستخدم هذا المنتج واجهة TMDB البرمجية، لكنه غير معتمد أو موثّق من TMDB.</translation>
+    </message>
 </context>
 </TS>

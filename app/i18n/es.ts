@@ -815,5 +815,17 @@
         <source>just now</source>
         <translation>ahora mismo</translation>
     </message>
+    <message>
+        <source>Date Added: </source>
+        <translation>Fecha de adición: </translation>
+    </message>
+    <message>
+        <source>Season </source>
+        <translation>Temporada </translation>
+    </message>
+    <message>
+        <source>This product uses the TMDB API but is not endorsed or certified by TMDB.</source>
+        <translation>Este producto utiliza la API de TMDB, pero no está respaldado ni certificado por TMDB.</translation>
+    </message>
 </context>
 </TS>

@@ -815,5 +815,17 @@
         <source>just now</source>
         <translation>à l'instant</translation>
     </message>
+    <message>
+        <source>Date Added: </source>
+        <translation>Date d'ajout : </translation>
+    </message>
+    <message>
+        <source>Season </source>
+        <translation>Saison </translation>
+    </message>
+    <message>
+        <source>This product uses the TMDB API but is not endorsed or certified by TMDB.</source>
+        <translation>Ce produit utilise l'API TMDB mais n'est ni approuvé ni certifié par TMDB.</translation>
+    </message>
 </context>
 </TS>

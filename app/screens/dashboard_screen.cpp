@@ -54,7 +54,13 @@ void DashboardScreen::rebuild() {
     if (m_closed)
         return;
     Q_EMIT changed();
-    Q_EMIT profilesListChanged();
+    // The playlists menu rebuilds its rows on this signal, so it fires only when they differ:
+    // a load finishing must not shift rows under the pointer of an open menu.
+    QVariantList rows = profiles();
+    if (rows != m_profileRows) {
+        m_profileRows = std::move(rows);
+        Q_EMIT profilesListChanged();
+    }
 }
 
 QVariantList DashboardScreen::profiles() const {

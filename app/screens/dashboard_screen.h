@@ -96,6 +96,8 @@ private:
     void rebuild();
 
     Profile m_profile;
+    // The playlists as last announced to the view.
+    QVariantList m_profileRows;
     std::shared_ptr<Source> m_source;
     std::shared_ptr<Library> m_library;
     QPointer<Navigator> m_navigator;
