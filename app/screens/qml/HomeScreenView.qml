@@ -144,6 +144,9 @@ Page {
         function openFrom(item) {
             opener = item
             popup(item, 0, item.height)
+            // The arrows start from the order in use.
+            if (root.screen)
+                currentIndex = root.screen.sortIndex
         }
         onClosed: {
             const item = opener
@@ -154,9 +157,19 @@ Page {
         Repeater {
             model: root.screen ? root.screen.sortLabels : []
             MenuItem {
+                id: sortItem
                 required property string modelData
                 required property int index
                 text: I18n.tr(modelData, AppState.lang)
+                // The row the arrows are on must read from across the room.
+                background: Rectangle {
+                    implicitWidth: 200
+                    implicitHeight: 40
+                    color: sortItem.highlighted ? Qt.rgba(0.18, 0.42, 1, 0.35) : "transparent"
+                    border.width: sortItem.activeFocus ? 2 : 0
+                    border.color: "#8FB0FF"
+                    radius: 4
+                }
                 checkable: true
                 checked: root.screen && root.screen.sortIndex === index
                 onTriggered: root.screen.setSortMode(["number", "az", "za", "rating", "added"][index])
@@ -254,6 +267,10 @@ Page {
                     activeFocusOnTab: true
                     text: root.screen ? root.screen.searchText : ""
                     onEdited: (value) => root.screen.setSearch(value)
+                    Connections {
+                        target: root.screen
+                        function onSearchReset() { search.text = "" }
+                    }
                 }
                 Item { visible: root.wide; Layout.fillWidth: true }
                 Loader {
