@@ -9,6 +9,7 @@
 #include "screens/gate.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
+#include "screens/multi_screen.h"
 #include "screens/navigator.h"
 #include "screens/parental_control.h"
 #include "services/store.h"
@@ -273,6 +274,59 @@ class ProductWalkTest : public QObject {
                   kUiMs);
         type(pin);
         WALK_WAIT(topAs<PinDialog>()->text() == QString::fromLatin1(pin), "the typed PIN", kUiMs);
+    }
+
+    // From the dashboard's MULTISCREEN tile: a channel chosen for the first tile by keyboard
+    // plays there, and Back returns to the dashboard with the tile's player gone.
+    void multiScreenStep() {
+        beginStep("multi-screen");
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "the dashboard", kUiMs);
+        WALK_CHECK(
+            pressUntil(
+                Qt::Key_Down,
+                [&] { return focused().startsWith("card_") || focused().startsWith("option_"); },
+                4),
+            "Down reaches the cards and options");
+        WALK_CHECK(pressUntil(
+                       forward(), [&] { return focused().startsWith("option_"); }, 6),
+                   "the option tiles");
+        const QString tile = QStringLiteral("option_MULTISCREEN");
+        WALK_CHECK(moveTo(Qt::Key_Down, tile, 8) || moveTo(Qt::Key_Up, tile, 8),
+                   "the MULTISCREEN tile");
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<MultiScreen>() && !topAs<MultiScreen>()->loading() && settled(),
+                  "the multi-screen page", kLoadMs);
+        WALK_WAIT(focused() == "tile0", "the first tile to take the focus", kUiMs);
+        shot("multiscreen-empty");
+
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<ChannelPicker>() && focused() == "pickerSearch",
+                  "the channel picker with its search field", kUiMs);
+        type("metro");
+        WALK_WAIT(topAs<ChannelPicker>()->rows() == QStringList{"Metro News"},
+                  "Metro News alone found", kUiMs);
+        shot("multiscreen-picker");
+        key(Qt::Key_Return);
+        WALK_WAIT(focused() == "pickerList", "Enter leads to the found channel", kUiMs);
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<MultiScreen>() && focused() == "tile0", "the tile to have the focus back",
+                  kUiMs);
+        auto *multi = topAs<MultiScreen>();
+        WALK_CHECK(multi->slot(0).name == "Metro News", "Metro News in the first tile");
+        WALK_WAIT(multi->slot(0).player && multi->slot(0).player->isPlaying() &&
+                      multi->slot(0).player->width() > 0,
+                  "libmpv playing Metro News in the tile", kLoadMs);
+        WALK_WAIT(findVisual(find("tile0"), "tileVideo") &&
+                      findVisual(find("tile0"), "tileVideo")->property("framesRendered").toInt() >
+                          1,
+                  "frames drawn in the tile", kLoadMs);
+        shot("multiscreen-playing");
+
+        const QPointer<QObject> player = multi->slot(0).player.get();
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "back on the dashboard", kUiMs);
+        WALK_WAIT(!player, "the tile's player let go", kUiMs);
+        shot("multiscreen-back");
     }
 
 private Q_SLOTS:
@@ -578,6 +632,11 @@ private Q_SLOTS:
         WALK_WAIT(focusInside("tileGrid"), "the grid to have the focus back", kUiMs);
         WALK_CHECK(find("tileGrid")->property("currentIndex") == row, "the played tile current");
         shot("back");
+
+        key(Qt::Key_Escape);
+        multiScreenStep();
+        if (QTest::currentTestFailed())
+            return;
         qInfo("%s walk took %.1f s", qPrintable(m_lang), m_clock.elapsed() / 1000.0);
     }
 };

@@ -195,6 +195,9 @@ FocusScope {
 
                         VideoOutput {
                             objectName: "tileVideo"
+                            // A picture is never mirrored, whichever way the page reads.
+                            LayoutMirroring.enabled: false
+                            LayoutMirroring.childrenInherit: true
                             anchors.fill: parent
                             anchors.margins: 2
                             visible: tile.filled
