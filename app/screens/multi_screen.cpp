@@ -271,6 +271,11 @@ QCoro::Task<> MultiScreen::_assign(int index, ContentItem channel) {
     connect(
         player.get(), &EnginePlayer::errorMessage, this,
         [this, index, assignment](const QString &text) { onTileError(index, assignment, text); });
+    // Opened before the tile's view draws it, a channel would start without its picture, and
+    // end at once where there is no sound device either.
+    co_await player->videoOutputReady(kOutputWait);
+    if (!current())
+        co_return;
     QString url = m_slots.at(size_t(index)).url;
     HttpHeaders headers{{QByteArrayLiteral("User-Agent"), kTileUserAgent}};
     co_await player->open(url, headers);

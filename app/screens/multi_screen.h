@@ -12,6 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -79,6 +80,8 @@ public:
 
     static constexpr int kTiles = 4;
     static constexpr int kTwoColumnWidth = 700;
+    // How long a new tile waits for its view before it opens its channel all the same.
+    static constexpr std::chrono::milliseconds kOutputWait{3000};
 
     // One tile; it is empty while it has no player.
     struct Slot {

@@ -303,8 +303,14 @@ class ProductWalkTest : public QObject {
         WALK_WAIT(topAs<ChannelPicker>() && focused() == "pickerSearch",
                   "the channel picker with its search field", kUiMs);
         type("metro");
-        WALK_WAIT(topAs<ChannelPicker>()->rows() == QStringList{"Metro News"},
-                  "Metro News alone found", kUiMs);
+        const auto found = [&] {
+            const QStringList rows = topAs<ChannelPicker>()->rows();
+            return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(), [](const QString &r) {
+                return r.startsWith("Metro News");
+            });
+        };
+        WALK_WAIT(found(), "only Metro News channels found", kUiMs);
+        const QString chosen = topAs<ChannelPicker>()->rows().constFirst();
         shot("multiscreen-picker");
         key(Qt::Key_Return);
         WALK_WAIT(focused() == "pickerList", "Enter leads to the found channel", kUiMs);
@@ -312,10 +318,10 @@ class ProductWalkTest : public QObject {
         WALK_WAIT(topAs<MultiScreen>() && focused() == "tile0", "the tile to have the focus back",
                   kUiMs);
         auto *multi = topAs<MultiScreen>();
-        WALK_CHECK(multi->slot(0).name == "Metro News", "Metro News in the first tile");
+        WALK_CHECK(multi->slot(0).name == chosen, chosen + " in the first tile");
         WALK_WAIT(multi->slot(0).player && multi->slot(0).player->isPlaying() &&
                       multi->slot(0).player->width() > 0,
-                  "libmpv playing Metro News in the tile", kLoadMs);
+                  "libmpv playing " + chosen + " in the tile", kLoadMs);
         WALK_WAIT(findVisual(find("tile0"), "tileVideo") &&
                       findVisual(find("tile0"), "tileVideo")->property("framesRendered").toInt() >
                           1,

@@ -27,6 +27,10 @@ FocusScope {
         if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
             root.dismiss()
             event.accepted = true
+        } else if (KeyNav.activates(event.key)) {
+            // The field passes Enter on once it has moved the focus to the list; the window
+            // would press the list's row with it.
+            event.accepted = true
         }
     }
 
