@@ -89,6 +89,17 @@ qint64 rssKiB() {
     return -1;
 }
 
+int threadCount() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return -1;
+}
+
 ContentItem channel(int id) {
     ContentItem item;
     item.setNumber(u"stream_id", id);
@@ -383,7 +394,13 @@ int main(int argc, char **argv) {
         else
             rc = bench.cycles(option(args, "--count", 200));
     }
-    // libmpv's handles are destroyed on threads of their own; they finish before the exit.
-    pause(1500);
+    // libmpv's handles are destroyed on threads of their own; they finish before the exit, so
+    // that the leak check does not race them.
+    for (int waited = 0, last = -1, same = 0; waited < 30 && same < 4; ++waited) {
+        pause(500);
+        const int threads = threadCount();
+        same = threads == last ? same + 1 : 0;
+        last = threads;
+    }
     return rc;
 }
