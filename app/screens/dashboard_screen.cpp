@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "i18n.h"
 #include "screens/home_screen.h"
+#include "screens/multi_screen.h"
 #include "screens/navigator.h"
 #include "services/library.h"
 #include "services/source.h"
@@ -20,8 +21,8 @@ struct OptionSpec {
     const char *icon;
 };
 
-// The tiles in their order; the guide grid, multi-screen and settings screens are not there
-// yet, so their tiles show but stay disabled.
+// The tiles in their order; the guide grid and settings screens are not there yet, so their
+// tiles show but stay disabled.
 constexpr OptionSpec kOptions[] = {
     {"LIVE WITH EPG", "epg"}, {"TV GUIDE", "guide"},     {"CATCH UP", "catchup"},
     {"MULTISCREEN", "multi"}, {"FAVORITES", "favorite"}, {"CONTINUE WATCHING", "continue"},
@@ -132,8 +133,8 @@ QVariantList DashboardScreen::cards() const {
 
 QVariantList DashboardScreen::options() const {
     const bool guide = m_source && m_source->hasEpg();
-    // The guide grid and the multi-screen view are not built yet.
-    const bool enabled[] = {guide, false, guide, false, true, true, true};
+    // The guide grid is not built yet.
+    const bool enabled[] = {guide, false, guide, true, true, true, true};
     QVariantList out;
     for (size_t i = 0; i < std::size(kOptions); ++i) {
         out.append(QVariantMap{{QStringLiteral("label"), QString::fromLatin1(kOptions[i].label)},
@@ -153,6 +154,9 @@ void DashboardScreen::activateOption(int index) {
         break;
     case 2:
         _open(Section::live, true, true);
+        break;
+    case 3:
+        MultiScreen::openPage(m_navigator, m_library, m_source, m_profile.id);
         break;
     case 4:
         _open(Section::favorites);

@@ -1,5 +1,6 @@
 #include "screens/dashboard_screen.h"
 #include "screens/home_screen.h"
+#include "screens/multi_screen.h"
 #include "services/library.h"
 #include "services/service_api.h"
 #include "services/store.h"
@@ -160,7 +161,7 @@ private Q_SLOTS:
             if (option.toMap().value("enabled").toBool())
                 enabled.append(option.toMap().value("label").toString());
         }
-        QCOMPARE(enabled, (QStringList{"LIVE WITH EPG", "CATCH UP", "FAVORITES",
+        QCOMPARE(enabled, (QStringList{"LIVE WITH EPG", "CATCH UP", "MULTISCREEN", "FAVORITES",
                                        "CONTINUE WATCHING", "SEARCH"}));
 
         dashboard->activateOption(1);
@@ -173,6 +174,12 @@ private Q_SLOTS:
         QSignalSpy changed(dashboard.get(), &DashboardScreen::changed);
         m_nav->close(home);
         QTRY_VERIFY(!changed.isEmpty());
+
+        dashboard->activateOption(3);
+        auto *multi = qobject_cast<MultiScreen *>(m_nav->openedLog.constLast().screen.data());
+        QVERIFY(multi);
+        QCOMPARE(m_nav->openedLog.constLast().view, MultiScreen::view());
+        m_nav->close(multi);
 
         dashboard->activateOption(6);
         home = qobject_cast<HomeScreen *>(m_nav->openedLog.constLast().screen.data());

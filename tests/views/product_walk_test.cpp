@@ -10,6 +10,7 @@
 #include "screens/gate.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
+#include "screens/multi_screen.h"
 #include "screens/navigator.h"
 #include "screens/parental_control.h"
 #include "services/store.h"
@@ -274,6 +275,65 @@ class ProductWalkTest : public QObject {
                   kUiMs);
         type(pin);
         WALK_WAIT(topAs<PinDialog>()->text() == QString::fromLatin1(pin), "the typed PIN", kUiMs);
+    }
+
+    // From the dashboard's MULTISCREEN tile: a channel chosen for the first tile by keyboard
+    // plays there, and Back returns to the dashboard with the tile's player gone.
+    void multiScreenStep() {
+        beginStep("multi-screen");
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "the dashboard", kUiMs);
+        WALK_CHECK(
+            pressUntil(
+                Qt::Key_Down,
+                [&] { return focused().startsWith("card_") || focused().startsWith("option_"); },
+                4),
+            "Down reaches the cards and options");
+        WALK_CHECK(pressUntil(
+                       forward(), [&] { return focused().startsWith("option_"); }, 6),
+                   "the option tiles");
+        const QString tile = QStringLiteral("option_MULTISCREEN");
+        WALK_CHECK(moveTo(Qt::Key_Down, tile, 8) || moveTo(Qt::Key_Up, tile, 8),
+                   "the MULTISCREEN tile");
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<MultiScreen>() && !topAs<MultiScreen>()->loading() && settled(),
+                  "the multi-screen page", kLoadMs);
+        WALK_WAIT(focused() == "tile0", "the first tile to take the focus", kUiMs);
+        shot("multiscreen-empty");
+
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<ChannelPicker>() && focused() == "pickerSearch",
+                  "the channel picker with its search field", kUiMs);
+        type("metro");
+        const auto found = [&] {
+            const QStringList rows = topAs<ChannelPicker>()->rows();
+            return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(), [](const QString &r) {
+                return r.startsWith("Metro News");
+            });
+        };
+        WALK_WAIT(found(), "only Metro News channels found", kUiMs);
+        const QString chosen = topAs<ChannelPicker>()->rows().constFirst();
+        shot("multiscreen-picker");
+        key(Qt::Key_Return);
+        WALK_WAIT(focused() == "pickerList", "Enter leads to the found channel", kUiMs);
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<MultiScreen>() && focused() == "tile0", "the tile to have the focus back",
+                  kUiMs);
+        auto *multi = topAs<MultiScreen>();
+        WALK_CHECK(multi->slot(0).name == chosen, chosen + " in the first tile");
+        WALK_WAIT(multi->slot(0).player && multi->slot(0).player->isPlaying() &&
+                      multi->slot(0).player->width() > 0,
+                  "libmpv playing " + chosen + " in the tile", kLoadMs);
+        WALK_WAIT(findVisual(find("tile0"), "tileVideo") &&
+                      findVisual(find("tile0"), "tileVideo")->property("framesRendered").toInt() >
+                          1,
+                  "frames drawn in the tile", kLoadMs);
+        shot("multiscreen-playing");
+
+        const QPointer<QObject> player = multi->slot(0).player.get();
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "back on the dashboard", kUiMs);
+        WALK_WAIT(!player, "the tile's player let go", kUiMs);
+        shot("multiscreen-back");
     }
 
     // From the dashboard's cards onto the one titled `card`, into its section and its grid.
@@ -695,6 +755,9 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         walkSeriesDetails();
+        if (QTest::currentTestFailed())
+            return;
+        multiScreenStep();
         if (QTest::currentTestFailed())
             return;
         qInfo("%s walk took %.1f s", qPrintable(m_lang), m_clock.elapsed() / 1000.0);
