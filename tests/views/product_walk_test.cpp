@@ -355,7 +355,7 @@ class ProductWalkTest : public QObject {
                        Qt::Key_Down,
                        [&] { return focused().startsWith("pin") && focused() != "pinField"; }, 2),
                    "Down to the dialog's buttons");
-        WALK_CHECK(sideTo("pinConfirm"), "the SAVE button");
+        WALK_CHECK(moveTo(forward(), "pinConfirm", 2), "the SAVE button");
         key(Qt::Key_Return);
         WALK_WAIT(Store::hasPin() && Store::checkPin("2468") && settings(), "the new PIN", kUiMs);
         WALK_WAIT(find("removePinRow"), "Remove PIN back in the list", kUiMs);
@@ -376,7 +376,7 @@ class ProductWalkTest : public QObject {
                        Qt::Key_Down,
                        [&] { return focused() == "reportSend" || focused() == "reportClose"; }, 3),
                    "down to the buttons");
-        WALK_CHECK(sideTo("reportSend"), "the SEND button");
+        WALK_CHECK(moveTo(forward(), "reportSend", 2), "the SEND button");
         shot("report");
         key(Qt::Key_Return);
         WALK_WAIT(settings() && text("toastText") == "Thank you, your report was sent.",

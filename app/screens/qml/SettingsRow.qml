@@ -11,7 +11,7 @@ Button {
     property string glyph
     property string subtitle
     property bool danger: false
-    property bool highlighted: false
+    property bool current: false
     property bool busy: false
     // Items shown at the end of the row.
     default property alias trailing: trailingRow.data
@@ -49,7 +49,7 @@ Button {
                 text: control.text
                 color: control.tint
                 font.pixelSize: 16
-                font.bold: control.highlighted
+                font.bold: control.current
                 elide: Text.ElideRight
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignLeft
@@ -81,7 +81,7 @@ Button {
 
     background: Rectangle {
         radius: 12
-        color: control.highlighted ? Qt.rgba(0.18, 0.42, 1, 0.18)
+        color: control.current ? Qt.rgba(0.18, 0.42, 1, 0.18)
              : control.down ? Theme.outline
              : control.hovered || control.activeFocus ? Qt.lighter(Theme.surface, 1.3) : Theme.surface
         border.width: control.activeFocus ? 2 : 0

@@ -151,7 +151,7 @@ Page {
                         glyph: modelData.xtream ? "\uD83D\uDDA5" : "\uD83D\uDD17"
                         text: modelData.name
                         subtitle: modelData.line
-                        highlighted: modelData.active
+                        current: modelData.active
                         busy: root.busy("delete:" + modelData.id)
                         onClicked: root.screen.switchTo(modelData.id)
                     }
