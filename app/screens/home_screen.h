@@ -5,6 +5,7 @@
 #include "models/types.h"
 #include "screens/interim_pages.h"
 #include "screens/item_list_model.h"
+#include "screens/player_screen.h"
 #include "screens/section_lists.h"
 
 #include <QCoroTask>
@@ -151,7 +152,7 @@ public:
     QCoro::Task<> _openEntry(int row);
     QCoro::Task<> _openItem(Section section, ContentItem item, int channelIndex = -1);
     QCoro::Task<> _playLive(ContentItem item, int channelIndex);
-    QCoro::Task<> _play(PlayRequest request);
+    QCoro::Task<> _play(PlayerScreenInputs inputs);
     QCoro::Task<> _openDetail(Section section, ContentItem item);
     QCoro::Task<> _toggleFavorite(Section section, ContentItem item);
     QCoro::Task<> _menu(int row);
@@ -168,6 +169,8 @@ Q_SIGNALS:
     void listReplaced();
     void settledChanged();
     void categoriesChanged();
+    // Switching sections emptied the search; the field shows it.
+    void searchReset();
 
 private:
     void rebuild();

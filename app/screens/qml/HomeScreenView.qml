@@ -254,6 +254,10 @@ Page {
                     activeFocusOnTab: true
                     text: root.screen ? root.screen.searchText : ""
                     onEdited: (value) => root.screen.setSearch(value)
+                    Connections {
+                        target: root.screen
+                        function onSearchReset() { search.text = "" }
+                    }
                 }
                 Item { visible: root.wide; Layout.fillWidth: true }
                 Loader {
