@@ -1,5 +1,6 @@
 # Installs the program into a scratch prefix and checks what the desktop needs is there:
 # cmake -DBUILD=<build folder> -DPREFIX=<scratch> -P install_check.cmake
+cmake_minimum_required(VERSION 3.24)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
                 RESULT_VARIABLE installed OUTPUT_QUIET)
