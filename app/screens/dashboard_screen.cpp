@@ -5,6 +5,7 @@
 #include "screens/home_screen.h"
 #include "screens/multi_screen.h"
 #include "screens/navigator.h"
+#include "screens/settings_screen.h"
 #include "services/library.h"
 #include "services/source.h"
 #include "services/store.h"
@@ -253,6 +254,30 @@ QCoro::Task<> DashboardScreen::_open(Section section, bool archiveOnly, bool gui
     if (!self || m_closed)
         co_return;
     rebuild();
+}
+
+QCoro::Task<> DashboardScreen::_settings() {
+    if (!m_navigator)
+        co_return;
+    QPointer<DashboardScreen> self(this);
+    auto *settings = new SettingsScreen(
+        m_profile, m_source, m_navigator,
+        [self] {
+            if (self)
+                Q_EMIT self->addPlaylist();
+        },
+        [self](const Profile &profile) {
+            if (self)
+                Q_EMIT self->switchProfile(profile);
+        },
+        [self] {
+            if (self)
+                Q_EMIT self->profilesChanged();
+        });
+    co_await m_navigator->push(settings, SettingsScreen::viewUrl());
+    // The playlists may have been renamed or removed meanwhile.
+    if (self && !m_closed)
+        Q_EMIT profilesListChanged();
 }
 
 void DashboardScreen::selectProfile(const QString &id) {

@@ -74,11 +74,14 @@ public:
     }
     // Activates option tile `index`; disabled ones do nothing.
     Q_INVOKABLE void activateOption(int index);
+    Q_INVOKABLE void openSettings() { _settings(); }
 
     QCoro::Task<> _loadAll();
     QCoro::Task<> _refresh(Section section, bool force = false);
     QCoro::Task<> _refreshAll();
     QCoro::Task<> _open(Section section, bool archiveOnly = false, bool guideMode = false);
+    // Opens the settings with this profile and the gate's actions; completes when they close.
+    QCoro::Task<> _settings();
     // Completes once the start-up loads have ended.
     QCoro::Task<> started();
 

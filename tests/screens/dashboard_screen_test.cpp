@@ -1,6 +1,7 @@
 #include "screens/dashboard_screen.h"
 #include "screens/home_screen.h"
 #include "screens/multi_screen.h"
+#include "screens/settings_screen.h"
 #include "services/library.h"
 #include "services/service_api.h"
 #include "services/store.h"
@@ -211,6 +212,27 @@ private Q_SLOTS:
         const QVariantList profiles = dashboard->profiles();
         QCOMPARE(profiles.size(), 2);
         QVERIFY(profiles.at(0).toMap().value("active").toBool());
+    }
+
+    void settingsCarryTheGatesActions() {
+        QCoro::waitFor(Store::addProfile(m_profile));
+        const Profile other{"p2", "Other", "m3u", "", "", "", "http://x/list.m3u", false};
+        QCoro::waitFor(Store::addProfile(other));
+        auto dashboard = make();
+        QSignalSpy switched(dashboard.get(), &DashboardScreen::switchProfile);
+        QSignalSpy adding(dashboard.get(), &DashboardScreen::addPlaylist);
+        dashboard->openSettings();
+        auto *settings = qobject_cast<SettingsScreen *>(m_nav->top());
+        QVERIFY(settings);
+        settings->switchTo("p2");
+        QCOMPARE(switched.size(), 1);
+        QCOMPARE(switched.at(0).at(0).value<Profile>().id, QString("p2"));
+        QCOMPARE(m_nav->depth(), 0);
+
+        dashboard->openSettings();
+        qobject_cast<SettingsScreen *>(m_nav->top())->addPlaylist();
+        QCOMPARE(adding.size(), 1);
+        QCOMPARE(m_nav->depth(), 0);
     }
 };
 

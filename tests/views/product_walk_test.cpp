@@ -2,6 +2,7 @@
 // (secure store, libmpv), against the devpanel running in a process of its own, in English and
 // in Arabic. `--shots DIR` (or ZELTO_WALK_SHOTS) keeps a picture of every page it passes.
 
+#include "app_state.h"
 #include "desktop_services.h"
 #include "i18n.h"
 #include "main.h"
@@ -13,6 +14,8 @@
 #include "screens/multi_screen.h"
 #include "screens/navigator.h"
 #include "screens/parental_control.h"
+#include "screens/report_dialog.h"
+#include "screens/settings_screen.h"
 #include "services/store.h"
 
 #include <QDir>
@@ -334,6 +337,116 @@ class ProductWalkTest : public QObject {
         WALK_WAIT(topAs<DashboardScreen>() && settled(), "back on the dashboard", kUiMs);
         WALK_WAIT(!player, "the tile's player let go", kUiMs);
         shot("multiscreen-back");
+    }
+
+    // Up or down through a page until the named control has the focus.
+    bool reach(const QString &name) {
+        return pressUntil(
+                   Qt::Key_Down, [&] { return focused() == name; }, 30) ||
+               pressUntil(
+                   Qt::Key_Up, [&] { return focused() == name; }, 60);
+    }
+    // Sideways in either direction, as the current language lays the row out.
+    bool sideTo(const QString &name) {
+        return moveTo(Qt::Key_Right, name, 4) || moveTo(Qt::Key_Left, name, 8);
+    }
+    SettingsScreen *settings() const { return topAs<SettingsScreen>(); }
+
+    // From the dashboard into the settings: the language switched there and back, the PIN
+    // removed and set again, and a problem report sent, all by keyboard.
+    void walkSettings() {
+        beginStep("settings");
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "the dashboard", kUiMs);
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Up,
+                       [&] {
+                           return focused() == "refreshAll" || focused() == "playlistsButton" ||
+                                  focused() == "settingsButton";
+                       },
+                       6),
+                   "Up to the header");
+        WALK_CHECK(moveTo(forward(), "settingsButton", 4), "the settings button");
+        key(Qt::Key_Return);
+        WALK_WAIT(settings() && settled(), "the settings page", kUiMs);
+        WALK_WAIT(focused() == "profile_0", "the first playlist to take the focus", kUiMs);
+        WALK_WAIT(settings()->planKnown(), "the subscription state", kLoadMs);
+        WALK_CHECK(settings()->subscriptionLine() ==
+                       zelto::tr("Playlist subscription") + ": " +
+                           zelto::tr("%n days remaining", settings()->plan().days.value_or(-1)),
+                   "the devpanel account's days remaining: " + settings()->subscriptionLine());
+        WALK_CHECK(settings()->plan().days.value_or(0) > 300, "about a year left");
+        shot("settings");
+
+        beginStep("switch the language");
+        const QString other = m_lang == "ar" ? "en" : "ar";
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down, [&] { return focused().startsWith("lang_"); }, 30),
+                   "down to the languages");
+        WALK_CHECK(sideTo("lang_" + other), "the other language");
+        key(Qt::Key_Return);
+        WALK_WAIT(appLang() == other && Store::lang() == other, "the language switched", kUiMs);
+        WALK_WAIT(text("settingsTitle") == zelto::tr("Settings"), "the title in the new language",
+                  kUiMs);
+        WALK_CHECK(AppState::instance()->rightToLeft() == (other == "ar"), "the text direction");
+        WALK_CHECK(focused() == "lang_" + other, "the focus stays on the language");
+        shot("settings-" + other);
+        WALK_CHECK(sideTo("lang_" + m_lang), "back to the walk's language");
+        key(Qt::Key_Return);
+        WALK_WAIT(appLang() == m_lang, "the language switched back", kUiMs);
+        WALK_WAIT(text("settingsTitle") == zelto::tr("Settings"), "the title switched back", kUiMs);
+
+        beginStep("remove and set the PIN");
+        WALK_CHECK(Store::hasPin(), "the PIN set earlier");
+        WALK_CHECK(reach("removePinRow"), "the Remove PIN entry");
+        key(Qt::Key_Return);
+        enterPin("1234");
+        if (QTest::currentTestFailed())
+            return;
+        key(Qt::Key_Return);
+        WALK_WAIT(!Store::hasPin() && settings() && !find("removePinRow"), "the PIN removed",
+                  kUiMs);
+        WALK_CHECK(findVisual(find("setPinRow"), "rowTitle")->property("text") == "Set PIN",
+                   "the entry reads Set PIN");
+        WALK_CHECK(reach("setPinRow"), "the Set PIN entry");
+        key(Qt::Key_Return);
+        enterPin("2468");
+        if (QTest::currentTestFailed())
+            return;
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down,
+                       [&] { return focused().startsWith("pin") && focused() != "pinField"; }, 2),
+                   "Down to the dialog's buttons");
+        WALK_CHECK(moveTo(forward(), "pinConfirm", 2), "the SAVE button");
+        key(Qt::Key_Return);
+        WALK_WAIT(Store::hasPin() && Store::checkPin("2468") && settings(), "the new PIN", kUiMs);
+        WALK_WAIT(find("removePinRow"), "Remove PIN back in the list", kUiMs);
+        shot("settings-pin");
+
+        beginStep("report a problem");
+        WALK_CHECK(reach("reportRow"), "the Report a problem entry");
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<ReportDialog>() && focused() == "category_playback",
+                  "the report dialog with its first category focused", kUiMs);
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down, [&] { return focused() == "reportText"; }, 3),
+                   "down to the description");
+        type("No picture on channel 5");
+        WALK_WAIT(topAs<ReportDialog>()->text() == "No picture on channel 5", "the typed text",
+                  kUiMs);
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down,
+                       [&] { return focused() == "reportSend" || focused() == "reportClose"; }, 3),
+                   "down to the buttons");
+        WALK_CHECK(moveTo(forward(), "reportSend", 2), "the SEND button");
+        shot("report");
+        key(Qt::Key_Return);
+        WALK_WAIT(settings() && text("toastText") == "Thank you, your report was sent.",
+                  "the service's thanks on the settings page", kLoadMs);
+        shot("report-sent");
+
+        beginStep("leave the settings");
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "back on the dashboard", kUiMs);
     }
 
     // From the dashboard's cards onto the one titled `card`, into its section and its grid.
@@ -758,6 +871,9 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         multiScreenStep();
+        if (QTest::currentTestFailed())
+            return;
+        walkSettings();
         if (QTest::currentTestFailed())
             return;
         qInfo("%s walk took %.1f s", qPrintable(m_lang), m_clock.elapsed() / 1000.0);

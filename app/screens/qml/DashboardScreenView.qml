@@ -270,8 +270,7 @@ Item {
                 objectName: "settingsButton"
                 glyph: "\u2699"
                 tip: I18n.tr("Settings", AppState.lang)
-                // The settings screen is not built yet.
-                enabled: false
+                onClicked: root.screen.openSettings()
             }
         }
 
