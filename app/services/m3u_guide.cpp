@@ -220,7 +220,7 @@ GuideFetch fetchGuides(const QStringList &addresses, const QList<GuideChannelKey
             note(QStringLiteral("%1 channel ids are declared more than once; their programmes "
                                 "were merged")
                      .arg(stats.repeatedChannels));
-        if (stats.programmes > 0 && stats.newestStop < now)
+        if (stats.newestStop > 0 && stats.newestStop < now)
             note(QStringLiteral("The guide ends on %1 UTC: it is out of date")
                      .arg(QDateTime::fromSecsSinceEpoch(stats.newestStop, QTimeZone::utc())
                               .toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
@@ -243,8 +243,8 @@ QList<GuideEntry> guideEntriesOf(const M3UGuide &guide, qint64 streamId, qint64 
     const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     out.reserve(qsizetype(channel.programmes.size()));
     for (const GuideProgramme &programme : channel.programmes) {
-        const qint64 start = programme.start + key->shiftSeconds;
-        const qint64 stop = programme.stop + key->shiftSeconds;
+        const qint64 start = qint64(programme.start) + key->shiftSeconds;
+        const qint64 stop = qint64(programme.stop) + key->shiftSeconds;
         const bool archived =
             key->archiveDays > 0 && stop <= now && now - start <= qint64(key->archiveDays) * 86400;
         RecordBuilder b;
@@ -527,8 +527,8 @@ bool writeGuideCache(const QString &path, const M3UGuide &guide) {
             w.text(name);
         w.u32(static_cast<quint32>(channel.programmes.size()));
         for (const GuideProgramme &programme : channel.programmes) {
-            w.i64(programme.start);
-            w.i64(programme.stop);
+            w.u32(programme.start);
+            w.u32(programme.stop);
             w.bytes(data.text.view(programme.title));
             w.bytes(data.text.view(programme.desc));
         }
@@ -573,10 +573,10 @@ std::optional<M3UGuide> readGuideCache(const QString &path) {
         GuideChannel &channel = data->channels[size_t(index)];
         for (quint32 names = r.count(4); r.ok() && names > 0; --names)
             channel.names.append(r.text());
-        for (quint32 count = r.count(24); r.ok() && count > 0; --count) {
+        for (quint32 count = r.count(16); r.ok() && count > 0; --count) {
             GuideProgramme programme;
-            programme.start = r.i64();
-            programme.stop = r.i64();
+            programme.start = r.u32();
+            programme.stop = r.u32();
             programme.title = data->text.add(r.bytes());
             programme.desc = data->text.add(r.bytes());
             channel.programmes.push_back(programme);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace zelto {
 
@@ -230,11 +231,11 @@ std::optional<qint64> parseXmltvTime(QStringView text, bool *unknownZone) {
         const QChar sign = zone[0];
         bool known = false;
         if ((sign == u'+' || sign == u'-') && zone.size() >= 5) {
-            QString plain = zone.sliced(1).toString();
-            plain.remove(u':');
-            if (plain.size() == 4) {
-                const int hh = digitsAt(plain, 0, 2);
-                const int mm = digitsAt(plain, 2, 2);
+            // "+HHMM" or "+HH:MM", nothing after it.
+            const bool colon = zone.size() == 6 && zone[3] == u':';
+            if (zone.size() == 5 || colon) {
+                const int hh = digitsAt(zone, 1, 2);
+                const int mm = digitsAt(zone, colon ? 4 : 3, 2);
                 if (hh >= 0 && hh <= 14 && mm >= 0 && mm < 60) {
                     offset = (qint64(hh) * 3600 + mm * 60) * (sign == u'-' ? -1 : 1);
                     known = true;
@@ -417,6 +418,12 @@ void XmltvReader::startElement() {
                 m_lastChannelAttr = id;
                 m_lastChannel = index;
             }
+            // Most of a large guide is channels the playlist does not have: those are skipped
+            // before their times are read.
+            if (index < 0) {
+                m_skipDepth = m_depth;
+                return;
+            }
             bool unknownZone = false;
             const std::optional<qint64> start =
                 parseXmltvTime(attributes.value(QLatin1StringView("start")), &unknownZone);
@@ -431,17 +438,15 @@ void XmltvReader::startElement() {
             if (unknownZone || stopZone)
                 ++m_stats.unknownZone;
             m_stats.newestStop = std::max(m_stats.newestStop, stop ? *stop : *start);
-            if (index < 0) {
-                m_skipDepth = m_depth;
-                return;
-            }
             if (stop && *start >= *stop) {
                 ++m_stats.backwards;
                 m_skipDepth = m_depth;
                 return;
             }
-            const bool outside = stop ? (*stop <= m_from || *start >= m_to)
-                                      : (*start >= m_to || *start < m_from - 86400);
+            const qint64 last = std::numeric_limits<quint32>::max();
+            const bool outside = *start < 0 || *start > last || (stop && *stop > last) ||
+                                 (stop ? (*stop <= m_from || *start >= m_to)
+                                       : (*start >= m_to || *start < m_from - 86400));
             if (outside) {
                 ++m_stats.outsideWindow;
                 m_skipDepth = m_depth;
@@ -449,7 +454,7 @@ void XmltvReader::startElement() {
             }
             m_in = In::Programme;
             m_channel = index;
-            m_programme = GuideProgramme{*start, stop.value_or(0), 0, 0};
+            m_programme = GuideProgramme{quint32(*start), quint32(stop.value_or(0)), 0, 0};
             m_haveTitle = m_haveDesc = false;
             m_title.clear();
             m_desc.clear();
@@ -544,7 +549,11 @@ void XmltvReader::finishProgramme() {
     GuideProgramme programme = m_programme;
     programme.title = m_out.text.add(cutUtf8(m_title, m_limits.maxTitleBytes));
     programme.desc = m_out.text.add(cutUtf8(m_desc, m_limits.maxDescBytes));
-    m_out.channels[size_t(m_channel)].programmes.push_back(programme);
+    std::vector<GuideProgramme> &list = m_out.channels[size_t(m_channel)].programmes;
+    // Grown by half rather than doubled: the lists of a large guide are most of its memory.
+    if (list.size() == list.capacity())
+        list.reserve(list.size() + list.size() / 2 + 8);
+    list.push_back(programme);
     ++m_stats.kept;
     ++m_out.kept;
 }

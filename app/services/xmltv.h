@@ -35,10 +35,11 @@ private:
     qsizetype m_used = kBlockSize;
 };
 
-// One programme as kept: start and end in seconds since 1970 (UTC), title and description.
+// One programme as kept: start and end in seconds since 1970 (UTC; unsigned 32 bits reach
+// 2106, and a guide's window is around today), title and description.
 struct GuideProgramme {
-    qint64 start = 0;
-    qint64 stop = 0;
+    quint32 start = 0;
+    quint32 stop = 0;
     TextArena::Ref title = 0;
     TextArena::Ref desc = 0;
 };

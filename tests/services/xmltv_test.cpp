@@ -501,8 +501,8 @@ private Q_SLOTS:
         auto data = std::make_shared<GuideData>();
         const int c = data->channelOf("a");
         data->channels[size_t(c)].names = {"Alpha"};
-        data->channels[size_t(c)].programmes.push_back(
-            GuideProgramme{kMay1, kMay1 + 60, data->text.add("T"), data->text.add("D\xc3\xa9")});
+        data->channels[size_t(c)].programmes.push_back(GuideProgramme{
+            quint32(kMay1), quint32(kMay1 + 60), data->text.add("T"), data->text.add("D\xc3\xa9")});
         guide.data = data;
         guide.addresses = {"http://g/a.xml"};
         guide.keys = {channelKey(4, "", "", "alpha")};
@@ -652,7 +652,7 @@ private Q_SLOTS:
         data->channels.push_back(GuideChannel{"a", {}, {}});
         data->index.insert("a", 0);
         data->channels[0].programmes.push_back(
-            GuideProgramme{hour, hour + 7200, data->text.add("Stale"), 0});
+            GuideProgramme{quint32(hour), quint32(hour + 7200), data->text.add("Stale"), 0});
         old.data = data;
         old.addresses = {server.url("/g.xml").toString()};
         old.keys = {channelKey(0, "a", "", "A")};
