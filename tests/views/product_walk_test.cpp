@@ -6,6 +6,7 @@
 #include "i18n.h"
 #include "main.h"
 #include "screens/dashboard_screen.h"
+#include "screens/detail_screen.h"
 #include "screens/gate.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
@@ -273,6 +274,117 @@ class ProductWalkTest : public QObject {
                   kUiMs);
         type(pin);
         WALK_WAIT(topAs<PinDialog>()->text() == QString::fromLatin1(pin), "the typed PIN", kUiMs);
+    }
+
+    // From the dashboard's cards onto the one titled `card`, into its section and its grid.
+    void openSection(const QString &card) {
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "the dashboard", kUiMs);
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down, [&] { return focused().startsWith("card_"); }, 4),
+                   "Down reaches the cards");
+        WALK_CHECK(moveTo(backward(), "card_LIVE TV", 4) && moveTo(forward(), "card_" + card, 4),
+                   "the " + card + " card takes the focus");
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<HomeScreen>() && settled(), "the section to open", kUiMs);
+        WALK_WAIT(home() && home()->body() == "grid", "the grid", kLoadMs);
+    }
+
+    // Down below the header, then beside the category column into the grid.
+    void intoGrid() {
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down,
+                       [&] { return focusInside("tileGrid") || focusInside("categoryList"); }, 4),
+                   "Down below the header");
+        WALK_CHECK(pressUntil(
+                       forward(), [&] { return focusInside("tileGrid"); }, 4),
+                   "into the grid");
+    }
+
+    // Plays from the details page until frames show, then goes back to it.
+    void playsAndReturns(DetailScreen *detail, const QString &title) {
+        WALK_WAIT(top() != detail && find("video"), "the player page", kUiMs);
+        WALK_WAIT(top()->property("title") == title, "the player to name " + title, kUiMs);
+        WALK_WAIT(top()->property("playing").toBool() &&
+                      find("video")->property("framesRendered").toInt() > 1,
+                  "libmpv drawing frames of " + title, kLoadMs);
+        shot("details-playing");
+        key(Qt::Key_Escape);
+        WALK_WAIT(top() == detail && settled(), "the details page again", kUiMs);
+    }
+
+    // A movie's details: the metadata with its pictures and cast, and "Watch Now" plays it.
+    void walkMovieDetails() {
+        beginStep("movie details");
+        key(Qt::Key_Escape);
+        openSection("MOVIES");
+        if (QTest::currentTestFailed())
+            return;
+        intoGrid();
+        const ContentItem movie = home()->visible().value(0);
+        find("tileGrid")->setProperty("currentIndex", 0);
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<DetailScreen>() && settled(), "the details page", kUiMs);
+        auto *detail = topAs<DetailScreen>();
+        WALK_WAIT(!detail->metadataLoading() && detail->metadata(), "the metadata", kLoadMs);
+        WALK_WAIT(focused() == "watchNow", "Watch Now to take the focus", kUiMs);
+        WALK_CHECK(detail->title() + " (" + detail->metadata()->value("year").toString() + ")" ==
+                       movie.text(key::name),
+                   "the metadata's title");
+        WALK_CHECK(!detail->castRows().isEmpty() && find("castStrip"), "the cast");
+        WALK_WAIT(find("detailPoster")->childItems().value(0)->property("status").toInt() == 1,
+                  "the poster from the devpanel", kLoadMs);
+        shot("movie-details");
+        key(Qt::Key_Return);
+        playsAndReturns(detail, movie.text(key::name));
+        if (QTest::currentTestFailed())
+            return;
+        WALK_WAIT(focused() == "watchNow", "Watch Now to have the focus back", kUiMs);
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<HomeScreen>() && settled(), "the movies again", kUiMs);
+    }
+
+    // A series of ten seasons and specials: the seasons in order, an episode of the second
+    // season plays.
+    void walkSeriesDetails() {
+        beginStep("series details");
+        key(Qt::Key_Escape);
+        openSection("SERIES");
+        if (QTest::currentTestFailed())
+            return;
+        WALK_CHECK(moveTo(forward(), "searchField", 8), "the search field");
+        type("voyage");
+        WALK_WAIT(home() && home()->count() == 1 && !home()->computing(), "the one voyage", kUiMs);
+        intoGrid();
+        const ContentItem show = home()->visible().value(0);
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<DetailScreen>() && settled(), "the details page", kUiMs);
+        auto *detail = topAs<DetailScreen>();
+        WALK_WAIT(!detail->episodesLoading() && !detail->metadataLoading(),
+                  "the seasons and the metadata", kLoadMs);
+        QStringList keys;
+        for (const Season &season : detail->seasons())
+            keys.append(season.key);
+        WALK_CHECK(keys == (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "0"}),
+                   "the seasons in order, specials last: " + keys.join(','));
+        WALK_WAIT(focused() == "watchNow", "Watch Now to take the focus", kUiMs);
+        shot("series-details");
+        WALK_CHECK(moveTo(Qt::Key_Down, "season_1", 4), "Down to the first season");
+        WALK_CHECK(moveTo(forward(), "season_2", 2), "the second season");
+        key(Qt::Key_Return);
+        WALK_WAIT(detail->selectedSeason() == "2", "the second season chosen", kUiMs);
+        WALK_CHECK(moveTo(Qt::Key_Down, "episode_0", 4), "Down to the first episode");
+        key(Qt::Key_Down);
+        WALK_CHECK(focused() == "episode_1", "the second episode");
+        shot("series-season");
+        const ContentItem episode = detail->selectedEpisodes().value(1);
+        key(Qt::Key_Return);
+        playsAndReturns(detail, show.text(key::name) + " - " + episode.text(key::title));
+        if (QTest::currentTestFailed())
+            return;
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<HomeScreen>() && settled(), "the series again", kUiMs);
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "the dashboard again", kUiMs);
     }
 
 private Q_SLOTS:
@@ -578,6 +690,13 @@ private Q_SLOTS:
         WALK_WAIT(focusInside("tileGrid"), "the grid to have the focus back", kUiMs);
         WALK_CHECK(find("tileGrid")->property("currentIndex") == row, "the played tile current");
         shot("back");
+
+        walkMovieDetails();
+        if (QTest::currentTestFailed())
+            return;
+        walkSeriesDetails();
+        if (QTest::currentTestFailed())
+            return;
         qInfo("%s walk took %.1f s", qPrintable(m_lang), m_clock.elapsed() / 1000.0);
     }
 };

@@ -1,5 +1,6 @@
 #include "dev_panel.h"
 
+#include "artwork.h"
 #include "legal_texts.h"
 #include "support/fake_xtream_panel.h"
 #include "support/test_streams.h"
@@ -39,6 +40,13 @@ namespace {
 Response jsonAnswer(const QJsonValue &value) {
     return value.isArray() ? Response::json(QJsonDocument(value.toArray()))
                            : Response::json(QJsonDocument(value.toObject()));
+}
+
+Response pngAnswer(const QByteArray &png) {
+    Response response = Response::text(png);
+    response.setHeader("Content-Type", "image/png");
+    response.setHeader("Cache-Control", "max-age=86400");
+    return response;
 }
 
 Response htmlAnswer(const QString &page, int status = 200) {
@@ -178,41 +186,82 @@ void DevPanel::setUpVendor() {
                           termsText());
     m_vendor.setLegalPage(QStringLiteral("privacy"), QStringLiteral("Privacy Policy"),
                           privacyText());
-    auto describe = [this](const QString &title, const QString &type, int year,
-                           const QJsonObject &record) {
-        m_vendor.setMetadata(title, type, QString::number(year), record);
-        m_vendor.setMetadata(title, type, QString(), record);
+    const auto people = [this](const QString &names) {
+        QList<int> out;
+        for (const QString &name : names.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+            qsizetype at = m_people.indexOf(name);
+            if (at < 0) {
+                at = m_people.size();
+                m_people.append(name);
+            }
+            out.append(int(at));
+        }
+        return out;
     };
     for (const Movie &movie : m_catalogue.movies()) {
-        describe(movie.name, QStringLiteral("movie"), movie.year,
-                 QJsonObject{
-                     {"title", movie.name},
-                     {"year", QString::number(movie.year)},
-                     {"runtime", movie.minutes},
-                     {"genres", movie.genre},
-                     {"overview", movie.plot},
-                     {"poster", ""},
-                     {"backdrop", ""},
-                     {"cast", "Alex Morgan, Sam Rivera, Jo Kim"},
-                     {"cast_list", QJsonArray{QJsonObject{{"name", "Alex Morgan"}, {"photo", ""}},
-                                              QJsonObject{{"name", "Sam Rivera"}, {"photo", ""}},
-                                              QJsonObject{{"name", "Jo Kim"}, {"photo", ""}}}}});
+        const int casting = movie.streamId % 3;
+        const QString cast = casting == 0   ? QStringLiteral("Alex Morgan, Sam Rivera, Jo Kim")
+                             : casting == 1 ? QStringLiteral("Nadia Farouk, Luc Moreau")
+                                            : QStringLiteral("Elena Vidal, Sam Rivera, Omar Aziz, "
+                                                             "Mia Chen, Idris Mensah");
+        m_titles.append(Described{QStringLiteral("movie"), movie.name, movie.year, movie.minutes,
+                                  movie.genre, movie.plot, movie.rating, movie.streamId,
+                                  people(cast)});
     }
     for (const Series &series : m_catalogue.series()) {
-        QJsonArray cast;
-        for (const QString &name : series.cast.split(QStringLiteral(", ")))
-            cast.append(QJsonObject{{"name", name}, {"photo", ""}});
-        describe(series.name, QStringLiteral("series"), series.year,
-                 QJsonObject{{"title", series.name},
-                             {"year", QString::number(series.year)},
-                             {"runtime", 42},
-                             {"genres", series.genre},
-                             {"overview", series.plot},
-                             {"poster", ""},
-                             {"backdrop", ""},
-                             {"cast", series.cast},
-                             {"cast_list", cast}});
+        m_titles.append(Described{QStringLiteral("series"), series.name, series.year, 42,
+                                  series.genre, series.plot, series.rating, series.seriesId,
+                                  people(series.cast)});
     }
+    for (const Described &title : std::as_const(m_titles)) {
+        const int seed = title.picture;
+        m_server.route(QStringLiteral("/meta/poster/%1.png").arg(seed),
+                       [seed](const Request &) { return pngAnswer(artwork::poster(seed)); });
+        m_server.route(QStringLiteral("/meta/backdrop/%1.png").arg(seed),
+                       [seed](const Request &) { return pngAnswer(artwork::backdrop(seed)); });
+    }
+    for (int i = 0; i < m_people.size(); ++i) {
+        m_server.route(QStringLiteral("/meta/cast/%1.png").arg(i),
+                       [i](const Request &) { return pngAnswer(artwork::portrait(i)); });
+    }
+}
+
+QJsonObject DevPanel::metadata(const QJsonObject &request) const {
+    // The service finds a title however the provider wrote it: "Name (2021)" is "Name".
+    static const QRegularExpression yearSuffix(QStringLiteral("\\s*\\(\\d{4}\\)\\s*$"));
+    const auto plain = [](QString title) {
+        return title.remove(yearSuffix).trimmed().toCaseFolded();
+    };
+    const QString wanted = plain(request.value("title").toString());
+    const QString type = request.value("type").toString();
+    const QString year = request.value("year").toString();
+    for (const Described &title : m_titles) {
+        if (title.type != type || plain(title.name) != wanted ||
+            (!year.isEmpty() && year != QString::number(title.year)))
+            continue;
+        const QString base = site() + QStringLiteral("/meta/");
+        QJsonArray castList;
+        QStringList names;
+        for (const int person : title.cast) {
+            names.append(m_people[person]);
+            castList.append(
+                QJsonObject{{"name", m_people[person]},
+                            {"photo", base + QStringLiteral("cast/%1.png").arg(person)}});
+        }
+        return QJsonObject{
+            {"success", 1},
+            {"title", title.name},
+            {"year", QString::number(title.year)},
+            {"runtime", title.minutes},
+            {"genres", title.genres},
+            {"overview", title.overview},
+            {"rating", QString::number(title.rating, 'f', 1)},
+            {"poster", base + QStringLiteral("poster/%1.png").arg(title.picture)},
+            {"backdrop", base + QStringLiteral("backdrop/%1.png").arg(title.picture)},
+            {"cast", names.join(QStringLiteral(", "))},
+            {"cast_list", castList}};
+    }
+    return QJsonObject{{"success", 0}, {"MSG", "Title not found"}};
 }
 
 bool DevPanel::authorised(const QString &user, const QString &pass) const {
@@ -313,6 +362,8 @@ Response DevPanel::vendor(const Request &request) {
     QJsonObject record;
     if (request.method != QLatin1String("POST")) {
         record = QJsonObject{{"success", 0}, {"MSG", "Only POST is accepted"}};
+    } else if (call.action == QLatin1String("tmdb_info")) {
+        record = metadata(call.object);
     } else if (call.action == QLatin1String("pl_sync")) {
         record =
             m_desk.sync(call.object.value("mac").toString(), call.object.value("key").toString());

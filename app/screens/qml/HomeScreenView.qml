@@ -144,6 +144,9 @@ Page {
         function openFrom(item) {
             opener = item
             popup(item, 0, item.height)
+            // The arrows start from the order in use.
+            if (root.screen)
+                currentIndex = root.screen.sortIndex
         }
         onClosed: {
             const item = opener
@@ -153,15 +156,13 @@ Page {
         }
         Repeater {
             model: root.screen ? root.screen.sortLabels : []
-            MenuItem {
+            TvMenuItem {
                 required property string modelData
                 required property int index
                 text: I18n.tr(modelData, AppState.lang)
                 checkable: true
                 checked: root.screen && root.screen.sortIndex === index
                 onTriggered: root.screen.setSortMode(["number", "az", "za", "rating", "added"][index])
-                Keys.onReturnPressed: triggered()
-                Keys.onEnterPressed: triggered()
             }
         }
     }
