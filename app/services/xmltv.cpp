@@ -368,6 +368,9 @@ void XmltvReader::readTokens() {
             } else {
                 endElement();
             }
+            // What follows the guide's end is not read, however much of it has arrived.
+            if (m_depth == 1)
+                m_done = true;
             --m_depth;
             break;
         case QXmlStreamReader::Characters:
