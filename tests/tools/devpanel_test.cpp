@@ -192,6 +192,29 @@ private Q_SLOTS:
         // Every address is one of the panel's stream forms for its account.
         QVERIFY(live.first().text(u"direct_url").startsWith(panel.site() + "/live/demo/demo/"));
         QVERIFY(movies.first().text(u"direct_url").startsWith(panel.site() + "/movie/demo/demo/"));
+
+        // The header names a gzip guide that covers every channel; the channels that keep an
+        // archive reach it at an address the panel serves, and nothing older than its days.
+        QVERIFY(source.hasEpg());
+        int archived = 0;
+        for (const ContentItem &channel : live) {
+            const QList<GuideEntry> guide = QCoro::waitFor(source.epg(channel.text(u"stream_id")));
+            QVERIFY2(!guide.isEmpty(), qPrintable(channel.text(u"name")));
+            const auto past = std::find_if(guide.begin(), guide.end(), [](const GuideEntry &e) {
+                return e.text(u"has_archive") == QLatin1String("1");
+            });
+            const std::optional<QString> replay =
+                past == guide.end() ? std::nullopt : source.catchupUrl(channel, *past);
+            QCOMPARE(replay.has_value(), channel.text(u"tv_archive") == QLatin1String("1"));
+            if (!replay)
+                continue;
+            ++archived;
+            QCOMPARE(exchange(m_net, QUrl(*replay), nullptr).status, 503);
+            const QString tooOld = channel.text(u"direct_url") + "?utc=" +
+                                   QString::number(QDateTime::currentSecsSinceEpoch() - 9 * 86400);
+            QCOMPARE(exchange(m_net, QUrl(tooOld), nullptr).status, 404);
+        }
+        QVERIFY(archived >= 2);
     }
 
     void xtreamAccount() {

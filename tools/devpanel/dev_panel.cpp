@@ -8,7 +8,29 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <zlib.h>
+
+#include <algorithm>
+
 namespace zelto::devpanel {
+
+namespace {
+
+QByteArray gzipped(const QByteArray &data) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))) + 64, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+} // namespace
 
 using test::Request;
 using test::Response;
@@ -67,6 +89,11 @@ DevPanel::DevPanel(Settings settings, Media *media, QObject *parent)
     m_server.route(QStringLiteral("/demo/demo.m3u"), [this](const Request &) {
         Response response = Response::text(demoPlaylist());
         response.setHeader("Content-Type", "audio/x-mpegurl; charset=utf-8");
+        return response;
+    });
+    m_server.route(QStringLiteral("/demo/guide.xml.gz"), [this](const Request &) {
+        Response response = Response::text(demoGuide());
+        response.setHeader("Content-Type", "application/gzip");
         return response;
     });
     m_server.route(QStringLiteral("/desktop/latest.json"), [this](const Request &) {
@@ -393,9 +420,29 @@ Response DevPanel::streams(const Request &request) {
         if (extension != QLatin1String("m3u8") && extension != QLatin1String("ts") &&
             !extension.isEmpty())
             return Response::text("not found", 404);
+        // The demo playlist's catch-up: the live address with the programme's start ("utc").
+        const bool archive = request.query.hasQueryItem(QStringLiteral("utc"));
+        bool startOk = false;
+        const qint64 from =
+            request.query.queryItemValue(QStringLiteral("utc")).toLongLong(&startOk);
+        if (archive && (!channel->archive || !startOk || from > now ||
+                        from < now - qint64(Catalogue::kArchiveDays + 1) * 86400 ||
+                        extension != QLatin1String("m3u8")))
+            return Response::text("no archive for that time", 404);
         if (!ready)
             return notReady;
         const int feed = channel->category % m_media->feeds();
+        if (archive) {
+            const auto programmes =
+                m_catalogue.programmes(*channel, QDateTime::fromSecsSinceEpoch(from),
+                                       QDateTime::fromSecsSinceEpoch(from + 1));
+            const qint64 left =
+                programmes.isEmpty() ? 3600 : programmes.first().stop.toSecsSinceEpoch() - from;
+            const int minutes = int(std::clamp<qint64>(left / 60, 1, 24 * 60));
+            Response response = Response::text(m_media->archivePlaylist(feed, minutes));
+            response.setHeader("Content-Type", "application/vnd.apple.mpegurl");
+            return response;
+        }
         if (extension == QLatin1String("m3u8")) {
             Response response = Response::text(m_media->livePlaylist(feed, now));
             response.setHeader("Content-Type", "application/vnd.apple.mpegurl");
@@ -443,21 +490,62 @@ Response DevPanel::streams(const Request &request) {
     return response;
 }
 
+QByteArray DevPanel::demoGuide() const {
+    // The channels of the demo playlist, from yesterday to two days ahead, in the guide format
+    // of M3U playlists, compressed as providers serve it.
+    const QDate today = QDate::currentDate();
+    const QDateTime from(today.addDays(-1), QTime(0, 0));
+    const QDateTime to(today.addDays(3), QTime(0, 0));
+    auto escaped = [](const QString &text) { return text.toHtmlEscaped().toUtf8(); };
+    auto at = [](const QDateTime &t) {
+        return t.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toUtf8() + " +0000";
+    };
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name="
+                     "\"devpanel\">\n";
+    QList<Channel> listed;
+    for (const Channel &channel : m_catalogue.channels()) {
+        if ((channel.num - 1) % 30 <= 1)
+            listed.append(channel);
+    }
+    for (const Channel &channel : listed)
+        xml += "<channel id=\"" + escaped(channel.epgId) + "\"><display-name>" +
+               escaped(channel.name) + "</display-name></channel>\n";
+    for (const Channel &channel : listed) {
+        for (const Programme &programme : m_catalogue.programmes(channel, from, to))
+            xml += "<programme start=\"" + at(programme.start) + "\" stop=\"" + at(programme.stop) +
+                   "\" channel=\"" + escaped(channel.epgId) + "\"><title lang=\"en\">" +
+                   escaped(programme.title) + "</title><desc lang=\"en\">" +
+                   escaped(programme.description) + "</desc></programme>\n";
+    }
+    xml += "</tv>\n";
+    return gzipped(xml);
+}
+
 QByteArray DevPanel::demoPlaylist() const {
     // Plain concatenation: the login is percent-encoded, and "%2F" must not look like a
     // placeholder to QString::arg.
     const QString streams = site() + u'/';
     const QString login = pathPart(m_settings.user) + u'/' + pathPart(m_settings.pass) + u'/';
     const QString n = QStringLiteral("\n");
-    QString out = QStringLiteral("#EXTM3U\n");
+    // The header names the guide; channels that keep an archive say how to reach it, in the
+    // two forms playlists use most.
+    QString out =
+        QStringLiteral("#EXTM3U url-tvg=\"") + site() + QStringLiteral("/demo/guide.xml.gz\"\n");
     // Two channels of every category, the movies of two categories and two series: one named
     // the way providers name episodes, one described with the player's own attributes.
     for (const Channel &channel : m_catalogue.channels()) {
         const int place = (channel.num - 1) % 30;
         if (place > 1)
             continue;
-        out += QStringLiteral("#EXTINF:-1 tvg-id=\"") + channel.epgId +
-               QStringLiteral("\" tvg-name=\"") + channel.name +
+        QString catchup;
+        if (channel.archive)
+            catchup = (place == 0 ? QStringLiteral("catchup=\"shift\"")
+                                  : QStringLiteral("catchup=\"append\" catchup-source=\""
+                                                   "?utc={utc}&lutc={lutc}\"")) +
+                      QStringLiteral(" catchup-days=\"") +
+                      QString::number(Catalogue::kArchiveDays) + QStringLiteral("\" ");
+        out += QStringLiteral("#EXTINF:-1 ") + catchup + QStringLiteral("tvg-id=\"") +
+               channel.epgId + QStringLiteral("\" tvg-name=\"") + channel.name +
                QStringLiteral("\" tvg-logo=\"\" group-title=\"") +
                m_catalogue.liveCategories()[channel.category] + QStringLiteral("\",") +
                channel.name + n + streams + QStringLiteral("live/") + login +

@@ -47,6 +47,8 @@ public:
     PlaylistDesk &desk() { return m_desk; }
     // The demo playlist, with its addresses on this server.
     QByteArray demoPlaylist() const;
+    // The programme guide the demo playlist names, gzip-compressed.
+    QByteArray demoGuide() const;
 
 private:
     test::Response xtream(const test::Request &request);
