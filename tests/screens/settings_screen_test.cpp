@@ -469,8 +469,8 @@ private Q_SLOTS:
             << Translations::lookup("fr", ServiceApi::kUnreachable) << false;
         QTest::newRow("device cannot let go")
             << "delete" << Fault::None << true
-            << "Your data was deleted on our server, but this device could not remove it. Try "
-               "again."
+            << Translations::lookup("fr", "Your data was deleted on our server, but this device "
+                                          "could not remove it. Try again.")
             << false;
         QTest::newRow("deleted") << "delete" << Fault::None << false << "" << true;
     }
