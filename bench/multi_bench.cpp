@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -28,7 +29,11 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
 
+#include <mpv/client.h>
+
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -59,11 +64,16 @@ Window {
 
 constexpr int kFps = 25;
 
+// Waits in a running event loop, as the application does: objects let go with deleteLater()
+// are deleted only by an event loop, never by processEvents() called outside one.
 bool waitUntil(const std::function<bool()> &done, int limitMs) {
     QElapsedTimer waited;
     waited.start();
-    while (!done() && waited.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && waited.elapsed() < limitMs) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     return done();
 }
 
@@ -116,6 +126,19 @@ QQuickItem *findIn(QQuickItem *parent, const QString &name) {
             return found;
     }
     return nullptr;
+}
+
+// What is alive in the window's item tree.
+struct LiveItems {
+    int items = 0;
+    int videos = 0;
+};
+void countItems(QQuickItem *at, LiveItems *live) {
+    ++live->items;
+    if (qobject_cast<VideoOutput *>(at))
+        ++live->videos;
+    for (QQuickItem *child : at->childItems())
+        countItems(child, live);
 }
 
 class Bench {
@@ -194,14 +217,29 @@ public:
         return nav && waitUntil([this] { return window->isExposed(); }, 10000);
     }
 
+    // The tiles of the page on top only: a page that was closed must not answer for it.
     VideoOutput *tileVideo(int tile) {
-        QQuickItem *frame = findIn(window->contentItem(), QStringLiteral("tile%1").arg(tile));
+        QQuickItem *stack = findIn(window->contentItem(), QStringLiteral("pageStack"));
+        auto *page = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
+        QQuickItem *frame = page ? findIn(page, QStringLiteral("tile%1").arg(tile)) : nullptr;
         return frame ? qobject_cast<VideoOutput *>(findIn(frame, QStringLiteral("tileVideo")))
                      : nullptr;
     }
     int framesOf(int tile) {
         VideoOutput *video = tileVideo(tile);
         return video ? video->framesRendered() : 0;
+    }
+    // Frames a tile lost so far: dropped by its decoder (decoding fell behind) and by its
+    // video output (the picture was drawn too late).
+    QPair<qint64, qint64> lossesOf(MultiScreen *screen, int tile) {
+        auto *engine = qobject_cast<MpvEngine *>(screen->slot(tile).player.get());
+        const auto count = [engine](const char *name) {
+            int64_t value = 0;
+            if (engine && engine->handle())
+                mpv_get_property(engine->handle().get(), name, MPV_FORMAT_INT64, &value);
+            return qint64(value);
+        };
+        return {count("decoder-frame-drop-count"), count("frame-drop-count")};
     }
 
     MultiScreen *openMulti() {
@@ -229,11 +267,15 @@ public:
         MultiScreen *screen = openMulti();
         pause(2000);
         const qint64 rssEmpty = rssKiB();
+        QList<QPair<qint64, qint64>> lost;
         const auto measure = [&](QList<int> tiles, double *cpu, QList<double> *fps) {
             pause(3000);
             QList<int> before;
-            for (int tile : tiles)
+            QList<QPair<qint64, qint64>> lostBefore;
+            for (int tile : tiles) {
                 before.append(framesOf(tile));
+                lostBefore.append(lossesOf(screen, tile));
+            }
             const double cpuBefore = cpuSeconds();
             QElapsedTimer clock;
             clock.start();
@@ -241,8 +283,12 @@ public:
             const double elapsed = double(clock.elapsed()) / 1000.0;
             *cpu = (cpuSeconds() - cpuBefore) / elapsed;
             fps->clear();
-            for (qsizetype i = 0; i < tiles.size(); ++i)
+            lost.clear();
+            for (qsizetype i = 0; i < tiles.size(); ++i) {
                 fps->append(double(framesOf(tiles[i]) - before[i]) / elapsed);
+                const auto now = lossesOf(screen, tiles[i]);
+                lost.append({now.first - lostBefore[i].first, now.second - lostBefore[i].second});
+            }
         };
         if (!fill(screen, 0, 1)) {
             fprintf(stderr, "the first tile shows no picture\n");
@@ -251,6 +297,7 @@ public:
         double cpuOne = 0;
         QList<double> fpsOne;
         measure({0}, &cpuOne, &fpsOne);
+        const auto lostOne = lost;
         const qint64 rssOne = rssKiB();
         for (int tile = 1; tile < 4; ++tile) {
             if (!fill(screen, tile, tile + 1)) {
@@ -270,10 +317,12 @@ public:
         printf("  one tile %.3f, four tiles %.3f, ratio %.2f (target at most %.1f) %s\n", cpuOne,
                cpuFour, ratio, kTarget, ratio <= kTarget ? "PASS" : "MISS");
         printf("  frames drawn per second (stream %d, target at least %.1f):\n", kFps, kFps * 0.9);
-        printf("    one tile: %.1f %s\n", fpsOne[0], fpsOne[0] >= kFps * 0.9 ? "PASS" : "MISS");
+        printf("    one tile: %.1f %s (lost: %lld by the decoder, %lld by the output)\n", fpsOne[0],
+               fpsOne[0] >= kFps * 0.9 ? "PASS" : "MISS", lostOne[0].first, lostOne[0].second);
         for (int tile = 0; tile < 4; ++tile)
-            printf("    tile %d of four: %.1f %s\n", tile, fpsFour[tile],
-                   fpsFour[tile] >= kFps * 0.9 ? "PASS" : "MISS");
+            printf("    tile %d of four: %.1f %s (lost: %lld by the decoder, %lld by the output)\n",
+                   tile, fpsFour[tile], fpsFour[tile] >= kFps * 0.9 ? "PASS" : "MISS",
+                   lost[tile].first, lost[tile].second);
         printf("  memory: empty view %lld KiB, one tile +%lld KiB, four tiles +%lld KiB (%lld KiB "
                "a tile)\n",
                rssEmpty, rssOne - rssEmpty, rssFour - rssEmpty, (rssFour - rssEmpty) / 4);
@@ -334,32 +383,67 @@ public:
 
     int cycles(int count) {
         qint64 after50 = -1;
+        LiveItems before;
+        countItems(window->contentItem(), &before);
+        QList<QPointer<MultiScreen>> screens;
+        int silent = 0;
         for (int cycle = 1; cycle <= count; ++cycle) {
             MultiScreen *screen = openMulti();
+            screens.append(screen);
             QList<std::weak_ptr<mpv_handle>> handles;
             for (int tile = 0; tile < 4; ++tile) {
                 screen->_assign(tile, channel(tile % 2 ? 11 : 12));
                 if (auto *engine = qobject_cast<MpvEngine *>(screen->slot(tile).player.get()))
                     handles.append(engine->handle());
             }
-            waitUntil(
-                [&] {
-                    for (int tile = 0; tile < 4; ++tile) {
-                        if (framesOf(tile) < 1)
-                            return false;
-                    }
-                    return true;
-                },
-                20000);
+            if (!waitUntil(
+                    [&] {
+                        for (int tile = 0; tile < 4; ++tile) {
+                            if (framesOf(tile) < 1)
+                                return false;
+                        }
+                        return true;
+                    },
+                    20000))
+                ++silent;
             if (!closeAndRelease(screen, handles))
                 printf("cycles: the players of opening %d were not all let go\n", cycle);
             waitUntil([this] { return nav->depth() == 0; }, 5000);
             if (cycle == 50)
                 after50 = rssKiB();
+            if (cycle % 25 == 0) {
+                // What the program holds on the heap, beside what the allocator keeps free.
+                const struct mallinfo2 heap = mallinfo2();
+                printf("  after %d openings: RSS %lld KiB, heap in use %zu KiB, kept free by the "
+                       "allocator %zu KiB, threads %d\n",
+                       cycle, rssKiB(), (heap.uordblks + heap.hblkhd) / 1024, heap.fordblks / 1024,
+                       threadCount());
+            }
         }
         const qint64 end = rssKiB();
+        if (silent)
+            printf("cycles: in %d of %d openings a tile showed no picture within 20 s\n", silent,
+                   count);
         if (count >= 50)
             printGrowth("multi-screen openings and closings", count, after50, end);
+        // Whatever a closed page leaves behind stays in the window or in memory.
+        waitUntil(
+            [this] {
+                return !findIn(window->contentItem(), QStringLiteral("pageStack"))
+                            ->property("busy")
+                            .toBool();
+            },
+            5000);
+        pause(500);
+        LiveItems after;
+        countItems(window->contentItem(), &after);
+        const auto alive =
+            std::count_if(screens.begin(), screens.end(),
+                          [](const QPointer<MultiScreen> &s) { return !s.isNull(); });
+        printf("left after %d closed pages: %d items in the window (%d before), %d video outputs, "
+               "%lld multi-screens %s\n",
+               count, after.items, before.items, after.videos, static_cast<long long>(alive),
+               after.items == before.items && after.videos == 0 && alive == 0 ? "PASS" : "MISS");
         return 0;
     }
 };
