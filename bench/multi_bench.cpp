@@ -24,6 +24,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -108,6 +109,32 @@ int threadCount() {
             return line.mid(8).trimmed().toInt();
     }
     return -1;
+}
+
+// CPU time each kind of thread of this process ran, and the time it waited for a CPU while it
+// could have run (the machine's other work), in seconds; threads are grouped by name without
+// their numbers.
+struct ThreadTime {
+    double ran = 0;
+    double waited = 0;
+};
+QMap<QString, ThreadTime> threadTimes() {
+    QMap<QString, ThreadTime> out;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        while (!name.isEmpty() && (name.back().isDigit() || name.back() == QLatin1Char(':')))
+            name.chop(1);
+        const QList<QByteArray> fields = stat.readAll().trimmed().split(' ');
+        ThreadTime &time = out[name];
+        time.ran += fields.value(0).toDouble() / 1e9;
+        time.waited += fields.value(1).toDouble() / 1e9;
+    }
+    return out;
 }
 
 ContentItem channel(int id) {
@@ -229,18 +256,38 @@ public:
         VideoOutput *video = tileVideo(tile);
         return video ? video->framesRendered() : 0;
     }
-    // Frames a tile lost so far: dropped by its decoder (decoding fell behind) and by its
-    // video output (the picture was drawn too late).
-    QPair<qint64, qint64> lossesOf(MultiScreen *screen, int tile) {
-        auto *engine = qobject_cast<MpvEngine *>(screen->slot(tile).player.get());
-        const auto count = [engine](const char *name) {
-            int64_t value = 0;
-            if (engine && engine->handle())
-                mpv_get_property(engine->handle().get(), name, MPV_FORMAT_INT64, &value);
-            return qint64(value);
-        };
-        return {count("decoder-frame-drop-count"), count("frame-drop-count")};
-    }
+    // Where a tile's frames went while it was watched: seconds of the stream it played, frames
+    // its decoder dropped (decoding fell behind) and frames its video output dropped (drawn too
+    // late). libmpv counts per file and the file loops, so counts are summed from samples.
+    struct Watch {
+        double played = 0;
+        qint64 decoderDrops = 0;
+        qint64 outputDrops = 0;
+        double lastPos = -1;
+        qint64 lastDecoder = 0;
+        qint64 lastOutput = 0;
+
+        static qint64 grown(qint64 last, qint64 now) { return now >= last ? now - last : now; }
+        void sample(MpvEngine *engine, bool first) {
+            if (!engine || !engine->handle())
+                return;
+            mpv_handle *handle = engine->handle().get();
+            double pos = 0;
+            int64_t decoder = 0;
+            int64_t output = 0;
+            mpv_get_property(handle, "time-pos", MPV_FORMAT_DOUBLE, &pos);
+            mpv_get_property(handle, "decoder-frame-drop-count", MPV_FORMAT_INT64, &decoder);
+            mpv_get_property(handle, "frame-drop-count", MPV_FORMAT_INT64, &output);
+            if (!first) {
+                played += pos >= lastPos ? pos - lastPos : pos;
+                decoderDrops += grown(lastDecoder, decoder);
+                outputDrops += grown(lastOutput, output);
+            }
+            lastPos = pos;
+            lastDecoder = decoder;
+            lastOutput = output;
+        }
+    };
 
     MultiScreen *openMulti() {
         auto *screen = new MultiScreen(library, source, QStringLiteral("bench"), nav);
@@ -267,28 +314,44 @@ public:
         MultiScreen *screen = openMulti();
         pause(2000);
         const qint64 rssEmpty = rssKiB();
-        QList<QPair<qint64, qint64>> lost;
+        QList<Watch> watched;
+        double elapsed = 0;
+        QMap<QString, ThreadTime> threadsBefore;
+        QMap<QString, ThreadTime> threadsAfter;
         const auto measure = [&](QList<int> tiles, double *cpu, QList<double> *fps) {
             pause(3000);
+            const auto engineOf = [screen](int tile) {
+                return qobject_cast<MpvEngine *>(screen->slot(tile).player.get());
+            };
             QList<int> before;
-            QList<QPair<qint64, qint64>> lostBefore;
-            for (int tile : tiles) {
-                before.append(framesOf(tile));
-                lostBefore.append(lossesOf(screen, tile));
+            watched = QList<Watch>(tiles.size());
+            for (qsizetype i = 0; i < tiles.size(); ++i) {
+                before.append(framesOf(tiles[i]));
+                watched[i].sample(engineOf(tiles[i]), true);
             }
+            threadsBefore = threadTimes();
             const double cpuBefore = cpuSeconds();
             QElapsedTimer clock;
             clock.start();
-            pause(seconds * 1000);
-            const double elapsed = double(clock.elapsed()) / 1000.0;
-            *cpu = (cpuSeconds() - cpuBefore) / elapsed;
-            fps->clear();
-            lost.clear();
-            for (qsizetype i = 0; i < tiles.size(); ++i) {
-                fps->append(double(framesOf(tiles[i]) - before[i]) / elapsed);
-                const auto now = lossesOf(screen, tiles[i]);
-                lost.append({now.first - lostBefore[i].first, now.second - lostBefore[i].second});
+            while (clock.elapsed() < seconds * 1000) {
+                pause(250);
+                for (qsizetype i = 0; i < tiles.size(); ++i)
+                    watched[i].sample(engineOf(tiles[i]), false);
             }
+            elapsed = double(clock.elapsed()) / 1000.0;
+            *cpu = (cpuSeconds() - cpuBefore) / elapsed;
+            threadsAfter = threadTimes();
+            fps->clear();
+            for (qsizetype i = 0; i < tiles.size(); ++i)
+                fps->append(double(framesOf(tiles[i]) - before[i]) / elapsed);
+        };
+        const auto where = [&elapsed](const Watch &watch) {
+            return QStringLiteral("played %1 s of stream in %2 s; dropped %3 by the decoder, %4 "
+                                  "by the output")
+                .arg(watch.played, 0, 'f', 1)
+                .arg(elapsed, 0, 'f', 1)
+                .arg(watch.decoderDrops)
+                .arg(watch.outputDrops);
         };
         if (!fill(screen, 0, 1)) {
             fprintf(stderr, "the first tile shows no picture\n");
@@ -297,7 +360,7 @@ public:
         double cpuOne = 0;
         QList<double> fpsOne;
         measure({0}, &cpuOne, &fpsOne);
-        const auto lostOne = lost;
+        const QString whereOne = where(watched[0]);
         const qint64 rssOne = rssKiB();
         for (int tile = 1; tile < 4; ++tile) {
             if (!fill(screen, tile, tile + 1)) {
@@ -309,6 +372,18 @@ public:
         QList<double> fpsFour;
         measure({0, 1, 2, 3}, &cpuFour, &fpsFour);
         const qint64 rssFour = rssKiB();
+        // Threads that started during the window count from zero, which is what they ran.
+        QStringList threadLines;
+        for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
+            const ThreadTime before = threadsBefore.value(it.key());
+            const double ran = (it->ran - before.ran) / elapsed;
+            const double waited = (it->waited - before.waited) / elapsed;
+            if (ran >= 0.01 || waited >= 0.01)
+                threadLines.append(QStringLiteral("    %1: ran %2, waited for a CPU %3")
+                                       .arg(it.key(), -18)
+                                       .arg(ran, 0, 'f', 3)
+                                       .arg(waited, 0, 'f', 3));
+        }
 
         constexpr double kTarget = 4.4;
         const double ratio = cpuFour / cpuOne;
@@ -317,12 +392,14 @@ public:
         printf("  one tile %.3f, four tiles %.3f, ratio %.2f (target at most %.1f) %s\n", cpuOne,
                cpuFour, ratio, kTarget, ratio <= kTarget ? "PASS" : "MISS");
         printf("  frames drawn per second (stream %d, target at least %.1f):\n", kFps, kFps * 0.9);
-        printf("    one tile: %.1f %s (lost: %lld by the decoder, %lld by the output)\n", fpsOne[0],
-               fpsOne[0] >= kFps * 0.9 ? "PASS" : "MISS", lostOne[0].first, lostOne[0].second);
+        printf("    one tile: %.1f %s (%s)\n", fpsOne[0], fpsOne[0] >= kFps * 0.9 ? "PASS" : "MISS",
+               qPrintable(whereOne));
         for (int tile = 0; tile < 4; ++tile)
-            printf("    tile %d of four: %.1f %s (lost: %lld by the decoder, %lld by the output)\n",
-                   tile, fpsFour[tile], fpsFour[tile] >= kFps * 0.9 ? "PASS" : "MISS",
-                   lost[tile].first, lost[tile].second);
+            printf("    tile %d of four: %.1f %s (%s)\n", tile, fpsFour[tile],
+                   fpsFour[tile] >= kFps * 0.9 ? "PASS" : "MISS", qPrintable(where(watched[tile])));
+        printf("  threads of four tiles, seconds per second (on a quiet machine \"waited\" is near "
+               "0):\n%s\n",
+               qPrintable(threadLines.join(QLatin1Char('\n'))));
         printf("  memory: empty view %lld KiB, one tile +%lld KiB, four tiles +%lld KiB (%lld KiB "
                "a tile)\n",
                rssEmpty, rssOne - rssEmpty, rssFour - rssEmpty, (rssFour - rssEmpty) / 4);
