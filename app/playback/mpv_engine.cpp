@@ -152,9 +152,6 @@ MpvEngine::MpvEngine(MpvEngineConfig config, QObject *parent)
     // Otherwise libmpv hands every address it cannot open to an external downloader
     // program, which would then run on what a playlist says.
     options.append({QStringLiteral("ytdl"), QStringLiteral("no")});
-    // Frames are handed to the view at their display time, since drawing them does not wait
-    // for it (see MpvRenderer); otherwise pictures would run ahead of the sound.
-    options.append({QStringLiteral("video-timing-offset"), QStringLiteral("0")});
     for (const auto &[name, value] : options) {
         const int rc =
             mpv_set_option_string(raw, name.toUtf8().constData(), value.toUtf8().constData());

@@ -90,12 +90,10 @@ QImage MpvRenderer::renderSoftware(QSize size) {
     int surface[2] = {size.width(), size.height()};
     char format[] = "rgb0";
     size_t strideValue = stride;
-    int block = 0;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, surface},
                                  {MPV_RENDER_PARAM_SW_FORMAT, format},
                                  {MPV_RENDER_PARAM_SW_STRIDE, &strideValue},
                                  {MPV_RENDER_PARAM_SW_POINTER, buffer},
-                                 {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (mpv_render_context_render(m_context, params) < 0) {
         std::free(buffer);
@@ -108,10 +106,8 @@ QImage MpvRenderer::renderSoftware(QSize size) {
 bool MpvRenderer::renderOpenGl(unsigned int fbo, QSize size, bool flipY) {
     mpv_opengl_fbo target{static_cast<int>(fbo), size.width(), size.height(), 0};
     int flip = flipY ? 1 : 0;
-    int block = 0;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
                                  {MPV_RENDER_PARAM_FLIP_Y, &flip},
-                                 {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     return mpv_render_context_render(m_context, params) >= 0;
 }

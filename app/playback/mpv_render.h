@@ -36,10 +36,7 @@ private:
 
 // One libmpv render context. It keeps the handle alive, and frees itself before letting the
 // handle go, which is the order libmpv requires. Must be created, used and destroyed on one
-// thread (for OpenGL, the thread whose context is current). Drawing never waits for a frame's
-// display time: every context of the window shares one render thread (and the software path
-// draws while the UI thread waits), so a wait for one picture would delay all the others; the
-// engine hands each frame over at its display time instead.
+// thread (for OpenGL, the thread whose context is current).
 class MpvRenderer {
 public:
     // The largest picture the software path produces.
