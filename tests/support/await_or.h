@@ -79,12 +79,16 @@ auto awaitOr(Awaitable &&awaitable, std::chrono::milliseconds bound, const QStri
         QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
         limit.start(bound);
         state->loop = &loop;
-        loop.exec();
+        while (!state->done && limit.isActive())
+            loop.exec();
         state->loop = nullptr;
     }
     if (!state->done) {
         const QString message =
             QStringLiteral("waited %1 ms for %2 and it never came").arg(bound.count()).arg(what);
+        // A program that is not a test (a benchmark, a test's child) has no test to fail.
+        if (!QTest::currentTestFunction())
+            qFatal("%s:%u: %s", where.file_name(), unsigned(where.line()), qPrintable(message));
         QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
         throw WaitExpired{what};
     }
