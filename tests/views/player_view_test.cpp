@@ -387,8 +387,10 @@ private Q_SLOTS:
         PlayerScreen *screen = open(movie("/cut.ts"));
         QTRY_VERIFY_WITH_TIMEOUT(pictureShows(), kPlayLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->playing() || screen->hasError(), kPlayLimitMs);
-        key(Qt::Key_Return);
-        QVERIFY(screen->controlsMode());
+        // The overlay may have hidden itself while the stream still played: the first Enter
+        // then shows it, the next one takes the focus onto its buttons.
+        QVERIFY(pressUntil(
+            Qt::Key_Return, [screen] { return screen->controlsMode(); }, 2));
         // The small layout, for a person to look at.
         m_window->resize(700, 400);
         shot(QStringLiteral("small-window"));
