@@ -289,6 +289,43 @@ private Q_SLOTS:
         QTRY_COMPARE(m_nav->depth(), 0);
     }
 
+    // A user who opens and leaves the page again and again, quicker than it slides in, leaves
+    // nothing behind: each closed page lets go of its view, its four video outputs (with their
+    // framebuffers and render contexts), its screen and its libmpv handles at once, not only
+    // once the page stack has come to rest.
+    void pagesClosedWhileSlidingInDoNotPileUp() {
+        constexpr int kCycles = 20;
+        QQuickItem *stack = item("pageStack");
+        const auto pagesHeld = [stack] {
+            int pages = 0;
+            for (QQuickItem *child : stack->childItems())
+                pages += findIn(child, "multiGrid") ? 1 : 0;
+            return pages;
+        };
+        QList<QPointer<MultiScreen>> screens;
+        QList<std::weak_ptr<mpv_handle>> handles;
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
+            auto *screen = new MultiScreen(m_library, m_source, QStringLiteral("p1"), m_nav);
+            screens.append(screen);
+            m_nav->push(screen, MultiScreen::view());
+            for (int tile = 0; tile < 4; ++tile) {
+                screen->_assign(tile, channel(tile + 1, QStringLiteral("Tile")));
+                if (auto *engine = qobject_cast<MpvEngine *>(screen->slot(tile).player.get()))
+                    handles.append(engine->handle());
+            }
+            // The page is still sliding in when it is closed.
+            QVERIFY(stack->property("busy").toBool());
+            m_nav->close(screen);
+            for (qsizetype i = handles.size() - 4; i < handles.size(); ++i)
+                QTRY_VERIFY(handles.at(i).expired());
+            QTRY_VERIFY(!screens.constLast());
+            QVERIFY2(pagesHeld() <= 1, qPrintable(QString::number(pagesHeld())));
+        }
+        QCOMPARE(handles.size(), 4 * kCycles);
+        QTRY_COMPARE(pagesHeld(), 0);
+        QVERIFY(!findIn(m_window->contentItem(), "tileVideo"));
+    }
+
     void aBrokenStreamLeavesABlackTileWithItsName() {
         auto *screen = new MultiScreen(m_library, m_source, QStringLiteral("p1"), m_nav);
         m_screen = screen;
