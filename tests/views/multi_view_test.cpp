@@ -299,7 +299,7 @@ private Q_SLOTS:
         const auto pagesHeld = [stack] {
             int pages = 0;
             for (QQuickItem *child : stack->childItems())
-                pages += findIn(child, "multiGrid") ? 1 : 0;
+                pages += itemIn(child, "multiGrid") ? 1 : 0;
             return pages;
         };
         QList<QPointer<MultiScreen>> screens;
@@ -323,7 +323,7 @@ private Q_SLOTS:
         }
         QCOMPARE(handles.size(), 4 * kCycles);
         QTRY_COMPARE(pagesHeld(), 0);
-        QVERIFY(!findIn(m_window->contentItem(), "tileVideo"));
+        QVERIFY(!itemIn(m_window->contentItem(), "tileVideo"));
     }
 
     void aBrokenStreamLeavesABlackTileWithItsName() {
