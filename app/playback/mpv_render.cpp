@@ -106,8 +106,12 @@ QImage MpvRenderer::renderSoftware(QSize size) {
 bool MpvRenderer::renderOpenGl(unsigned int fbo, QSize size, bool flipY) {
     mpv_opengl_fbo target{static_cast<int>(fbo), size.width(), size.height(), 0};
     int flip = flipY ? 1 : 0;
+    // One render thread draws every tile in turn: waiting here for this frame's display time
+    // would make the tiles drawn after it late, and libmpv would drop their frames.
+    int waitForDisplayTime = 0;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
                                  {MPV_RENDER_PARAM_FLIP_Y, &flip},
+                                 {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &waitForDisplayTime},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     return mpv_render_context_render(m_context, params) >= 0;
 }

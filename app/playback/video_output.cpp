@@ -48,6 +48,7 @@ public:
     ~MpvFboRenderer() override { m_renderer.reset(); }
 
     QOpenGLFramebufferObject *createFramebufferObject(const QSize &size) override {
+        m_blank = true;
         QOpenGLFramebufferObjectFormat format;
         format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
         return new QOpenGLFramebufferObject(size, format);
@@ -70,9 +71,15 @@ public:
             m_renderer = MpvRenderer::createOpenGl(m_handle, m_notifier);
             if (!m_renderer)
                 return;
+            m_blank = true;
             if (m_notifier)
                 m_notifier->notify(FrameNotifier::Notice::ContextReady);
         }
+        // The framebuffer keeps the last picture: drawing it again without a new frame would
+        // cost a whole pass of libmpv's shaders for nothing.
+        if (!m_renderer->frameWaiting() && !m_blank)
+            return;
+        m_blank = false;
         QOpenGLFramebufferObject *target = framebufferObject();
         if (m_renderer->renderOpenGl(target->handle(), target->size(), false) && m_notifier)
             m_notifier->notify(FrameNotifier::Notice::FrameDrawn);
@@ -82,6 +89,8 @@ private:
     std::shared_ptr<mpv_handle> m_handle;
     std::shared_ptr<FrameNotifier> m_notifier;
     std::unique_ptr<MpvRenderer> m_renderer;
+    // The framebuffer or the context is new and holds no picture yet.
+    bool m_blank = true;
 };
 
 QQuickFramebufferObject::Renderer *MpvFboItem::createRenderer() const {
