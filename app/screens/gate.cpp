@@ -1,12 +1,12 @@
 #include "screens/gate.h"
 
+#include "core/wait_at_most.h"
 #include "screens/dashboard_screen.h"
 #include "screens/login_screen.h"
 #include "screens/navigator.h"
 #include "services/library.h"
 #include "services/source.h"
 #include "services/store.h"
-#include "services/wait_at_most.h"
 #include "services/xtream.h"
 
 #include <QCoroSignal>

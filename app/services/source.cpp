@@ -1,7 +1,7 @@
 #include "services/source.h"
 
+#include "core/one_shot.h"
 #include "services/m3u.h"
-#include "services/one_shot.h"
 #include "services/xtream.h"
 
 #include <QCoroSignal>
