@@ -1,7 +1,7 @@
 #include "main.h"
 
-#include "app_state.h"
-#include "i18n.h"
+#include "core/app_state.h"
+#include "core/i18n.h"
 #include "screens/gate.h"
 #include "screens/multi_screen.h"
 #include "screens/player_screen.h"

@@ -3,7 +3,7 @@
 // screen): the code under test never asks for a service, so the registry stays empty, and its
 // messages stay in English, as with no translation loaded.
 
-#include "i18n.h"
+#include "core/i18n.h"
 #include "main.h"
 
 namespace zelto {

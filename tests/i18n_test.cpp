@@ -1,5 +1,5 @@
-#include "app_state.h"
-#include "i18n.h"
+#include "core/app_state.h"
+#include "core/i18n.h"
 #include "services/store.h"
 #include "support/scratch.h"
 

@@ -1,7 +1,7 @@
 #include "playback/player_core.h"
 
+#include "core/i18n.h"
 #include "core/one_shot.h"
-#include "i18n.h"
 #include "models/content_item.h"
 #include "models/secret_mask.h"
 #include "playback/mpv_engine.h"

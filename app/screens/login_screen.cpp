@@ -1,6 +1,6 @@
 #include "screens/login_screen.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
 #include "main.h"
 #include "screens/navigator.h"
 #include "services/device_id.h"

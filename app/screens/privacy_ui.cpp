@@ -1,6 +1,6 @@
 #include "screens/privacy_ui.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
 #include "main.h"
 #include "playback/mpv_engine.h"
 #include "screens/confirm_dialog.h"

@@ -1,7 +1,7 @@
 #include "screens/settings_screen.h"
 
-#include "app_state.h"
-#include "i18n.h"
+#include "core/app_state.h"
+#include "core/i18n.h"
 #include "main.h"
 #include "models/secret_mask.h"
 #include "screens/confirm_dialog.h"

@@ -1,6 +1,6 @@
 #include "screens/update_dialog.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
 #include "main.h"
 
 namespace zelto {

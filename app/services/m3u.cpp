@@ -1,6 +1,6 @@
 #include "services/m3u.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
 #include "services/m3u_guide.h"
 
 #include <QCoroFuture>

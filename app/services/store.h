@@ -102,4 +102,7 @@ private:
     static QCoro::Task<> hideStoredPasswords();
 };
 
+// Stores the language, then switches every open page to it.
+QCoro::Task<> setLang(QString code);
+
 } // namespace zelto

@@ -1,6 +1,6 @@
 #include "services/xtream.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
 #include "services/store.h"
 
 #include <QCoroFuture>

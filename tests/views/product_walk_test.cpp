@@ -2,9 +2,9 @@
 // (secure store, libmpv), against the devpanel running in a process of its own, in English and
 // in Arabic. `--shots DIR` (or ZELTO_WALK_SHOTS) keeps a picture of every page it passes.
 
-#include "app_state.h"
+#include "core/app_state.h"
+#include "core/i18n.h"
 #include "desktop_services.h"
-#include "i18n.h"
 #include "main.h"
 #include "screens/dashboard_screen.h"
 #include "screens/detail_screen.h"
