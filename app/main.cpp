@@ -16,21 +16,6 @@
 
 namespace zelto {
 
-namespace {
-Platform &platformSlot() {
-    static Platform p;
-    return p;
-}
-} // namespace
-
-const Platform &platform() {
-    return platformSlot();
-}
-
-void setPlatform(const Platform &services) {
-    platformSlot() = services;
-}
-
 QUrl rootViewUrl() {
     return QUrl(QStringLiteral("qrc:/Zelto/qml/ZeltoApp.qml"));
 }
@@ -38,7 +23,7 @@ QUrl rootViewUrl() {
 QCoro::Task<bool> appMain(QQuickView &view, Platform services, QStringList arguments) {
     // The application takes no options of its own; the arguments are accepted and unused.
     Q_UNUSED(arguments);
-    platformSlot() = services;
+    setPlatform(services);
 
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     if (services.video)

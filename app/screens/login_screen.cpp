@@ -1,7 +1,7 @@
 #include "screens/login_screen.h"
 
 #include "core/i18n.h"
-#include "main.h"
+#include "platform/platform.h"
 #include "screens/navigator.h"
 #include "services/device_id.h"
 #include "services/m3u.h"

@@ -1,7 +1,7 @@
 #include "screens/privacy_ui.h"
 
 #include "core/i18n.h"
-#include "main.h"
+#include "platform/platform.h"
 #include "playback/mpv_engine.h"
 #include "screens/confirm_dialog.h"
 #include "services/private_files.h"

@@ -2,8 +2,8 @@
 
 #include "core/app_state.h"
 #include "core/i18n.h"
-#include "main.h"
 #include "models/secret_mask.h"
+#include "platform/platform.h"
 #include "screens/confirm_dialog.h"
 #include "screens/parental_control.h"
 #include "screens/report_dialog.h"

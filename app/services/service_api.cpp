@@ -2,7 +2,7 @@
 
 #include "models/profile.h"
 
-#include "main.h"
+#include "platform/platform.h"
 #include "services/device_id.h"
 #include "services/remote_playlists.h"
 #include "vendor_site.h"
