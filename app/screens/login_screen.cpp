@@ -8,8 +8,8 @@
 #include "services/remote_playlists.h"
 #include "services/source.h"
 #include "services/store.h"
+#include "services/vendor_site.h"
 #include "services/xtream.h"
-#include "vendor_site.h"
 
 #include <QDateTime>
 #include <QUrlQuery>

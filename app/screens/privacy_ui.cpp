@@ -7,7 +7,7 @@
 #include "services/private_files.h"
 #include "services/service_api.h"
 #include "services/store.h"
-#include "vendor_site.h"
+#include "services/vendor_site.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent>

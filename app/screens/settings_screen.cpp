@@ -14,8 +14,8 @@
 #include "services/source.h"
 #include "services/store.h"
 #include "services/updater.h"
+#include "services/vendor_site.h"
 #include "services/xtream.h"
-#include "vendor_site.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>

@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "services/device_id.h"
 #include "services/remote_playlists.h"
-#include "vendor_site.h"
+#include "services/vendor_site.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
