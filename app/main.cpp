@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/i18n.h"
+#include "qml/network_image_provider.h"
 #include "screens/gate.h"
 #include "screens/multi_screen.h"
 #include "screens/player_screen.h"
