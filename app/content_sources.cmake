@@ -3,6 +3,11 @@ target_sources(app PRIVATE
     models/record.h models/record.cpp
     models/content_item.h models/content_item.cpp
     services/source.h services/source.cpp
+    services/load_error.h
+    services/provider_limits.h services/provider_limits.cpp
+    services/download_pool.h services/download_pool.cpp
+    services/clean_link.h services/clean_link.cpp
+    services/m3u_auto.h services/m3u_auto.cpp
     services/http_transport.h services/http_transport.cpp
     services/inflater.h
     services/m3u.h services/m3u.cpp

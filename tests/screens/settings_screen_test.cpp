@@ -10,6 +10,7 @@
 #include "screens/update_dialog.h"
 #include "services/image_cache.h"
 #include "services/library.h"
+#include "services/m3u_auto.h"
 #include "services/service_api.h"
 #include "services/source.h"
 #include "services/store.h"

@@ -1,4 +1,5 @@
 #include "services/m3u.h"
+#include "services/provider_limits.h"
 #include "support/fake_m3u_server.h"
 #include "support/load_result.h"
 
@@ -529,3 +530,5 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(M3UTest)
 #include "m3u_test.moc"
+#include "services/load_error.h"
+#include "services/provider_limits.h"
