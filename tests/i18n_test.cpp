@@ -1,5 +1,6 @@
 #include "core/app_state.h"
 #include "core/i18n.h"
+#include "services/language.h"
 #include "services/store.h"
 #include "support/scratch.h"
 

@@ -10,6 +10,7 @@
 #include "screens/update_dialog.h"
 #include "services/device_id.h"
 #include "services/image_cache.h"
+#include "services/language.h"
 #include "services/m3u_auto.h"
 #include "services/private_files.h"
 #include "services/source.h"

@@ -1,6 +1,5 @@
 #include "services/store.h"
 
-#include "core/app_state.h"
 #include "services/library.h"
 #include "services/private_files.h"
 
@@ -577,11 +576,6 @@ QCoro::Task<bool> Store::clearAll() {
     Library::removeCacheFiles(s.dataDir, QString());
     s.showLocked = false;
     co_return true;
-}
-
-QCoro::Task<> setLang(QString code) {
-    co_await Store::setLang(code);
-    AppState::instance()->setLang(code);
 }
 
 } // namespace zelto

@@ -102,7 +102,4 @@ private:
     static QCoro::Task<> hideStoredPasswords();
 };
 
-// Stores the language, then switches every open page to it.
-QCoro::Task<> setLang(QString code);
-
 } // namespace zelto
