@@ -1,5 +1,5 @@
 # Tests of the content records, sources and library cache, and the fake providers they use.
-target_sources(zelto_test_support PRIVATE
+target_sources(zelto_fakes PRIVATE
     support/fake_m3u_server.h support/fake_m3u_server.cpp
     support/fake_xtream_panel.h support/fake_xtream_panel.cpp
     support/load_result.h)
