@@ -9,6 +9,7 @@
 #include "screens/settings_screen.h"
 #include "screens/update_dialog.h"
 #include "services/image_cache.h"
+#include "services/language.h"
 #include "services/library.h"
 #include "services/m3u_auto.h"
 #include "services/service_api.h"

@@ -4,6 +4,7 @@
 #include "screens/gate.h"
 #include "screens/login_screen.h"
 #include "screens/privacy_ui.h"
+#include "services/language.h"
 #include "services/store.h"
 #include "support/fake_vendor_service.h"
 #include "support/scratch.h"

@@ -2,6 +2,7 @@
 #include "core/i18n.h"
 #include "main.h"
 #include "screens/home_screen.h"
+#include "services/language.h"
 #include "services/store.h"
 #include "support/fake_vendor_service.h"
 #include "support/fake_xtream_panel.h"

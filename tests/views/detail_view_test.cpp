@@ -4,6 +4,7 @@
 #include "screens/detail_screen.h"
 #include "screens/gate.h"
 #include "screens/navigator.h"
+#include "services/language.h"
 #include "services/store.h"
 #include "support/fake_vendor_service.h"
 #include "support/http_server.h"

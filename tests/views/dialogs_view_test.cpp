@@ -5,6 +5,7 @@
 #include "screens/gate.h"
 #include "screens/parental_control.h"
 #include "screens/update_dialog.h"
+#include "services/language.h"
 #include "services/store.h"
 #include "services/xtream.h"
 #include "support/fake_xtream_panel.h"

@@ -3,6 +3,7 @@
 #include "main.h"
 #include "screens/gate.h"
 #include "screens/login_screen.h"
+#include "services/language.h"
 #include "services/store.h"
 #include "support/fake_vendor_service.h"
 #include "support/scratch.h"

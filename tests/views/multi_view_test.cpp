@@ -4,6 +4,7 @@
 #include "playback/video_output.h"
 #include "screens/multi_screen.h"
 #include "screens/navigator.h"
+#include "services/language.h"
 #include "services/library.h"
 #include "services/store.h"
 #include "support/scratch.h"

@@ -4,6 +4,7 @@
 #include "playback/video_output.h"
 #include "screens/navigator.h"
 #include "screens/player_screen.h"
+#include "services/language.h"
 #include "services/store.h"
 #include "support/scratch.h"
 #include "support/scripted_source.h"

@@ -16,6 +16,7 @@
 #include "screens/parental_control.h"
 #include "screens/report_dialog.h"
 #include "screens/settings_screen.h"
+#include "services/language.h"
 #include "services/store.h"
 
 #include <QDir>
