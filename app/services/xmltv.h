@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+struct _xmlParserCtxt;
+
 namespace zelto {
 
 // Programme texts of a whole guide packed into large blocks, so that a million programmes
@@ -105,6 +107,7 @@ struct XmltvLimits {
     qsizetype maxTitleBytes = 512;       // a title is cut there
     qsizetype maxDescBytes = 4096;       // a description is cut there
     int maxNames = 8;                    // display names kept per channel
+    bool qtParser = false;               // read with Qt's reader rather than libxml2's
 
     static XmltvLimits current();
     static void set(const XmltvLimits &limits);
@@ -145,7 +148,20 @@ private:
     void readTokens();
     void startElement();
     void endElement();
-    void finishProgramme();
+    void finishProgramme(QByteArrayView title, QByteArrayView desc);
+    void endChannel();
+
+    struct ParserFree {
+        void operator()(_xmlParserCtxt *parser) const;
+    };
+    void startParser();
+    void parse(QByteArrayView xml, bool last);
+    void onStart(const unsigned char *name, const unsigned char *prefix, int attributeCount,
+                 const unsigned char **attributes);
+    void onEnd();
+    void onText(const unsigned char *text, int size);
+    void onReference(const unsigned char *name);
+    void onError(int level, int code, const char *message, const char *name, int line);
     void fail(const QString &message);
     void failXml(const QString &message);
 
@@ -183,12 +199,27 @@ private:
     QString m_desc;
     // Where a programme's texts are turned into UTF-8 on their way into the guide.
     QByteArray m_utf8;
+    QByteArray m_utf8Desc;
     // The last programme's channel attribute and where it went, since programmes come
     // channel by channel.
     QString m_lastChannelAttr;
     int m_lastChannel = -1;
     QHash<QString, int> m_seenIds;
     QSet<QString> m_declared;
+
+    std::unique_ptr<_xmlParserCtxt, ParserFree> m_parser;
+    // The parser's own copies of the names this reader looks for, compared by address.
+    struct Names {
+        const unsigned char *tv, *programme, *channel, *displayName, *title, *desc, *start, *stop,
+            *id;
+    } m_names8 = {};
+    bool m_finishing = false;
+    int m_endLine = 0;
+    QByteArray m_fieldBytes;
+    QByteArray m_titleBytes;
+    QByteArray m_descBytes;
+    QByteArray m_lastChannelBytes;
+    bool m_haveLastChannel = false;
 };
 
 // Seconds since 1970 of an XMLTV time ("20240501200000 +0200"); none when it is no time.
