@@ -5,12 +5,14 @@
 //   guide_bench generate DIR   writes DIR/guide.xml (about 200 MB: 10,000 channels,
 //                              1,500,000 programmes from yesterday on) and DIR/channels.txt
 //                              (the ids of every other channel: the playlist)
-//   guide_bench read DIR       one read; prints a RESULT line
+//   guide_bench read DIR [qt]  one read, with libxml2's parser or Qt's; prints a RESULT line
+//                              whose last field is a hash of every programme kept
 
 #include "services/m3u_guide.h"
 #include "services/xmltv.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +22,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace zelto;
 
@@ -86,7 +89,34 @@ int generate(const QString &dir) {
     return 0;
 }
 
-int read(const QString &dir) {
+// Processor time of the whole process: on a shared machine it is what the work itself costs.
+double processorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// What was kept, in the order kept, so that two readers can be shown to keep the same.
+QByteArray keptHash(const GuideData &data) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const GuideChannel &channel : data.channels) {
+        hash.addData(channel.id.toUtf8() + '\n' + channel.names.join('|').toUtf8() + '\n');
+        for (const GuideProgramme &p : channel.programmes) {
+            const quint32 times[] = {p.start, p.stop};
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(times), sizeof times));
+            hash.addData(data.text.view(p.title));
+            hash.addData("\t");
+            hash.addData(data.text.view(p.desc));
+            hash.addData("\n");
+        }
+    }
+    return hash.result().toHex().left(16);
+}
+
+int read(const QString &dir, bool qt) {
+    XmltvLimits limits;
+    limits.qtParser = qt;
+    XmltvLimits::set(limits);
     const QString path = QDir(dir).filePath(QStringLiteral("guide.xml"));
     QFile list(QDir(dir).filePath(QStringLiteral("channels.txt")));
     if (!list.open(QIODevice::ReadOnly))
@@ -104,9 +134,11 @@ int read(const QString &dir) {
     const qint64 baseKiB = statusKiB("VmRSS:");
     QElapsedTimer clock;
     clock.start();
+    const double processorStart = processorSeconds();
     const GuideFetch fetched = fetchGuides({QUrl::fromLocalFile(path).toString()}, keys,
                                            QDateTime::currentSecsSinceEpoch(), {});
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const double processor = processorSeconds() - processorStart;
     if (!fetched.data)
         return 1;
     M3UGuide guide;
@@ -114,10 +146,11 @@ int read(const QString &dir) {
     guide.keys = keys;
     guide.rematch();
     const double mb = double(QFileInfo(path).size()) / 1e6;
-    std::printf("RESULT zelto %.3f %.1f %lld %lld %lld %lld\n", seconds, mb,
-                static_cast<long long>(fetched.data->programmeCount()),
+    std::printf("RESULT %s %.3f %.1f %lld %lld %lld %lld %s %.3f\n", qt ? "qt" : "libxml2", seconds,
+                mb, static_cast<long long>(fetched.data->programmeCount()),
                 static_cast<long long>(statusKiB("VmHWM:")), static_cast<long long>(baseKiB),
-                static_cast<long long>(guide.match.size()));
+                static_cast<long long>(guide.match.size()), keptHash(*fetched.data).constData(),
+                processor);
     return 0;
 }
 
@@ -128,8 +161,9 @@ int main(int argc, char **argv) {
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("generate"))
         return generate(args[2]);
-    if (args.size() == 3 && args[1] == QLatin1String("read"))
-        return read(args[2]);
-    std::fprintf(stderr, "usage: guide_bench generate DIR | guide_bench read DIR\n");
+    if ((args.size() == 3 || (args.size() == 4 && args[3] == QLatin1String("qt"))) &&
+        args[1] == QLatin1String("read"))
+        return read(args[2], args.size() == 4);
+    std::fprintf(stderr, "usage: guide_bench generate DIR | guide_bench read DIR [qt]\n");
     return 2;
 }
