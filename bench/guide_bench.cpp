@@ -5,8 +5,8 @@
 //   guide_bench generate DIR   writes DIR/guide.xml (about 200 MB: 10,000 channels,
 //                              1,500,000 programmes from yesterday on) and DIR/channels.txt
 //                              (the ids of every other channel: the playlist)
-//   guide_bench read DIR [qt]  one read, with libxml2's parser or Qt's; prints a RESULT line
-//                              whose last field is a hash of every programme kept
+//   guide_bench read DIR       one read; prints a RESULT line with a hash of every programme
+//                              kept and the processor time
 
 #include "services/m3u_guide.h"
 #include "services/xmltv.h"
@@ -96,7 +96,8 @@ double processorSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// What was kept, in the order kept, so that two readers can be shown to keep the same.
+// What was kept, in the order kept, so that a change to the reader can be shown to keep the
+// same.
 QByteArray keptHash(const GuideData &data) {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (const GuideChannel &channel : data.channels) {
@@ -113,10 +114,7 @@ QByteArray keptHash(const GuideData &data) {
     return hash.result().toHex().left(16);
 }
 
-int read(const QString &dir, bool qt) {
-    XmltvLimits limits;
-    limits.qtParser = qt;
-    XmltvLimits::set(limits);
+int read(const QString &dir) {
     const QString path = QDir(dir).filePath(QStringLiteral("guide.xml"));
     QFile list(QDir(dir).filePath(QStringLiteral("channels.txt")));
     if (!list.open(QIODevice::ReadOnly))
@@ -146,8 +144,8 @@ int read(const QString &dir, bool qt) {
     guide.keys = keys;
     guide.rematch();
     const double mb = double(QFileInfo(path).size()) / 1e6;
-    std::printf("RESULT %s %.3f %.1f %lld %lld %lld %lld %s %.3f\n", qt ? "qt" : "libxml2", seconds,
-                mb, static_cast<long long>(fetched.data->programmeCount()),
+    std::printf("RESULT zelto %.3f %.1f %lld %lld %lld %lld %s %.3f\n", seconds, mb,
+                static_cast<long long>(fetched.data->programmeCount()),
                 static_cast<long long>(statusKiB("VmHWM:")), static_cast<long long>(baseKiB),
                 static_cast<long long>(guide.match.size()), keptHash(*fetched.data).constData(),
                 processor);
@@ -161,9 +159,8 @@ int main(int argc, char **argv) {
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("generate"))
         return generate(args[2]);
-    if ((args.size() == 3 || (args.size() == 4 && args[3] == QLatin1String("qt"))) &&
-        args[1] == QLatin1String("read"))
-        return read(args[2], args.size() == 4);
-    std::fprintf(stderr, "usage: guide_bench generate DIR | guide_bench read DIR [qt]\n");
+    if (args.size() == 3 && args[1] == QLatin1String("read"))
+        return read(args[2]);
+    std::fprintf(stderr, "usage: guide_bench generate DIR | guide_bench read DIR\n");
     return 2;
 }

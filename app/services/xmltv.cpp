@@ -2,8 +2,6 @@
 
 #include "models/record.h"
 
-#include <QStringEncoder>
-
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 
@@ -64,8 +62,8 @@ template <typename View> bool sameLetters(View text, const char *upper) {
     return true;
 }
 
-// One reading of a time for both the texts of Qt's reader and the UTF-8 of libxml2's, whose
-// times are all ASCII when they are times at all.
+// One reading of a time for both a text and the parser's UTF-8, whose times are all ASCII
+// when they are times at all.
 template <typename View> std::optional<qint64> parseTime(View text, bool *unknownZone) {
     if (unknownZone)
         *unknownZone = false;
@@ -108,34 +106,6 @@ template <typename View> std::optional<qint64> parseTime(View text, bool *unknow
     }
     return daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + qint64(hour) * 3600 +
            qint64(minute) * 60 + second - offset;
-}
-
-// Appends at most what is left of `limit` characters.
-void appendBounded(QString &to, QStringView text, qsizetype limit) {
-    const qsizetype room = limit - to.size();
-    if (room > 0)
-        to.append(text.left(room));
-}
-
-// The text without white space around it as UTF-8, cut to `maxBytes`, in `buffer`, which is
-// kept from one programme to the next so that no programme allocates its own.
-QByteArrayView cutUtf8(QStringView text, qsizetype maxBytes, QByteArray &buffer) {
-    text = text.trimmed();
-    if (text.isEmpty())
-        return {};
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    const qsizetype room = encoder.requiredSpace(text.size());
-    if (buffer.size() < room)
-        buffer.resize(room);
-    char *const start = buffer.data();
-    qsizetype size = encoder.appendToBuffer(start, text) - start;
-    if (size > maxBytes) {
-        size = maxBytes;
-        // Never cut inside a character.
-        while (size > 0 && (static_cast<unsigned char>(buffer[size]) & 0xc0) == 0x80)
-            --size;
-    }
-    return QByteArrayView(start, size);
 }
 
 } // namespace
@@ -300,14 +270,7 @@ std::optional<qint64> parseXmltvTime(QStringView text, bool *unknownZone) {
 XmltvReader::XmltvReader(const GuideWanted &wanted, GuideData &out, qint64 from, qint64 to,
                          XmltvLimits limits)
     : m_wanted(wanted), m_out(out), m_from(from), m_to(to), m_limits(limits) {
-    if (!m_limits.qtParser) {
-        startParser();
-        return;
-    }
-    m_xml.setNamespaceProcessing(false);
-    // Entity declarations stop the reading (see DTD below); this only bounds what a single
-    // predefined or character reference could do.
-    m_xml.setEntityExpansionLimit(64);
+    startParser();
 }
 
 void XmltvReader::fail(const QString &message) {
@@ -362,7 +325,7 @@ bool XmltvReader::finish() {
         fail(QStringLiteral("The guide's compressed data ends early"));
         return false;
     }
-    if (!m_done && m_xmlBytes > 0 && !m_limits.qtParser) {
+    if (!m_done && m_xmlBytes > 0) {
         m_finishing = true;
         parse({}, true);
         if (m_error)
@@ -370,8 +333,7 @@ bool XmltvReader::finish() {
     }
     if (!m_done) {
         fail(m_xmlBytes == 0 ? QStringLiteral("The guide address gave an empty answer")
-                             : QStringLiteral("The guide ends early, at line %1")
-                                   .arg(m_limits.qtParser ? m_xml.lineNumber() : m_endLine));
+                             : QStringLiteral("The guide ends early, at line %1").arg(m_endLine));
         return false;
     }
     return true;
@@ -387,197 +349,8 @@ bool XmltvReader::feedXml(QByteArrayView xml) {
     }
     if (m_start.size() < 256)
         m_start.append(xml.first(qMin<qsizetype>(xml.size(), 256 - m_start.size())));
-    if (m_limits.qtParser) {
-        m_xml.addData(xml.toByteArray());
-        readTokens();
-    } else {
-        parse(xml, false);
-    }
+    parse(xml, false);
     return !m_error && !m_done;
-}
-
-void XmltvReader::readTokens() {
-    while (!m_error && !m_done) {
-        const QXmlStreamReader::TokenType token = m_xml.readNext();
-        switch (token) {
-        case QXmlStreamReader::Invalid:
-            if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-                return;
-            failXml(QStringLiteral("The guide is not well-formed XML at line %1: %2")
-                        .arg(m_xml.lineNumber())
-                        .arg(m_xml.errorString()));
-            return;
-        case QXmlStreamReader::DTD:
-            // Declared entities are how a few hundred bytes expand into gigabytes.
-            if (!m_xml.entityDeclarations().isEmpty())
-                fail(QStringLiteral("The guide declares entities of its own, which are not read"));
-            break;
-        case QXmlStreamReader::StartElement:
-            ++m_depth;
-            if (!m_skipDepth)
-                startElement();
-            break;
-        case QXmlStreamReader::EndElement:
-            if (m_skipDepth) {
-                if (m_depth == m_skipDepth)
-                    m_skipDepth = 0;
-            } else {
-                endElement();
-            }
-            // What follows the guide's end is not read, however much of it has arrived.
-            if (m_depth == 1)
-                m_done = true;
-            --m_depth;
-            break;
-        case QXmlStreamReader::Characters:
-            if (m_field != Field::None && !m_skipDepth && m_depth == m_fieldDepth)
-                appendBounded(m_fieldText, m_xml.text(),
-                              m_field == Field::Desc ? m_limits.maxDescBytes
-                                                     : m_limits.maxTitleBytes);
-            break;
-        case QXmlStreamReader::EntityReference:
-            // An entity of an external document type, which is never fetched.
-            if (m_field != Field::None && !m_skipDepth && m_xml.name() == u"nbsp")
-                m_fieldText.append(u' ');
-            break;
-        case QXmlStreamReader::EndDocument:
-            m_done = true;
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-void XmltvReader::startElement() {
-    const QStringView name = m_xml.name();
-    if (m_depth == 1) {
-        if (name != u"tv")
-            failXml(QStringLiteral("The guide address answered something that is not a guide "
-                                   "(it starts with <%1>)")
-                        .arg(name.left(40)));
-        return;
-    }
-    if (m_depth == 2) {
-        if (name == u"programme") {
-            ++m_stats.programmes;
-            const QXmlStreamAttributes attributes = m_xml.attributes();
-            const QStringView channel = attributes.value(QLatin1StringView("channel"));
-            int index = -1;
-            if (channel == m_lastChannelAttr && !m_lastChannelAttr.isNull()) {
-                index = m_lastChannel;
-            } else {
-                const QString id = channel.toString();
-                const auto known = m_seenIds.constFind(id);
-                if (known != m_seenIds.constEnd())
-                    index = *known;
-                else if (m_wanted.wantsId(id))
-                    index = m_out.channelOf(id);
-                m_seenIds.insert(id, index);
-                m_lastChannelAttr = id;
-                m_lastChannel = index;
-            }
-            // Most of a large guide is channels the playlist does not have: those are skipped
-            // before their times are read.
-            if (index < 0) {
-                m_skipDepth = m_depth;
-                return;
-            }
-            bool unknownZone = false;
-            const std::optional<qint64> start =
-                parseXmltvTime(attributes.value(QLatin1StringView("start")), &unknownZone);
-            bool stopZone = false;
-            const std::optional<qint64> stop =
-                parseXmltvTime(attributes.value(QLatin1StringView("stop")), &stopZone);
-            if (!start) {
-                ++m_stats.badTime;
-                m_skipDepth = m_depth;
-                return;
-            }
-            if (unknownZone || stopZone)
-                ++m_stats.unknownZone;
-            m_stats.newestStop = std::max(m_stats.newestStop, stop ? *stop : *start);
-            if (stop && *start >= *stop) {
-                ++m_stats.backwards;
-                m_skipDepth = m_depth;
-                return;
-            }
-            const qint64 last = std::numeric_limits<quint32>::max();
-            const bool outside = *start < 0 || *start > last || (stop && *stop > last) ||
-                                 (stop ? (*stop <= m_from || *start >= m_to)
-                                       : (*start >= m_to || *start < m_from - 86400));
-            if (outside) {
-                ++m_stats.outsideWindow;
-                m_skipDepth = m_depth;
-                return;
-            }
-            m_in = In::Programme;
-            m_channel = index;
-            m_programme = GuideProgramme{quint32(*start), quint32(stop.value_or(0)), 0, 0};
-            m_haveTitle = m_haveDesc = false;
-            // Emptied keeping their room, for the next programme's texts.
-            m_title.resize(0);
-            m_desc.resize(0);
-            return;
-        }
-        if (name == u"channel") {
-            m_in = In::Channel;
-            m_channelId = m_xml.attributes().value(QLatin1StringView("id")).toString();
-            m_names.clear();
-            if (m_channelId.isEmpty()) {
-                m_in = In::Nothing;
-                m_skipDepth = m_depth;
-            }
-            return;
-        }
-        m_skipDepth = m_depth;
-        return;
-    }
-    if (m_depth == 3 && m_in == In::Channel && name == u"display-name" &&
-        m_names.size() < m_limits.maxNames) {
-        m_field = Field::DisplayName;
-    } else if (m_depth == 3 && m_in == In::Programme && name == u"title" && !m_haveTitle) {
-        m_field = Field::Title;
-    } else if (m_depth == 3 && m_in == In::Programme && name == u"desc" && !m_haveDesc) {
-        m_field = Field::Desc;
-    } else {
-        m_skipDepth = m_depth;
-        return;
-    }
-    m_fieldDepth = m_depth;
-    m_fieldText.resize(0);
-}
-
-void XmltvReader::endElement() {
-    if (m_field != Field::None && m_depth == m_fieldDepth) {
-        switch (m_field) {
-        case Field::DisplayName:
-            if (const QString text = m_fieldText.trimmed(); !text.isEmpty())
-                m_names.append(text);
-            break;
-        case Field::Title:
-            m_title.swap(m_fieldText);
-            m_haveTitle = true;
-            break;
-        case Field::Desc:
-            m_desc.swap(m_fieldText);
-            m_haveDesc = true;
-            break;
-        case Field::None:
-            break;
-        }
-        m_field = Field::None;
-        return;
-    }
-    if (m_depth != 2)
-        return;
-    if (m_in == In::Programme) {
-        finishProgramme(cutUtf8(m_title, m_limits.maxTitleBytes, m_utf8),
-                        cutUtf8(m_desc, m_limits.maxDescBytes, m_utf8Desc));
-    } else if (m_in == In::Channel) {
-        endChannel();
-    }
-    m_in = In::Nothing;
 }
 
 void XmltvReader::endChannel() {
@@ -603,7 +376,7 @@ void XmltvReader::endChannel() {
         }
     }
     // A programme read before this declaration may have been given another answer.
-    m_lastChannelAttr = QString();
+    m_haveLastChannel = false;
 }
 
 void XmltvReader::finishProgramme(QByteArrayView title, QByteArrayView desc) {
@@ -622,10 +395,6 @@ void XmltvReader::finishProgramme(QByteArrayView title, QByteArrayView desc) {
     ++m_stats.kept;
     ++m_out.kept;
 }
-
-// ---------------------------------------------------------------------------------------
-// libxml2's push parser: the same reading as above from its callbacks, on UTF-8 it hands over
-// without copies.
 
 namespace {
 
@@ -740,9 +509,9 @@ void XmltvReader::startParser() {
     auto name = [dict](const char *text) {
         return xmlDictLookup(dict, reinterpret_cast<const xmlChar *>(text), -1);
     };
-    m_names8 = {name("tv"),           name("programme"), name("channel"),
-                name("display-name"), name("title"),     name("desc"),
-                name("start"),        name("stop"),      name("id")};
+    m_tags = {name("tv"),           name("programme"), name("channel"),
+              name("display-name"), name("title"),     name("desc"),
+              name("start"),        name("stop"),      name("id")};
 }
 
 void XmltvReader::parse(QByteArrayView xml, bool last) {
@@ -799,7 +568,7 @@ void XmltvReader::onStart(const unsigned char *name, const unsigned char *prefix
         return nullptr;
     };
     if (m_depth == 1) {
-        if (name != m_names8.tv) {
+        if (name != m_tags.tv) {
             failXml(QStringLiteral("The guide address answered something that is not a guide "
                                    "(it starts with <%1>)")
                         .arg(QString::fromUtf8(reinterpret_cast<const char *>(shown)).left(40)));
@@ -808,14 +577,14 @@ void XmltvReader::onStart(const unsigned char *name, const unsigned char *prefix
         return;
     }
     if (m_depth == 2) {
-        if (name == m_names8.programme) {
+        if (name == m_tags.programme) {
             ++m_stats.programmes;
-            const unsigned char **channel = attribute(m_names8.channel);
+            const unsigned char **channel = attribute(m_tags.channel);
             const QByteArrayView channelText =
                 channel ? bytesOf(channel[3], channel[4] - channel[3]) : QByteArrayView();
             int index = -1;
-            if (m_haveLastChannel && channelText == m_lastChannelBytes) {
-                index = m_lastChannel;
+            if (m_haveLastChannel && channelText == m_lastChannel) {
+                index = m_lastChannelIndex;
             } else {
                 const QByteArray bytes =
                     channel ? attributeText(channel[3], channel[4]) : QByteArray();
@@ -826,9 +595,9 @@ void XmltvReader::onStart(const unsigned char *name, const unsigned char *prefix
                 else if (m_wanted.wantsId(id))
                     index = m_out.channelOf(id);
                 m_seenIds.insert(id, index);
-                m_lastChannelBytes = channelText.toByteArray();
+                m_lastChannel = channelText.toByteArray();
                 m_haveLastChannel = true;
-                m_lastChannel = index;
+                m_lastChannelIndex = index;
             }
             // Most of a large guide is channels the playlist does not have: those are skipped
             // before their times are read.
@@ -843,9 +612,9 @@ void XmltvReader::onStart(const unsigned char *name, const unsigned char *prefix
                 return parseTime(bytesOf(at[3], at[4] - at[3]), zone);
             };
             bool unknownZone = false;
-            const std::optional<qint64> start = timeOf(m_names8.start, &unknownZone);
+            const std::optional<qint64> start = timeOf(m_tags.start, &unknownZone);
             bool stopZone = false;
-            const std::optional<qint64> stop = timeOf(m_names8.stop, &stopZone);
+            const std::optional<qint64> stop = timeOf(m_tags.stop, &stopZone);
             if (!start) {
                 ++m_stats.badTime;
                 m_skipDepth = m_depth;
@@ -872,12 +641,12 @@ void XmltvReader::onStart(const unsigned char *name, const unsigned char *prefix
             m_channel = index;
             m_programme = GuideProgramme{quint32(*start), quint32(stop.value_or(0)), 0, 0};
             m_haveTitle = m_haveDesc = false;
-            m_titleBytes.resize(0);
-            m_descBytes.resize(0);
+            m_title.resize(0);
+            m_desc.resize(0);
             return;
         }
-        if (name == m_names8.channel) {
-            const unsigned char **id = attribute(m_names8.id);
+        if (name == m_tags.channel) {
+            const unsigned char **id = attribute(m_tags.id);
             m_channelId = id ? QString::fromUtf8(attributeText(id[3], id[4])) : QString();
             m_names.clear();
             m_in = In::Channel;
@@ -890,19 +659,19 @@ void XmltvReader::onStart(const unsigned char *name, const unsigned char *prefix
         m_skipDepth = m_depth;
         return;
     }
-    if (m_depth == 3 && m_in == In::Channel && name == m_names8.displayName &&
+    if (m_depth == 3 && m_in == In::Channel && name == m_tags.displayName &&
         m_names.size() < m_limits.maxNames) {
         m_field = Field::DisplayName;
-    } else if (m_depth == 3 && m_in == In::Programme && name == m_names8.title && !m_haveTitle) {
+    } else if (m_depth == 3 && m_in == In::Programme && name == m_tags.title && !m_haveTitle) {
         m_field = Field::Title;
-    } else if (m_depth == 3 && m_in == In::Programme && name == m_names8.desc && !m_haveDesc) {
+    } else if (m_depth == 3 && m_in == In::Programme && name == m_tags.desc && !m_haveDesc) {
         m_field = Field::Desc;
     } else {
         m_skipDepth = m_depth;
         return;
     }
     m_fieldDepth = m_depth;
-    m_fieldBytes.resize(0);
+    m_fieldText.resize(0);
 }
 
 void XmltvReader::onText(const unsigned char *text, int size) {
@@ -910,7 +679,7 @@ void XmltvReader::onText(const unsigned char *text, int size) {
         return;
     QByteArrayView piece = bytesOf(text, size);
     // White space before the text is no part of it, nor of what the limit allows.
-    if (m_fieldBytes.isEmpty()) {
+    if (m_fieldText.isEmpty()) {
         qsizetype skip = 0;
         while (skip < piece.size() &&
                (piece[skip] == ' ' || (piece[skip] >= '\t' && piece[skip] <= '\r')))
@@ -920,9 +689,9 @@ void XmltvReader::onText(const unsigned char *text, int size) {
     // One byte past the limit tells whether the cut falls inside a character.
     const qsizetype limit =
         (m_field == Field::Desc ? m_limits.maxDescBytes : m_limits.maxTitleBytes) + 1;
-    const qsizetype room = limit - m_fieldBytes.size();
+    const qsizetype room = limit - m_fieldText.size();
     if (room > 0)
-        m_fieldBytes.append(piece.first(std::min(room, piece.size())));
+        m_fieldText.append(piece.first(std::min(room, piece.size())));
 }
 
 void XmltvReader::onReference(const unsigned char *name) {
@@ -943,16 +712,16 @@ void XmltvReader::onEnd() {
     } else if (m_field != Field::None && m_depth == m_fieldDepth) {
         switch (m_field) {
         case Field::DisplayName:
-            if (const QByteArrayView text = trimmedUtf8(m_fieldBytes, m_limits.maxTitleBytes);
+            if (const QByteArrayView text = trimmedUtf8(m_fieldText, m_limits.maxTitleBytes);
                 !text.isEmpty())
                 m_names.append(QString::fromUtf8(text));
             break;
         case Field::Title:
-            m_titleBytes.swap(m_fieldBytes);
+            m_title.swap(m_fieldText);
             m_haveTitle = true;
             break;
         case Field::Desc:
-            m_descBytes.swap(m_fieldBytes);
+            m_desc.swap(m_fieldText);
             m_haveDesc = true;
             break;
         case Field::None:
@@ -960,12 +729,11 @@ void XmltvReader::onEnd() {
         }
         m_field = Field::None;
     } else if (m_depth == 2 && m_in == In::Programme) {
-        finishProgramme(trimmedUtf8(m_titleBytes, m_limits.maxTitleBytes),
-                        trimmedUtf8(m_descBytes, m_limits.maxDescBytes));
+        finishProgramme(trimmedUtf8(m_title, m_limits.maxTitleBytes),
+                        trimmedUtf8(m_desc, m_limits.maxDescBytes));
         m_in = In::Nothing;
     } else if (m_depth == 2 && m_in == In::Channel) {
         endChannel();
-        m_haveLastChannel = false;
         m_in = In::Nothing;
     }
     // What follows the guide's end is not read, however much of it has arrived.
