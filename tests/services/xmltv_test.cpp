@@ -286,6 +286,13 @@ private Q_SLOTS:
                                           0, kMay1 - kDay, kMay1 + 2 * kDay, limits);
         QCOMPARE(cut.dump, QByteArray("a []\n  1714521600-1714525200 ab\xc3\xa9 / \n"));
 
+        // A tag that never ends is not held in memory up to the size limit.
+        QByteArray endless = "<tv><programme title=\"";
+        endless += QByteArray(16 << 20, 'x');
+        const ReadOutcome unended = readGuide(endless, 1 << 16, kMay1 - kDay, kMay1 + 2 * kDay);
+        QVERIFY2(unended.error.startsWith("The guide is not well-formed XML at line 1"),
+                 qPrintable(unended.error));
+
         const QByteArray whole = gzip(big);
         const ReadOutcome truncated =
             readGuide(whole.first(whole.size() / 2), 100, kMay1 - kDay, kMay1 + 2 * kDay);
