@@ -136,6 +136,8 @@ private Q_SLOTS:
         QVERIFY(view);
         auto *video = view->rootObject()->findChild<VideoOutput *>("video");
         QVERIFY(video);
+        // Drawn as a tile of the multi-screen view is.
+        video->setSharesWindow(true);
         QString target = m_server->url("/stream.ts").toString();
         HttpHeaders headers;
         QVERIFY(test::awaitOr(engine->open(target, headers), 60s, "the engine to open the stream"));
@@ -152,8 +154,9 @@ private Q_SLOTS:
                 child->update();
             QVERIFY(swapped.wait(10000));
         }
-        // The pause itself may bring one last frame.
-        QVERIFY2(video->framesRendered() - drawn <= 1,
+        // Frames decoded before the pause took hold may still come; a redraw of the still
+        // picture would add one frame per forced redraw.
+        QVERIFY2(video->framesRendered() - drawn < kRedraws / 2,
                  qPrintable(QStringLiteral("%1 frames drawn while paused")
                                 .arg(video->framesRendered() - drawn)));
 
