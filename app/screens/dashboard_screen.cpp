@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "i18n.h"
+#include "screens/guide_grid_screen.h"
 #include "screens/home_screen.h"
 #include "screens/navigator.h"
 #include "services/library.h"
@@ -20,8 +21,8 @@ struct OptionSpec {
     const char *icon;
 };
 
-// The tiles in their order; the guide grid, multi-screen and settings screens are not there
-// yet, so their tiles show but stay disabled.
+// The tiles in their order; the multi-screen and settings screens are not there yet, so their
+// tiles show but stay disabled.
 constexpr OptionSpec kOptions[] = {
     {"LIVE WITH EPG", "epg"}, {"TV GUIDE", "guide"},     {"CATCH UP", "catchup"},
     {"MULTISCREEN", "multi"}, {"FAVORITES", "favorite"}, {"CONTINUE WATCHING", "continue"},
@@ -126,8 +127,8 @@ QVariantList DashboardScreen::cards() const {
 
 QVariantList DashboardScreen::options() const {
     const bool guide = m_source && m_source->hasEpg();
-    // The guide grid and the multi-screen view are not built yet.
-    const bool enabled[] = {guide, false, guide, false, true, true, true};
+    // The multi-screen view is not built yet.
+    const bool enabled[] = {guide, guide, guide, false, true, true, true};
     QVariantList out;
     for (size_t i = 0; i < std::size(kOptions); ++i) {
         out.append(QVariantMap{{QStringLiteral("label"), QString::fromLatin1(kOptions[i].label)},
@@ -144,6 +145,9 @@ void DashboardScreen::activateOption(int index) {
     switch (index) {
     case 0:
         _open(Section::live, false, true);
+        break;
+    case 1:
+        _openGuide();
         break;
     case 2:
         _open(Section::live, true, true);
@@ -243,6 +247,13 @@ QCoro::Task<> DashboardScreen::_open(Section section, bool archiveOnly, bool gui
     if (!self || m_closed)
         co_return;
     rebuild();
+}
+
+QCoro::Task<> DashboardScreen::_openGuide() {
+    if (!m_navigator)
+        co_return;
+    auto *grid = new GuideGridScreen(m_source, m_library, m_profile.id, m_navigator);
+    co_await m_navigator->push(grid, GuideGridScreen::view());
 }
 
 void DashboardScreen::selectProfile(const QString &id) {

@@ -79,6 +79,8 @@ public:
     QCoro::Task<> _refresh(Section section, bool force = false);
     QCoro::Task<> _refreshAll();
     QCoro::Task<> _open(Section section, bool archiveOnly = false, bool guideMode = false);
+    // The guide grid; coming back from it changes nothing here.
+    QCoro::Task<> _openGuide();
     // Completes once the start-up loads have ended.
     QCoro::Task<> started();
 
