@@ -65,6 +65,7 @@ struct Stage {
     QQuickItem *view = nullptr;
 
     Stage() {
+        engine.addImportPath(QStringLiteral("qrc:/"));
         window.resize(1280, 720);
         window.show();
     }

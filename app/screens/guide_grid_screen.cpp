@@ -450,7 +450,7 @@ QVariant GuideRowModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> GuideRowModel::roleNames() const {
-    return {{LeftRole, "left"},     {WidthRole, "boxWidth"},  {TitleRole, "title"},
+    return {{LeftRole, "boxLeft"},     {WidthRole, "boxWidth"},  {TitleRole, "title"},
             {AiringRole, "airing"}, {CatchupRole, "catchup"}, {EntryRole, "entry"}};
 }
 

@@ -352,7 +352,7 @@ Page {
                         model: boxes
                         delegate: Rectangle {
                             id: box
-                            required property real left
+                            required property real boxLeft
                             required property real boxWidth
                             required property string title
                             required property bool airing
@@ -360,7 +360,7 @@ Page {
                             required property int entry
                             readonly property bool focusedBox: row.focusedRow && root.screen.focusEntry === entry
                             objectName: "guideBox_" + row.index + "_" + entry
-                            x: root.onAxis(left, boxWidth)
+                            x: root.onAxis(boxLeft, boxWidth)
                             y: 4
                             width: Math.max(0, boxWidth - 2)
                             height: root.rowHeight - 8

@@ -121,12 +121,28 @@ FocusScope {
                         sourceSize.width: 72
                         source: channelRow.image.startsWith("http") ? "image://net/" + encodeURIComponent(channelRow.image) : ""
                     }
-                    Text {
+                    // The faint TV that stands in for a missing or broken logo.
+                    Item {
                         anchors.centerIn: parent
+                        width: 20
+                        height: 16
                         visible: !logoImage.visible
-                        text: "\uD83D\uDCFA"
-                        opacity: 0.35
-                        font.pixelSize: 18
+                        opacity: 0.5
+                        Rectangle {
+                            anchors.fill: parent
+                            anchors.bottomMargin: 3
+                            radius: 2
+                            color: "transparent"
+                            border.color: "#6B778C"
+                            border.width: 2
+                        }
+                        Rectangle {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.bottom: parent.bottom
+                            width: 10
+                            height: 2
+                            color: "#6B778C"
+                        }
                     }
                 }
                 Column {
