@@ -50,7 +50,7 @@ void LiveSplit::setActive(bool active) {
         return;
     m_active = active;
     if (!m_active)
-        m_selectTimer.reset();
+        stopSelectTimer();
     Q_EMIT activeChanged();
     rebuild();
 }
@@ -90,13 +90,21 @@ void LiveSplit::setDay(int day) {
     rebuild();
 }
 
+void LiveSplit::stopSelectTimer() {
+    ++m_selectGeneration;
+    // A selection may move the focus, which stops the timer from inside its own call; it is
+    // let go once that call has returned.
+    if (CoreTimer *timer = m_selectTimer.release())
+        QTimer::singleShot(0, [timer] { delete timer; });
+}
+
 void LiveSplit::hover(int row) {
-    m_selectTimer.reset();
+    stopSelectTimer();
     if (!m_active)
         return;
-    m_selectTimer = m_clock->after(kSelectDelay, [this, row] {
+    m_selectTimer = m_clock->after(kSelectDelay, [this, row, generation = m_selectGeneration] {
         // The timer dies with the view, so this never runs after it has gone.
-        if (!m_closed && row != selected())
+        if (!m_closed && generation == m_selectGeneration && row != selected())
             select(row);
     });
 }
@@ -113,7 +121,7 @@ void LiveSplit::tap(int row) {
     }
     m_lastTapIndex = row;
     m_lastTapTime = now;
-    m_selectTimer.reset();
+    stopSelectTimer();
     select(row);
 }
 

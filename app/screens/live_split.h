@@ -104,6 +104,7 @@ Q_SIGNALS:
 private:
     ContentItem channelAt(int row) const;
     void select(int row);
+    void stopSelectTimer();
     void rebuild();
 
     QPointer<ItemListModel> m_channels;
@@ -119,6 +120,7 @@ private:
     int m_lastTapIndex = -1;
     int m_day = 0;
     std::unique_ptr<CoreTimer> m_selectTimer;
+    int m_selectGeneration = 0;
     QHash<QString, QString> m_nowTitles;
     int m_titlesRevision = 0;
     // What the preview shows now.

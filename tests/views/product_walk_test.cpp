@@ -436,8 +436,14 @@ class ProductWalkTest : public QObject {
                   kUiMs);
         WALK_WAIT(home()->body() == "grid" && find("tileGrid"), "the channel tiles", kLoadMs);
         WALK_CHECK(pressUntil(
-                       Qt::Key_Down, [&] { return focusInside("tileGrid"); }, 3),
-                   "Down into the tiles");
+                       Qt::Key_Down,
+                       [&] { return focusInside("tileGrid") || focusInside("categoryList"); }, 3),
+                   "Down below the header");
+        WALK_CHECK(pressUntil(
+                       forward(), [&] { return focusInside("tileGrid"); }, 3),
+                   "the tiles");
+        if (find("tileGrid")->property("currentIndex").toInt() < 0)
+            key(forward());
         const int tile = find("tileGrid")->property("currentIndex").toInt();
         const QString name = home()->visible().value(tile).text(key::name);
         key(Qt::Key_Return);
@@ -446,6 +452,9 @@ class ProductWalkTest : public QObject {
         auto *dialog = topAs<EpgDialog>();
         WALK_CHECK(dialog->title() == name + " - TV guide", "the dialog of " + name);
         WALK_CHECK(!dialog->rowList().isEmpty(), "its programmes");
+        WALK_CHECK(find("epgPanel") && find("epgPanel")->width() == 620 &&
+                       find("epgPanel")->height() == 560,
+                   "the dialog 620 by 560 on this window");
         WALK_WAIT(focused() == "epgWatch", "the live button to take the focus", kUiMs);
         shot("programme-dialog");
         key(Qt::Key_Down);

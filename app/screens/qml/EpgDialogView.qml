@@ -12,7 +12,7 @@ FocusScope {
     property bool sheet: false
     readonly property bool focusLayer: true
     readonly property bool modal: true
-    readonly property rect frame: EpgDialog.frame(width, height)
+    readonly property rect frame: screen ? screen.frame(width, height) : Qt.rect(0, 0, 0, 0)
 
     anchors.fill: parent
     focus: true
