@@ -59,6 +59,11 @@ struct Season {
 // Seasons in order of first appearance.
 using Seasons = QList<Season>;
 
+// The key that progress and continue-watching entries know an episode by.
+inline QString episodeKey(const QString &episodeId) {
+    return QStringLiteral("ep:") + episodeId;
+}
+
 } // namespace zelto
 
 Q_DECLARE_METATYPE(zelto::ContentItem)

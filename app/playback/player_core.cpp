@@ -1,6 +1,7 @@
 #include "playback/player_core.h"
 
 #include "i18n.h"
+#include "models/content_item.h"
 #include "models/secret_mask.h"
 #include "playback/mpv_engine.h"
 #include "services/one_shot.h"
@@ -376,7 +377,7 @@ QCoro::Task<> PlayerCore::_playEp(QString episodeId, QString url, QString series
     co_await _saveProgress();
     if (!self || m_closed)
         co_return;
-    const QString newKey = QStringLiteral("ep:") + episodeId;
+    const QString newKey = episodeKey(episodeId);
     const qint64 saved = _savedPos(newKey);
 
     m_tracking = false;

@@ -420,7 +420,10 @@ void HomeScreen::retry() {
 void HomeScreen::_setSection(Section section) {
     m_section = section;
     m_category.reset();
+    const bool hadSearch = !m_search.isEmpty();
     m_search.clear();
+    if (hadSearch)
+        Q_EMIT searchReset();
     rebuild();
     _load(section);
 }
@@ -435,7 +438,7 @@ QCoro::Task<> HomeScreen::_openEntry(int row) {
         co_return;
     if (m_section == Section::recent) {
         const QJsonObject entry = m_model->entryAt(row);
-        PlayRequest request;
+        PlayerScreenInputs request;
         request.url = jsonText(entry.value(QLatin1String("url")));
         request.title = jsonText(entry.value(QLatin1String("name")));
         request.key = jsonText(entry.value(QLatin1String("key")));
@@ -477,46 +480,26 @@ QCoro::Task<> HomeScreen::_playLive(ContentItem item, int channelIndex) {
             m_navigator->showMessage(zelto::tr("This channel has no stream address"));
         co_return;
     }
-    PlayRequest request;
+    PlayerScreenInputs request;
     request.url = urls.takeFirst();
     request.alts = urls;
     request.title = item.text(key::name);
     request.live = true;
-    if (channelIndex >= 0 && !m_model->isEntries()) {
-        request.channels = m_model->rows();
+    if (channelIndex >= 0 && !m_model->isEntries() && m_model->keys()) {
+        // The player zaps through the list as the user saw it when they picked the channel.
+        request.channels = ChannelList(m_model->keys()->items(), m_model->rows());
         request.channelIndex = channelIndex;
     }
     co_await _play(std::move(request));
 }
 
-QCoro::Task<> HomeScreen::_play(PlayRequest request) {
+QCoro::Task<> HomeScreen::_play(PlayerScreenInputs inputs) {
     if (!m_navigator)
         co_return;
-    request.profileId = m_profile.id;
     QPointer<HomeScreen> self(this);
-    PlayerScreenInputs inputs;
-    inputs.url = request.url;
-    inputs.title = request.title;
-    inputs.profileId = request.profileId;
-    inputs.live = request.live;
-    inputs.key = request.key;
-    inputs.image = request.image;
-    inputs.startMs = request.startMs;
-    inputs.alts = request.alts;
-    if (request.channelIndex >= 0 && !request.channels.empty()) {
-        // The player zaps through the list as the user saw it when they picked the channel.
-        QList<ContentItem> channels;
-        channels.reserve(qsizetype(request.channels.size()));
-        for (int row = 0; row < m_model->rowCount(); ++row)
-            channels.append(m_model->targetItemAt(row));
-        inputs.channels = std::move(channels);
-        inputs.channelIndex = request.channelIndex;
-    }
+    inputs.profileId = m_profile.id;
     inputs.source = m_source;
     inputs.library = m_library;
-    inputs.favEntry = request.favEntry;
-    inputs.seriesId = request.seriesId;
-    inputs.seriesName = request.seriesName;
     auto *page = new PlayerScreen(std::move(inputs), m_navigator);
     co_await m_navigator->push(page, PlayerScreen::view());
     if (!self || m_closed)
@@ -543,21 +526,11 @@ QCoro::Task<> HomeScreen::_showGuide(ContentItem item, int channelIndex, bool wi
 }
 
 QCoro::Task<> HomeScreen::_playCatchup(QString url, QString title) {
-    if (!m_navigator)
-        co_return;
-    QPointer<HomeScreen> self(this);
     PlayerScreenInputs inputs;
     inputs.url = std::move(url);
     inputs.title = std::move(title);
-    inputs.profileId = m_profile.id;
     inputs.live = false;
-    inputs.source = m_source;
-    inputs.library = m_library;
-    auto *page = new PlayerScreen(std::move(inputs), m_navigator);
-    co_await m_navigator->push(page, PlayerScreen::view());
-    if (!self || m_closed)
-        co_return;
-    rebuild();
+    co_await _play(std::move(inputs));
 }
 
 qint64 HomeScreen::_resumeMs(const QString &key) const {
@@ -570,7 +543,7 @@ qint64 HomeScreen::_resumeMs(const QString &key) const {
 }
 
 void HomeScreen::playMovie(const ContentItem &movie) {
-    PlayRequest request;
+    PlayerScreenInputs request;
     request.key = _itemKey(Section::movies, movie);
     request.url = m_source ? m_source->vodItemUrl(movie) : QString();
     request.title = movie.text(key::name);
@@ -585,8 +558,8 @@ void HomeScreen::playEpisode(const ContentItem &series, const ContentItem &episo
     std::optional<QString> extension;
     if (episode.contains(u"container_extension"))
         extension = episode.text(key::container_extension);
-    PlayRequest request;
-    request.key = QStringLiteral("ep:") + id;
+    PlayerScreenInputs request;
+    request.key = episodeKey(id);
     request.url = m_source ? m_source->episodeUrl(id, extension) : QString();
     request.title = series.text(key::name) + QStringLiteral(" - ") + episode.text(key::title);
     request.image = _image(series);

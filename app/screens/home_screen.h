@@ -6,6 +6,7 @@
 #include "screens/interim_pages.h"
 #include "screens/item_list_model.h"
 #include "screens/live_split.h"
+#include "screens/player_screen.h"
 #include "screens/section_lists.h"
 
 #include <QCoroTask>
@@ -155,7 +156,7 @@ public:
     QCoro::Task<> _openEntry(int row);
     QCoro::Task<> _openItem(Section section, ContentItem item, int channelIndex = -1);
     QCoro::Task<> _playLive(ContentItem item, int channelIndex);
-    QCoro::Task<> _play(PlayRequest request);
+    QCoro::Task<> _play(PlayerScreenInputs inputs);
     // A past programme from the provider's archive, from the programme dialog or the split view.
     QCoro::Task<> _playCatchup(QString url, QString title);
     QCoro::Task<> _showGuide(ContentItem item, int channelIndex, bool withWatch);
@@ -175,6 +176,8 @@ Q_SIGNALS:
     void listReplaced();
     void settledChanged();
     void categoriesChanged();
+    // Switching sections emptied the search; the field shows it.
+    void searchReset();
 
 private:
     void rebuild();

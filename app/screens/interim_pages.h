@@ -20,25 +20,6 @@ namespace zelto {
 class Navigator;
 class Source;
 
-// Everything the browser hands to a player page for one title or channel.
-struct PlayRequest {
-    QString url;
-    QString title;
-    bool live = false;
-    QString key;
-    QString image;
-    qint64 startMs = 0;
-    QStringList alts;
-    // The channel list a live channel was picked from, and where it stands in it (-1: none).
-    std::shared_ptr<const SectionKeys> channelKeys;
-    std::vector<quint32> channels;
-    int channelIndex = -1;
-    std::optional<QJsonObject> favEntry;
-    std::optional<QString> seriesId;
-    QString seriesName;
-    QString profileId;
-};
-
 // A title's name and "Watch Now", standing in for the details screen. A series plays its
 // first episode.
 class InterimDetailPage : public QObject {

@@ -64,6 +64,8 @@ public:
     // The row of the item with `key`, looked for near `hint` first; -1 when not listed.
     Q_INVOKABLE int findNear(const QString &key, int hint) const;
     const std::vector<quint32> &rows() const { return m_rows; }
+    // The section's shared records the rows point into; none while entries are shown.
+    const std::shared_ptr<const SectionKeys> &keys() const { return m_keys; }
     qsizetype rowBytes() const { return qsizetype(m_rows.capacity() * sizeof(quint32)); }
 
 Q_SIGNALS:

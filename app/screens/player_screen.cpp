@@ -22,23 +22,6 @@ PlayerScreen::MultiScreenOpener &multiScreenOpener() {
     return opener;
 }
 
-QString episodeKey(const ContentItem &episode) {
-    return QStringLiteral("ep:") + episode.text(key::id);
-}
-
-PlayerInputs coreInputs(const PlayerScreenInputs &in) {
-    PlayerInputs out;
-    out.url = in.url;
-    out.alts = in.alts;
-    out.live = in.live;
-    out.key = in.key;
-    out.title = in.title;
-    out.image = in.image;
-    out.startMs = in.startMs;
-    out.profileId = in.profileId;
-    return out;
-}
-
 } // namespace
 
 // ---- PlayerSheet -------------------------------------------------------------------------
@@ -80,9 +63,10 @@ void PlayerSheet::dismiss() {
 
 PlayerScreen::PlayerScreen(PlayerScreenInputs inputs, Navigator *navigator,
                            PlayerCore::EngineFactory factory, CoreClock *clock, QObject *parent)
-    : QObject(parent), m_in(std::move(inputs)), m_navigator(navigator),
+    : QObject(parent), m_in(std::move(inputs)),
+      m_channelNames(m_in.channels.value_or(ChannelList())), m_navigator(navigator),
       m_clock(clock ? clock : &CoreClock::system()),
-      m_core(std::make_unique<PlayerCore>(coreInputs(m_in), std::move(factory), m_clock)),
+      m_core(std::make_unique<PlayerCore>(m_in, std::move(factory), m_clock)),
       m_chIndex(m_in.channelIndex), m_speed(Store::speed()) {
     m_aspect = Store::aspect();
     if (!aspects().contains(m_aspect))
@@ -199,20 +183,10 @@ bool PlayerScreen::canMultiScreen() const {
     return m_in.live && m_in.library && m_in.source && multiScreenOpener();
 }
 
-QStringList PlayerScreen::channelNames() const {
-    QStringList names;
-    if (!m_in.channels)
-        return names;
-    names.reserve(m_in.channels->size());
-    for (const ContentItem &channel : *m_in.channels)
-        names.append(channel.text(key::name));
-    return names;
-}
-
 int PlayerScreen::currentEpisode() const {
     const QString current = m_core->key2();
     for (int i = 0; i < m_episodes.size(); ++i) {
-        if (episodeKey(m_episodes.at(i)) == current)
+        if (episodeKey(m_episodes.at(i).text(key::id)) == current)
             return i;
     }
     return -1;
@@ -228,9 +202,10 @@ QVariantList PlayerScreen::episodeRows() const {
         const ContentItem &episode = m_episodes.at(i);
         const QString number = episode.text(key::episode_num, QString::number(i + 1));
         const QString title = episode.text(key::title, zelto::tr(QStringLiteral("Episode")));
-        rows.append(QVariantMap{
-            {QStringLiteral("label"), number + QStringLiteral(". ") + title},
-            {QStringLiteral("marked"), i == current || watched.contains(episodeKey(episode))}});
+        rows.append(
+            QVariantMap{{QStringLiteral("label"), number + QStringLiteral(". ") + title},
+                        {QStringLiteral("marked"),
+                         i == current || watched.contains(episodeKey(episode.text(key::id)))}});
     }
     return rows;
 }
@@ -285,9 +260,10 @@ QCoro::Task<> PlayerScreen::_loadEpisodes() {
         co_return;
     const QString current = m_core->key2();
     for (const Season &season : seasons) {
-        const bool playing = std::any_of(
-            season.episodes.begin(), season.episodes.end(),
-            [&current](const ContentItem &episode) { return episodeKey(episode) == current; });
+        const bool playing = std::any_of(season.episodes.begin(), season.episodes.end(),
+                                         [&current](const ContentItem &episode) {
+                                             return episodeKey(episode.text(key::id)) == current;
+                                         });
         if (playing) {
             m_episodes = season.episodes;
             redraw();

@@ -3,6 +3,7 @@
 #include "models/content_item.h"
 #include "playback/core_clock.h"
 #include "playback/player_core.h"
+#include "screens/channel_list.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -24,21 +25,10 @@ class Navigator;
 class Source;
 
 // What the opener of the player hands over; nothing of it changes while the player is open.
-struct PlayerScreenInputs {
-    QString url;
-    QString title;
-    QString profileId;
-    bool live = false;
-    // Progress key; empty means progress is never saved.
-    QString key;
-    // Image recorded with progress.
-    QString image;
-    // Where to resume, in milliseconds; 0 for the start.
-    qint64 startMs = 0;
-    // Further URLs of the same item, tried in order after `url`.
-    QStringList alts;
+// What the player core needs comes first, as the core takes it.
+struct PlayerScreenInputs : PlayerInputs {
     // The list zapping moves through; none when the item was not opened from a list.
-    std::optional<QList<ContentItem>> channels;
+    std::optional<ChannelList> channels;
     int channelIndex = -1;
     std::shared_ptr<Source> source;
     std::shared_ptr<Library> library;
@@ -118,7 +108,7 @@ class PlayerScreen : public QObject {
     Q_PROPERTY(bool isFavourite READ isFavourite NOTIFY changed)
     Q_PROPERTY(bool canMultiScreen READ canMultiScreen NOTIFY changed)
     Q_PROPERTY(int chIndex READ chIndex NOTIFY changed)
-    Q_PROPERTY(QStringList channelNames READ channelNames CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *channelNames READ channelNames CONSTANT)
     Q_PROPERTY(QVariantList episodeRows READ episodeRows NOTIFY episodesChanged)
     Q_PROPERTY(int currentEpisode READ currentEpisode NOTIFY changed)
     Q_PROPERTY(QString aspect READ aspect NOTIFY changed)
@@ -181,7 +171,7 @@ public:
     bool canMultiScreen() const;
     int chIndex() const { return m_chIndex; }
     int previousChannel() const { return m_prevIndex; }
-    QStringList channelNames() const;
+    ChannelNamesModel *channelNames() { return &m_channelNames; }
     const QList<ContentItem> &episodes() const { return m_episodes; }
     QVariantList episodeRows() const;
     int currentEpisode() const;
@@ -259,6 +249,7 @@ private:
     void setControlsMode(bool on);
 
     PlayerScreenInputs m_in;
+    ChannelNamesModel m_channelNames;
     QPointer<Navigator> m_navigator;
     CoreClock *m_clock;
     std::unique_ptr<PlayerCore> m_core;

@@ -12,13 +12,14 @@ ZELTO_BUILD_PACKAGES=(
     # The tests' configuration runs the translation checker, so it needs Python to configure.
     python3
 )
+# Providers' names and the lock mark carry emoji, which need a colour emoji font to show.
 ZELTO_RUNTIME_PACKAGES=(
     qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models
     qml6-module-qtqml-workerscript qml6-module-qtquick-controls
     qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-window
     qml6-module-qtquick-shapes qml6-module-qtquick-dialogs
     qml6-module-qt5compat-graphicaleffects qml6-module-qttest
-    fonts-dejavu-core fonts-noto-core libsecret-1-0 gnome-keyring dbus
+    fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji libsecret-1-0 gnome-keyring dbus
 )
 # The devpanel that scripts/demo starts makes its test streams with ffmpeg.
 ZELTO_DEMO_PACKAGES=(

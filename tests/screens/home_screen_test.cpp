@@ -299,6 +299,20 @@ private Q_SLOTS:
         QCOMPARE(page->inputs().key, QString());
         m_nav->close(page);
 
+        // Zapping follows the order on screen, not the order of the provider's list.
+        home->setSortMode("za");
+        QCoro::waitFor(home->settled());
+        home->openEntry(0);
+        page = lastOpened<PlayerScreen>();
+        QVERIFY(page);
+        const ChannelList &list = *page->inputs().channels;
+        QStringList zapOrder;
+        for (qsizetype i = 0; i < list.size(); ++i)
+            zapOrder.append(list.at(i).text(key::name));
+        QCOMPARE(zapOrder, names(home->visible()));
+        QCOMPARE(zapOrder.first(), QString("UK: Channel 3 FHD"));
+        m_nav->close(page);
+
         // A channel opened from Favorites has no place in a list.
         QCoro::waitFor(home->_toggleFavorite(Section::live, home->visible().at(1)));
         home->setSection(int(Section::favorites));

@@ -8,6 +8,7 @@
 #include "support/scratch.h"
 #include "support/scripted_source.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -416,7 +417,12 @@ private Q_SLOTS:
 
     void choosingAChannelRowZapsAndClosesThePanel() {
         PlayerScreen &screen = open(live(3, 0));
-        QCOMPARE(screen.channelNames(), QStringList({"Channel 0", "Channel 1", "Channel 2"}));
+        QAbstractItemModelTester tester(screen.channelNames(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList names;
+        for (int row = 0; row < screen.channelNames()->rowCount(); ++row)
+            names.append(screen.channelNames()->index(row).data().toString());
+        QCOMPARE(names, QStringList({"Channel 0", "Channel 1", "Channel 2"}));
         screen.openPanel();
         screen.chooseChannel(2);
         settle();

@@ -162,6 +162,7 @@ private Q_SLOTS:
             QTest::keyClick(m_view.get(), c);
         QTRY_COMPARE(find("splitChannels")->property("count").toInt(), 11);
         shot("search-" + lang);
+        QCOMPARE(find("searchField")->property("text").toString(), QString("channel 1"));
 
         // Down into the channels (the search field hands Down to the next control first), a
         // first Enter selects, a second at once plays, Back returns with the list focused.
@@ -191,6 +192,14 @@ private Q_SLOTS:
         key(Qt::Key_Return);
         QTRY_COMPARE(find("splitChannels")->property("count").toInt(), 2);
         shot("category-" + lang);
+
+        // Another section starts with an empty search, and the field says so.
+        for (int i = 0; i < 16 && !focused().startsWith("tab") && focused() != "homeBack"; ++i)
+            key(Qt::Key_Up);
+        QVERIFY(moveTo(forward, "tabMovies", 6));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(find("searchField")->property("text").toString(), QString());
+        QTRY_COMPARE(find("tileGrid")->property("count").toInt(), 60);
 
         key(Qt::Key_Escape);
         QTRY_VERIFY(!find("splitChannels"));

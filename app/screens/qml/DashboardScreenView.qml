@@ -278,23 +278,22 @@ Item {
         Menu {
             id: playlistsMenu
             objectName: "playlistsMenu"
-            Repeater {
+            // The playlists go above "Add playlist"; a Repeater would add them after it.
+            Instantiator {
                 model: root.screen ? root.screen.profiles : []
-                MenuItem {
+                delegate: TvMenuItem {
                     required property var modelData
                     text: (modelData.active ? "\u2713  " : "\uD83D\uDC64  ") + modelData.name
                     onTriggered: root.screen.selectProfile(modelData.id)
-                    Keys.onReturnPressed: triggered()
-                    Keys.onEnterPressed: triggered()
                 }
+                onObjectAdded: (index, object) => playlistsMenu.insertItem(index, object)
+                onObjectRemoved: (index, object) => playlistsMenu.removeItem(object)
             }
             MenuSeparator {}
-            MenuItem {
+            TvMenuItem {
                 objectName: "addPlaylistItem"
                 text: I18n.tr("Add playlist", AppState.lang)
                 onTriggered: root.screen.requestAddPlaylist()
-                Keys.onReturnPressed: triggered()
-                Keys.onEnterPressed: triggered()
             }
         }
 

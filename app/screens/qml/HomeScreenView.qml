@@ -146,6 +146,9 @@ Page {
         function openFrom(item) {
             opener = item
             popup(item, 0, item.height)
+            // The arrows start from the order in use.
+            if (root.screen)
+                currentIndex = root.screen.sortIndex
         }
         onClosed: {
             const item = opener
@@ -155,15 +158,13 @@ Page {
         }
         Repeater {
             model: root.screen ? root.screen.sortLabels : []
-            MenuItem {
+            TvMenuItem {
                 required property string modelData
                 required property int index
                 text: I18n.tr(modelData, AppState.lang)
                 checkable: true
                 checked: root.screen && root.screen.sortIndex === index
                 onTriggered: root.screen.setSortMode(["number", "az", "za", "rating", "added"][index])
-                Keys.onReturnPressed: triggered()
-                Keys.onEnterPressed: triggered()
             }
         }
     }
@@ -256,6 +257,10 @@ Page {
                     activeFocusOnTab: true
                     text: root.screen ? root.screen.searchText : ""
                     onEdited: (value) => root.screen.setSearch(value)
+                    Connections {
+                        target: root.screen
+                        function onSearchReset() { search.text = "" }
+                    }
                 }
                 Item { visible: root.wide; Layout.fillWidth: true }
                 Loader {
