@@ -87,6 +87,7 @@ QCoro::Task<> GuideGridScreen::_load() {
     if (!self || m_closed)
         co_return;
     refilter();
+    Q_EMIT categoriesChanged();
 }
 
 bool GuideGridScreen::loading() const {
@@ -207,7 +208,6 @@ void GuideGridScreen::refilter() {
         Q_EMIT focusChanged();
     }
     Q_EMIT channelsChanged();
-    Q_EMIT categoriesChanged();
     Q_EMIT filterChanged();
 }
 

@@ -87,9 +87,10 @@ Page {
             if (item)
                 Qt.callLater(() => item.forceActiveFocus(Qt.TabFocusReason))
         }
-        Repeater {
+        // Menu rows come and go through the menu itself, which owns them.
+        Instantiator {
             model: root.screen ? root.screen.categories : []
-            MenuItem {
+            delegate: MenuItem {
                 required property var modelData
                 objectName: "guideCategory_" + (modelData.all ? "all" : modelData.id)
                 text: modelData.all ? I18n.tr("All", AppState.lang) : modelData.name
@@ -99,6 +100,8 @@ Page {
                 Keys.onReturnPressed: triggered()
                 Keys.onEnterPressed: triggered()
             }
+            onObjectAdded: (index, object) => categoryMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => categoryMenu.removeItem(object)
         }
     }
 

@@ -117,6 +117,7 @@ FocusScope {
                         anchors.fill: parent
                         visible: status === Image.Ready
                         asynchronous: true
+                        cache: false
                         fillMode: Image.PreserveAspectFit
                         sourceSize.width: 72
                         source: channelRow.image.startsWith("http") ? "image://net/" + encodeURIComponent(channelRow.image) : ""
@@ -247,6 +248,7 @@ FocusScope {
                                 opacity: 0.5
                                 fillMode: Image.PreserveAspectFit
                                 asynchronous: true
+                                cache: false
                                 sourceSize.width: 144
                                 source: root.split && root.split.channelIcon !== "" ? "image://net/" + encodeURIComponent(root.split.channelIcon) : ""
                             }
