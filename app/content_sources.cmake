@@ -6,6 +6,8 @@ target_sources(app PRIVATE
     services/http_transport.h services/http_transport.cpp
     services/inflater.h
     services/m3u.h services/m3u.cpp
+    services/xmltv.h services/xmltv.cpp
+    services/m3u_guide.h services/m3u_guide.cpp
     services/xtream.h services/xtream.cpp
     services/library.h services/library.cpp
 )

@@ -21,8 +21,8 @@ QTranslator *translatorFor(const QString &code) {
     auto it = loaded.find(code);
     if (it == loaded.end()) {
         auto translator = std::make_shared<QTranslator>();
-        if (code == QLatin1String("en") ||
-            !translator->load(QStringLiteral(":/i18n/") + code + QStringLiteral(".qm")))
+        // English has a table of its plural forms only.
+        if (!translator->load(QStringLiteral(":/i18n/") + code + QStringLiteral(".qm")))
             translator.reset();
         it = loaded.insert(code, translator);
     }
@@ -48,6 +48,19 @@ QString Translations::lookup(const QString &code, const QString &text) {
     return found.isEmpty() ? text : found;
 }
 
+QString Translations::lookup(const QString &code, const QString &text, int n) {
+    return lookupIn(translatorFor(code), text, n);
+}
+
+QString Translations::lookupIn(const QTranslator *table, const QString &text, int n) {
+    QString found;
+    if (table)
+        found = table->translate(kContext, text.toUtf8().constData(), nullptr, n);
+    if (found.isEmpty())
+        found = text;
+    return found.replace(QLatin1String("%n"), QString::number(n));
+}
+
 void Translations::apply(const QString &code) {
     QTranslator *next = translatorFor(code);
     if (g_installed != next) {
@@ -67,6 +80,10 @@ QString tr(const QString &text) {
     return Translations::lookup(appLang(), text);
 }
 
+QString tr(const QString &text, int n) {
+    return Translations::lookup(appLang(), text, n);
+}
+
 QCoro::Task<> setLang(QString code) {
     co_await Store::setLang(code);
     AppState::instance()->setLang(code);
@@ -74,6 +91,10 @@ QCoro::Task<> setLang(QString code) {
 
 QString I18n::tr(const QString &text, const QString &lang) const {
     return Translations::lookup(lang, text);
+}
+
+QString I18n::tr(const QString &text, const QString &lang, int n) const {
+    return Translations::lookup(lang, text, n);
 }
 
 QVariantList I18n::languages() const {

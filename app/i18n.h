@@ -8,11 +8,14 @@
 
 class QQmlEngine;
 class QJSEngine;
+class QTranslator;
 
 namespace zelto {
 
 // The English text is the key; a language without an entry for it shows the English text.
 QString tr(const QString &text);
+// The counted form: the language's plural form for `n`, with "%n" replaced by `n`.
+QString tr(const QString &text, int n);
 
 // Stores the language, then switches every open page to it.
 QCoro::Task<> setLang(QString code);
@@ -29,6 +32,9 @@ public:
     // Makes `code` the language of every translated text and of the layout direction.
     static void apply(const QString &code);
     static QString lookup(const QString &code, const QString &text);
+    static QString lookup(const QString &code, const QString &text, int n);
+    // The counted lookup in one table; a missing table or entry gives the English text.
+    static QString lookupIn(const QTranslator *table, const QString &text, int n);
 };
 
 // Gives QML the same lookup; `Tx` and the views call `I18n.tr` inside bindings that also
@@ -40,6 +46,8 @@ class I18n : public QObject {
 public:
     static I18n *create(QQmlEngine *, QJSEngine *) { return new I18n; }
     Q_INVOKABLE QString tr(const QString &text, const QString &lang) const;
+    // The counted form, for texts with "%n".
+    Q_INVOKABLE QString tr(const QString &text, const QString &lang, int n) const;
     Q_INVOKABLE QVariantList languages() const;
 };
 

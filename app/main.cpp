@@ -3,6 +3,8 @@
 #include "app_state.h"
 #include "i18n.h"
 #include "screens/gate.h"
+#include "screens/multi_screen.h"
+#include "screens/player_screen.h"
 #include "services/image_cache.h"
 #include "services/private_files.h"
 #include "services/remote_playlists.h"
@@ -55,6 +57,7 @@ QCoro::Task<bool> appMain(QQuickView &view, Platform services, QStringList argum
     if (!services.tempDir.isEmpty() && makePrivateDir(services.tempDir))
         tightenPrivateTree(services.tempDir);
     Gate::setSyncOperation([] { return RemotePlaylists::sync(); });
+    PlayerScreen::setMultiScreenOpener(&MultiScreen::openPage);
     AppState::instance()->setLang(Store::lang());
     Translations::apply(Store::lang());
 

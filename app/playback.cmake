@@ -14,3 +14,11 @@ target_sources(app PRIVATE
     playback/video_output.cpp)
 target_link_libraries(app PRIVATE PkgConfig::MPV Qt6::OpenGL Qt6::DBus)
 target_include_directories(app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/playback)
+
+# The multi-screen view and its channel picker.
+target_sources(app PRIVATE
+    screens/multi_screen.h screens/multi_screen.cpp)
+qt_target_qml_sources(app
+    QML_FILES
+        screens/qml/MultiScreenView.qml
+        screens/qml/ChannelPickerView.qml)

@@ -1,11 +1,18 @@
 # Parental control, the update dialog and the dialog frame they share.
 target_sources(app PRIVATE
     screens/parental_control.h screens/parental_control.cpp
-    screens/update_dialog.h screens/update_dialog.cpp)
+    screens/update_dialog.h screens/update_dialog.cpp
+    screens/confirm_dialog.h screens/confirm_dialog.cpp
+    screens/report_dialog.h screens/report_dialog.cpp
+    screens/settings_screen.h screens/settings_screen.cpp)
 qt_target_qml_sources(app
     QML_FILES
         qml/DialogFrame.qml
         screens/qml/PinDialogView.qml
         screens/qml/LockedCategoriesView.qml
         qml/UpdateNotice.qml
-        screens/qml/UpdateDialogView.qml)
+        screens/qml/UpdateDialogView.qml
+        screens/qml/ConfirmDialogView.qml
+        screens/qml/ReportDialogView.qml
+        screens/qml/SettingsRow.qml
+        screens/qml/SettingsScreenView.qml)

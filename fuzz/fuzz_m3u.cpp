@@ -1,5 +1,6 @@
 // The playlist reader: the whole text at once and the same text in pieces must give the same
-// entries and sections, and the sections sorted while reading must be those sorted afterwards.
+// entries and sections, and the sections sorted while reading must be those sorted afterwards;
+// the guide keys and catch-up addresses made from the entries must not fault.
 
 #include "fuzz_support.h"
 #include "services/m3u.h"
@@ -53,5 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     expectSameSections("sections: whole text vs pieces", once.sections, pieces.sections);
     expectSameSections("sections: sorted while reading vs afterwards", once.sections,
                        M3USource::sectionsOf(once.entries));
+    // The guide keys and the catch-up addresses are made from whatever the attributes hold.
+    (void)guideKeysOf(once.sections.live, 0);
+    for (const ContentItem &entry : once.entries)
+        (void)m3uCatchupUrl(entry, 1'000'000, 1'003'600, 1'005'400);
     return 0;
 }

@@ -121,6 +121,49 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     }
 
+    void countedTextsTakeTheLanguagesPluralForm_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("form");
+        QTest::newRow("0") << 0 << "zero:0";
+        QTest::newRow("1") << 1 << "one:1";
+        QTest::newRow("2") << 2 << "two:2";
+        QTest::newRow("3") << 3 << "few:3";
+        QTest::newRow("10") << 10 << "few:10";
+        QTest::newRow("11") << 11 << "many:11";
+        QTest::newRow("99") << 99 << "many:99";
+        QTest::newRow("100") << 100 << "other:100";
+        QTest::newRow("102") << 102 << "other:102";
+        QTest::newRow("103") << 103 << "few:103";
+        QTest::newRow("1000") << 1000 << "other:1000";
+    }
+
+    void countedTextsTakeTheLanguagesPluralForm() {
+        QFETCH(int, n);
+        QFETCH(QString, form);
+        QTranslator arabic;
+        QVERIFY(arabic.load(":/plural/plural_ar.qm"));
+        QCOMPARE(Translations::lookupIn(&arabic, "%n days remaining", n), form);
+        // Without a table the English text stands, with its count.
+        QCOMPARE(Translations::lookupIn(nullptr, "%n days remaining", n),
+                 QString::number(n) + " days remaining");
+    }
+
+    void countedTextsInEnglish_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1") << 1 << "1 day remaining";
+        QTest::newRow("2") << 2 << "2 days remaining";
+        QTest::newRow("0") << 0 << "0 days remaining";
+    }
+
+    void countedTextsInEnglish() {
+        QFETCH(int, n);
+        QFETCH(QString, text);
+        AppState::instance()->setLang("en");
+        QCOMPARE(zelto::tr("%n days remaining", n), text);
+        QCOMPARE(I18n().tr(QStringLiteral("%n days remaining"), QStringLiteral("en"), n), text);
+    }
+
     void languagesInSettingsOrder() {
         QStringList shown;
         for (const Language &language : Translations::languages())

@@ -13,3 +13,6 @@ target_link_libraries(video_output_test PRIVATE PkgConfig::MPV Qt6::Quick Qt6::D
 zelto_add_test(player_screen_test screens/player_screen_test.cpp)
 zelto_add_test(player_view_test views/player_view_test.cpp)
 target_link_libraries(player_view_test PRIVATE PkgConfig::MPV Qt6::Quick Qt6::QuickControls2)
+zelto_add_test(multi_screen_test screens/multi_screen_test.cpp)
+zelto_add_test(multi_view_test views/multi_view_test.cpp)
+target_link_libraries(multi_view_test PRIVATE PkgConfig::MPV Qt6::Quick Qt6::QuickControls2)

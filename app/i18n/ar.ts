@@ -815,5 +815,52 @@
         <source>just now</source>
         <translation>الآن</translation>
     </message>
+    <message>
+        <source>Date Added: </source>
+        <translation>تاريخ الإضافة: </translation>
+    </message>
+    <message>
+        <source>Season </source>
+        <translation>الموسم </translation>
+    </message>
+    <message>
+        <source>This product uses the TMDB API but is not endorsed or certified by TMDB.</source>
+        <translation>يستخدم هذا المنتج واجهة TMDB البرمجية، لكنه غير معتمد أو موثّق من TMDB.</translation>
+    </message>
+    <message>
+        <source>%1 freed</source>
+        <translation>تم تحرير %1</translation>
+    </message>
+    <message>
+        <source>Report sent</source>
+        <translation>تم إرسال البلاغ</translation>
+    </message>
+    <message>
+        <source>Search channel</source>
+        <translation>ابحث عن قناة</translation>
+    </message>
+    <message>
+        <source>The report was not sent. Try again.</source>
+        <translation>لم يتم إرسال البلاغ. حاول مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>Your data could not be deleted. Try again.</source>
+        <translation>تعذّر حذف بياناتك. حاول مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>Your data was deleted on our server, but this device could not remove it. Try again.</source>
+        <translation>تم حذف بياناتك من خادمنا، لكن تعذّر على هذا الجهاز إزالتها. حاول مرة أخرى.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n days remaining</source>
+        <translation>
+            <numerusform>لم يتبقَّ أي يوم</numerusform>
+            <numerusform>يتبقى يوم واحد</numerusform>
+            <numerusform>يتبقى يومان</numerusform>
+            <numerusform>يتبقى %n أيام</numerusform>
+            <numerusform>يتبقى %n يومًا</numerusform>
+            <numerusform>يتبقى %n يوم</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

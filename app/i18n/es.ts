@@ -815,5 +815,48 @@
         <source>just now</source>
         <translation>ahora mismo</translation>
     </message>
+    <message>
+        <source>Date Added: </source>
+        <translation>Fecha de adición: </translation>
+    </message>
+    <message>
+        <source>Season </source>
+        <translation>Temporada </translation>
+    </message>
+    <message>
+        <source>This product uses the TMDB API but is not endorsed or certified by TMDB.</source>
+        <translation>Este producto utiliza la API de TMDB, pero no está respaldado ni certificado por TMDB.</translation>
+    </message>
+    <message>
+        <source>%1 freed</source>
+        <translation>%1 liberados</translation>
+    </message>
+    <message>
+        <source>Report sent</source>
+        <translation>Informe enviado</translation>
+    </message>
+    <message>
+        <source>Search channel</source>
+        <translation>Buscar canal</translation>
+    </message>
+    <message>
+        <source>The report was not sent. Try again.</source>
+        <translation>El informe no se envió. Inténtalo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Your data could not be deleted. Try again.</source>
+        <translation>No se pudieron eliminar tus datos. Inténtalo de nuevo.</translation>
+    </message>
+    <message>
+        <source>Your data was deleted on our server, but this device could not remove it. Try again.</source>
+        <translation>Tus datos se eliminaron de nuestro servidor, pero este dispositivo no pudo borrarlos. Inténtalo de nuevo.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n days remaining</source>
+        <translation>
+            <numerusform>%n día restante</numerusform>
+            <numerusform>%n días restantes</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -815,5 +815,48 @@
         <source>just now</source>
         <translation>à l'instant</translation>
     </message>
+    <message>
+        <source>Date Added: </source>
+        <translation>Date d'ajout : </translation>
+    </message>
+    <message>
+        <source>Season </source>
+        <translation>Saison </translation>
+    </message>
+    <message>
+        <source>This product uses the TMDB API but is not endorsed or certified by TMDB.</source>
+        <translation>Ce produit utilise l'API TMDB mais n'est ni approuvé ni certifié par TMDB.</translation>
+    </message>
+    <message>
+        <source>%1 freed</source>
+        <translation>%1 libéré(s)</translation>
+    </message>
+    <message>
+        <source>Report sent</source>
+        <translation>Signalement envoyé</translation>
+    </message>
+    <message>
+        <source>Search channel</source>
+        <translation>Rechercher une chaîne</translation>
+    </message>
+    <message>
+        <source>The report was not sent. Try again.</source>
+        <translation>Le signalement n'a pas été envoyé. Réessayez.</translation>
+    </message>
+    <message>
+        <source>Your data could not be deleted. Try again.</source>
+        <translation>Vos données n'ont pas pu être supprimées. Réessayez.</translation>
+    </message>
+    <message>
+        <source>Your data was deleted on our server, but this device could not remove it. Try again.</source>
+        <translation>Vos données ont été supprimées de notre serveur, mais cet appareil n'a pas pu les effacer. Réessayez.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n days remaining</source>
+        <translation>
+            <numerusform>%n jour restant</numerusform>
+            <numerusform>%n jours restants</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

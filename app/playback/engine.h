@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace zelto {
@@ -55,6 +56,13 @@ public:
     virtual QCoro::Task<bool> stop() = 0;
     // Frees the player; nothing may be asked of it afterwards. Safe to call twice.
     virtual void release() = 0;
+    // Completes once a video output draws this player's pictures, or after `limit`; true when
+    // one does. A file opened before then would be read without its picture. Engines whose
+    // players need no output of their own are always ready.
+    virtual QCoro::Task<bool> videoOutputReady(std::chrono::milliseconds limit) {
+        Q_UNUSED(limit);
+        co_return true;
+    }
 
     virtual qint64 position() const = 0;
     virtual qint64 duration() const = 0;

@@ -516,7 +516,25 @@ QCoro::Task<bool> MpvEngine::attachVideoOutput() {
     if (!self)
         co_return false;
     const bool vidSet = co_await command(vid, vidText);
+    if (!self)
+        co_return false;
+    if (voSet && vidSet && !m_outputAttached) {
+        m_outputAttached = true;
+        Q_EMIT videoOutputAttached();
+    }
     co_return voSet &&vidSet;
+}
+
+QCoro::Task<bool> MpvEngine::videoOutputReady(std::chrono::milliseconds limit) {
+    if (m_outputAttached || m_released)
+        co_return m_outputAttached;
+    auto done = std::make_shared<OneShot>();
+    QObject guard;
+    connect(this, &MpvEngine::videoOutputAttached, &guard, [done] { done->fire(); });
+    connect(this, &MpvEngine::released, &guard, [done] { done->fire(); });
+    QPointer<MpvEngine> self(this);
+    co_await waitFor(done, limit);
+    co_return self &&m_outputAttached;
 }
 
 QCoro::Task<bool> MpvEngine::open(QString url, HttpHeaders headers) {

@@ -67,6 +67,8 @@ public:
     QCoro::Task<bool> selectSubtitleTrack(QString id) override;
     QCoro::Task<bool> stop() override;
     void release() override;
+    QCoro::Task<bool> videoOutputReady(std::chrono::milliseconds limit) override;
+    bool hasVideoOutput() const { return m_outputAttached; }
 
     qint64 position() const override { return m_position; }
     qint64 duration() const override { return m_duration; }
@@ -86,6 +88,8 @@ Q_SIGNALS:
     void released();
     // The first picture of the current file was shown after opening or seeking.
     void playbackRestarted();
+    // The render interface is now the player's video output.
+    void videoOutputAttached();
 
 private:
     struct OpenWait {
@@ -118,6 +122,7 @@ private:
     MpvEngineConfig m_config;
     std::shared_ptr<mpv_handle> m_handle;
     bool m_released = false;
+    bool m_outputAttached = false;
     std::shared_ptr<std::atomic_bool> m_drainQueued = std::make_shared<std::atomic_bool>(false);
     quint64 m_nextRequest = 1000;
     QHash<quint64, std::shared_ptr<Pending>> m_pending;

@@ -36,10 +36,9 @@ public:
 // The OpenGL path: libmpv draws straight into the item's framebuffer object.
 class MpvFboItem final : public QQuickFramebufferObject {
 public:
-    explicit MpvFboItem(QQuickItem *parent) : QQuickFramebufferObject(parent) {
-        // libmpv draws with the origin at the top, the framebuffer texture at the bottom.
-        setMirrorVertically(true);
-    }
+    // Unflipped, libmpv draws a framebuffer the way OpenGL textures are read, which is how
+    // the scene graph shows it: mirroring it here turned the picture upside down.
+    explicit MpvFboItem(QQuickItem *parent) : QQuickFramebufferObject(parent) {}
     RenderSource source;
     Renderer *createRenderer() const override;
 };

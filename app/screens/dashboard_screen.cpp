@@ -4,7 +4,9 @@
 #include "i18n.h"
 #include "screens/guide_grid_screen.h"
 #include "screens/home_screen.h"
+#include "screens/multi_screen.h"
 #include "screens/navigator.h"
+#include "screens/settings_screen.h"
 #include "services/library.h"
 #include "services/source.h"
 #include "services/store.h"
@@ -21,8 +23,7 @@ struct OptionSpec {
     const char *icon;
 };
 
-// The tiles in their order; the multi-screen and settings screens are not there yet, so their
-// tiles show but stay disabled.
+// The tiles in their order.
 constexpr OptionSpec kOptions[] = {
     {"LIVE WITH EPG", "epg"}, {"TV GUIDE", "guide"},     {"CATCH UP", "catchup"},
     {"MULTISCREEN", "multi"}, {"FAVORITES", "favorite"}, {"CONTINUE WATCHING", "continue"},
@@ -55,7 +56,13 @@ void DashboardScreen::rebuild() {
     if (m_closed)
         return;
     Q_EMIT changed();
-    Q_EMIT profilesListChanged();
+    // The playlists menu rebuilds its rows on this signal, so it fires only when they differ:
+    // a load finishing must not shift rows under the pointer of an open menu.
+    QVariantList rows = profiles();
+    if (rows != m_profileRows) {
+        m_profileRows = std::move(rows);
+        Q_EMIT profilesListChanged();
+    }
 }
 
 QVariantList DashboardScreen::profiles() const {
@@ -127,8 +134,7 @@ QVariantList DashboardScreen::cards() const {
 
 QVariantList DashboardScreen::options() const {
     const bool guide = m_source && m_source->hasEpg();
-    // The multi-screen view is not built yet.
-    const bool enabled[] = {guide, guide, guide, false, true, true, true};
+    const bool enabled[] = {guide, guide, guide, true, true, true, true};
     QVariantList out;
     for (size_t i = 0; i < std::size(kOptions); ++i) {
         out.append(QVariantMap{{QStringLiteral("label"), QString::fromLatin1(kOptions[i].label)},
@@ -151,6 +157,9 @@ void DashboardScreen::activateOption(int index) {
         break;
     case 2:
         _open(Section::live, true, true);
+        break;
+    case 3:
+        MultiScreen::openPage(m_navigator, m_library, m_source, m_profile.id);
         break;
     case 4:
         _open(Section::favorites);
@@ -254,6 +263,30 @@ QCoro::Task<> DashboardScreen::_openGuide() {
         co_return;
     auto *grid = new GuideGridScreen(m_source, m_library, m_profile.id, m_navigator);
     co_await m_navigator->push(grid, GuideGridScreen::view());
+}
+
+QCoro::Task<> DashboardScreen::_settings() {
+    if (!m_navigator)
+        co_return;
+    QPointer<DashboardScreen> self(this);
+    auto *settings = new SettingsScreen(
+        m_profile, m_source, m_navigator,
+        [self] {
+            if (self)
+                Q_EMIT self->addPlaylist();
+        },
+        [self](const Profile &profile) {
+            if (self)
+                Q_EMIT self->switchProfile(profile);
+        },
+        [self] {
+            if (self)
+                Q_EMIT self->profilesChanged();
+        });
+    co_await m_navigator->push(settings, SettingsScreen::viewUrl());
+    // The playlists may have been renamed or removed meanwhile.
+    if (self && !m_closed)
+        Q_EMIT profilesListChanged();
 }
 
 void DashboardScreen::selectProfile(const QString &id) {

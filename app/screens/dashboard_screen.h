@@ -74,6 +74,7 @@ public:
     }
     // Activates option tile `index`; disabled ones do nothing.
     Q_INVOKABLE void activateOption(int index);
+    Q_INVOKABLE void openSettings() { _settings(); }
 
     QCoro::Task<> _loadAll();
     QCoro::Task<> _refresh(Section section, bool force = false);
@@ -81,6 +82,8 @@ public:
     QCoro::Task<> _open(Section section, bool archiveOnly = false, bool guideMode = false);
     // The guide grid; coming back from it changes nothing here.
     QCoro::Task<> _openGuide();
+    // Opens the settings with this profile and the gate's actions; completes when they close.
+    QCoro::Task<> _settings();
     // Completes once the start-up loads have ended.
     QCoro::Task<> started();
 
@@ -98,6 +101,8 @@ private:
     void rebuild();
 
     Profile m_profile;
+    // The playlists as last announced to the view.
+    QVariantList m_profileRows;
     std::shared_ptr<Source> m_source;
     std::shared_ptr<Library> m_library;
     QPointer<Navigator> m_navigator;

@@ -125,6 +125,9 @@ void Gate::onProfilesChanged() {
     _resetRoutes();
     _select(Store::activeProfile());
     m_adding = false;
+    // The dashboard holds the source and lists just replaced: it is built anew even for the
+    // same profile.
+    m_screenProfileId.clear();
     rebuild();
 }
 

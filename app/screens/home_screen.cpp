@@ -573,20 +573,33 @@ QCoro::Task<> HomeScreen::_openDetail(Section section, ContentItem item) {
     if (!m_navigator)
         co_return;
     QPointer<HomeScreen> self(this);
-    auto *page = new InterimDetailPage(
-        item, section == Section::series, m_source, _image(item),
-        [self, item] {
-            if (self)
-                self->playMovie(item);
-        },
-        [self, item](const ContentItem &episode, const QString &) {
-            if (self)
-                self->playEpisode(item, episode);
-        });
-    co_await m_navigator->push(page, InterimDetailPage::view());
+    const QString pid = m_profile.id;
+    const QString key = _itemKey(section, item);
+    const QJsonObject entry = favoriteEntry(section, item);
+    DetailScreen::Actions actions;
+    actions.isFav = [pid, key] { return Store::isFavorite(pid, key); };
+    actions.toggleFav = [self, pid, entry] { return toggleDetailFavorite(self, pid, entry); };
+    actions.onPlay = [self, item] {
+        if (self)
+            self->playMovie(item);
+    };
+    actions.onPlayEpisode = [self, item](const ContentItem &episode, const QString &) {
+        if (self)
+            self->playEpisode(item, episode);
+    };
+    auto *page = new DetailScreen(item, section == Section::series, m_source, _image(item),
+                                  std::move(actions), m_navigator);
+    co_await m_navigator->push(page, DetailScreen::view());
     if (!self || m_closed)
         co_return;
     rebuild();
+}
+
+QCoro::Task<> HomeScreen::toggleDetailFavorite(QPointer<HomeScreen> self, QString profileId,
+                                               QJsonObject entry) {
+    co_await Store::toggleFavorite(std::move(profileId), std::move(entry));
+    if (self && !self->m_closed)
+        self->rebuild();
 }
 
 QJsonObject HomeScreen::favoriteEntry(Section section, const ContentItem &item) {

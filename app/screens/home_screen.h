@@ -3,7 +3,7 @@
 #include "models/content_item.h"
 #include "models/profile.h"
 #include "models/types.h"
-#include "screens/interim_pages.h"
+#include "screens/detail_screen.h"
 #include "screens/item_list_model.h"
 #include "screens/live_split.h"
 #include "screens/player_screen.h"
@@ -188,6 +188,9 @@ private:
     std::shared_ptr<const SectionKeys> keysFor(Section section);
     void playMovie(const ContentItem &movie);
     void playEpisode(const ContentItem &series, const ContentItem &episode);
+    // The details page's star: the favourite changes, then this screen's hearts follow.
+    static QCoro::Task<> toggleDetailFavorite(QPointer<HomeScreen> self, QString profileId,
+                                              QJsonObject entry);
 
     Profile m_profile;
     std::shared_ptr<Source> m_source;

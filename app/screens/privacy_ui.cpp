@@ -1,8 +1,16 @@
 #include "screens/privacy_ui.h"
 
+#include "i18n.h"
 #include "main.h"
+#include "playback/mpv_engine.h"
+#include "screens/confirm_dialog.h"
+#include "services/private_files.h"
 #include "services/service_api.h"
+#include "services/store.h"
 #include "vendor_site.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent>
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -109,6 +117,105 @@ void LegalPages::open(Navigator *navigator, const QString &page) {
     auto *screen = new LegalScreen(page);
     screen->load();
     navigator->push(screen, LegalScreen::viewUrl());
+}
+
+QStringList applicationTempFolders() {
+    QStringList out;
+    for (const QString &folder : {platform().tempDir, MpvEngine::diskCacheDir()}) {
+        if (!folder.isEmpty() && !out.contains(folder))
+            out.append(folder);
+    }
+    return out;
+}
+
+QCoro::Task<bool> _deleteMyData(Navigator *navigator, QPointer<QObject> context,
+                                std::function<void(bool)> busy) {
+    QPointer<Navigator> nav(navigator);
+    ConfirmDialog::Texts question;
+    question.title = QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Delete my data"));
+    question.text = QStringLiteral(QT_TRANSLATE_NOOP(
+        "zelto", "This removes your playlists, favorites and settings from this device, and "
+                 "deletes your personal data on our server. This cannot be undone."));
+    question.cancelKey = QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Cancel"));
+    question.confirmKey = QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Delete"));
+    question.danger = true;
+    const bool confirmed = co_await ConfirmDialog::ask(navigator, question);
+    if (!confirmed || !context)
+        co_return false;
+    const auto say = [&nav, &context](const QString &text) {
+        if (nav && context)
+            nav->showMessage(text, Navigator::kMessageMs);
+    };
+    busy(true);
+    const ServiceResult result = co_await ServiceApi::deleteMyData();
+    if (!result.ok) {
+        busy(false);
+        say(result.msg.trimmed().isEmpty()
+                ? tr(QStringLiteral("Your data could not be deleted. Try again."))
+                : tr(result.msg));
+        co_return false;
+    }
+    const bool cleared = co_await Store::clearAll();
+    if (!cleared) {
+        busy(false);
+        say(tr(QStringLiteral("Your data was deleted on our server, but this device could not "
+                              "remove it. Try again.")));
+        co_return false;
+    }
+    // What was watched and shown goes too; nothing is left to find afterwards.
+    const QStringList folders = applicationTempFolders();
+    QFuture<void> removing = QtConcurrent::run([folders] {
+        for (const QString &folder : folders)
+            removeFiles(folder);
+    });
+    co_await removing;
+    co_return true;
+}
+
+namespace {
+
+// The entries' work lives in plain functions taking copies: a lambda's captures would be gone
+// if the settings list were rebuilt while the work waits.
+QCoro::Task<> openLegal(QPointer<Navigator> navigator, QString page) {
+    if (navigator)
+        LegalPages().open(navigator, page);
+    co_return;
+}
+
+QCoro::Task<> deleteAndRestart(QPointer<Navigator> navigator, QPointer<QObject> context,
+                               std::function<void()> onDeleted, std::function<void(bool)> busy) {
+    const bool deleted = co_await _deleteMyData(navigator, context, std::move(busy));
+    if (deleted && onDeleted)
+        onDeleted();
+}
+
+} // namespace
+
+QList<SettingsTile> privacySettingsTiles(Navigator *navigator, QObject *context,
+                                         std::function<void()> onDeleted) {
+    QPointer<Navigator> nav(navigator);
+    QPointer<QObject> page(context);
+    QList<SettingsTile> tiles;
+    tiles.append(
+        {QStringLiteral("privacy"), QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Privacy Policy")),
+         vendorUrl(QStringLiteral("/player/privacy-policy")).toString(), false,
+         QStringLiteral("shield"), false,
+         [nav](std::function<void(bool)>) { return openLegal(nav, QStringLiteral("privacy")); }});
+    tiles.append(
+        {QStringLiteral("terms"), QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Terms & Conditions")),
+         vendorUrl(QStringLiteral("/player/terms")).toString(), false, QStringLiteral("document"),
+         false,
+         [nav](std::function<void(bool)>) { return openLegal(nav, QStringLiteral("terms")); }});
+    tiles.append(
+        {QStringLiteral("delete"), QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Delete my data")),
+         QStringLiteral(QT_TRANSLATE_NOOP(
+             "zelto",
+             "Removes your playlists from this device and your personal data from our server.")),
+         true, QStringLiteral("delete"), true,
+         [nav, page, onDeleted](std::function<void(bool)> busy) {
+             return deleteAndRestart(nav, page, onDeleted, std::move(busy));
+         }});
+    return tiles;
 }
 
 } // namespace zelto

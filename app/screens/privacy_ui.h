@@ -8,6 +8,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 namespace zelto {
 
 // One line of a legal page, classified for layout.
@@ -77,5 +79,32 @@ class LegalPages : public QObject {
 public:
     Q_INVOKABLE void open(zelto::Navigator *navigator, const QString &page);
 };
+
+// One entry of the settings list that another part of the application provides.
+struct SettingsTile {
+    QString id;
+    // A translation key.
+    QString title;
+    QString subtitle;
+    bool translateSubtitle = false;
+    QString icon;
+    bool danger = false;
+    // Runs the entry; `busy` is told when work the user waits for starts and ends.
+    std::function<QCoro::Task<>(std::function<void(bool)> busy)> run;
+};
+
+// The folders of the application's own temporary files: what "Clear cache" empties.
+QStringList applicationTempFolders();
+
+// The three privacy entries of the settings: the privacy policy, the terms and the deletion of
+// the user's data. `context` is the page they are shown on: messages are shown only while it is
+// open. `onDeleted` runs once the data is gone from the service and from this device.
+QList<SettingsTile> privacySettingsTiles(Navigator *navigator, QObject *context,
+                                         std::function<void()> onDeleted);
+
+// Asks, deletes the user's data on the service and then on this device, and gives whether both
+// happened. A refusal or an unreachable service deletes nothing here.
+QCoro::Task<bool> _deleteMyData(Navigator *navigator, QPointer<QObject> context,
+                                std::function<void(bool)> busy);
 
 } // namespace zelto

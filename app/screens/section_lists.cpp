@@ -1,9 +1,7 @@
 #include "screens/section_lists.h"
 
-#include <QStringMatcher>
-
 #include <algorithm>
-#include <cmath>
+#include <bit>
 #include <cstring>
 #include <numeric>
 
@@ -89,14 +87,234 @@ double parseNumber(QByteArrayView text) {
     return negative ? -value : value;
 }
 
-// The first four UTF-16 units of a name packed so that integer order is text order; names that
-// share them are compared in full.
-quint64 prefixOf(QStringView name) {
-    quint64 prefix = 0;
-    for (int i = 0; i < 4; ++i)
-        prefix = (prefix << 16) | (i < name.size() ? name[i].unicode() : 0u);
-    return prefix;
+// A number as its digits and how many of them follow the point.
+struct Decimal {
+    quint64 digits = 0;
+    quint8 decimals = 0;
+};
+
+// What `parseNumber` reads, when it is not negative, has at most two decimals and at most
+// twelve digits; an unparsable text is 0 as there. None for any other number.
+std::optional<Decimal> readDecimal(QByteArrayView text) {
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && isSpace(text[b]))
+        ++b;
+    while (e > b && isSpace(text[e - 1]))
+        --e;
+    const qsizetype start = b;
+    if (b < e && (text[b] == '+' || text[b] == '-'))
+        ++b;
+    Decimal out;
+    int digits = 0;
+    for (; b < e && text[b] >= '0' && text[b] <= '9'; ++b, ++digits)
+        out.digits = out.digits * 10 + quint64(text[b] - '0');
+    if (b < e && text[b] == '.') {
+        ++b;
+        for (; b < e && text[b] >= '0' && text[b] <= '9'; ++b, ++digits, ++out.decimals)
+            out.digits = out.digits * 10 + quint64(text[b] - '0');
+    }
+    if (b != e || digits == 0)
+        return Decimal();
+    if (digits > 12 || out.decimals > 2 || (text[start] == '-' && out.digits != 0))
+        return std::nullopt;
+    return out;
 }
+
+uchar foldByte(char c) {
+    return uchar(c >= 'A' && c <= 'Z' ? c + 32 : c);
+}
+
+bool isAscii(QByteArrayView bytes) {
+    // No early exit, so that the compiler reads many bytes at a time.
+    uchar any = 0;
+    for (char c : bytes)
+        any |= uchar(c);
+    return any < 0x80;
+}
+
+// Whether lowering A-Z in `bytes` gives `lowered`.
+bool foldsTo(QByteArrayView bytes, QByteArrayView lowered) {
+    if (bytes.size() != lowered.size())
+        return false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (foldByte(bytes[i]) != uchar(lowered[i]))
+            return false;
+    }
+    return true;
+}
+
+// The code point of the UTF-8 sequence at `at` and the bytes it takes; a byte that starts no
+// complete sequence stands for itself, so that nothing is read past the end.
+char32_t decodeAt(QByteArrayView text, qsizetype at, int &length) {
+    const uchar b = uchar(text[at]);
+    const qsizetype left = text.size() - at;
+    const auto next = [&](int k) { return char32_t(uchar(text[at + k]) & 0x3F); };
+    if (b >= 0xC0 && b < 0xE0 && left >= 2) {
+        length = 2;
+        return (char32_t(b & 0x1F) << 6) | next(1);
+    }
+    if (b >= 0xE0 && b < 0xF0 && left >= 3) {
+        length = 3;
+        return (char32_t(b & 0x0F) << 12) | (next(1) << 6) | next(2);
+    }
+    if (b >= 0xF0 && left >= 4) {
+        length = 4;
+        return (char32_t(b & 0x07) << 18) | (next(1) << 12) | (next(2) << 6) | next(3);
+    }
+    length = 1;
+    return foldByte(char(b));
+}
+
+// The UTF-16 units of a code point, the second 0 when it needs one only.
+std::pair<char16_t, char16_t> utf16Units(char32_t c) {
+    if (c < 0x10000)
+        return {char16_t(c), char16_t(0)};
+    c -= 0x10000;
+    return {char16_t(0xD800 + (c >> 10)), char16_t(0xDC00 + (c & 0x3FF))};
+}
+
+struct Prefix {
+    quint64 head;
+    quint64 next;
+    // The bytes those units take.
+    qsizetype bytes;
+};
+
+// The first eight UTF-16 units of a foldable name, four to an integer, so that integer order
+// is text order; names that share them are compared in full.
+Prefix prefixOf(QByteArrayView name) {
+    char16_t units[8] = {};
+    int count = 0;
+    qsizetype at = 0;
+    while (at < name.size() && count < 8) {
+        if (uchar(name[at]) < 0x80) {
+            units[count++] = foldByte(name[at++]);
+            continue;
+        }
+        int length = 1;
+        const auto [high, low] = utf16Units(decodeAt(name, at, length));
+        units[count++] = high;
+        if (low) {
+            // A pair cut in half is not counted among the bytes stood for.
+            if (count == 8)
+                break;
+            units[count++] = low;
+        }
+        at += length;
+    }
+    quint64 head = 0;
+    quint64 next = 0;
+    for (int i = 0; i < 4; ++i) {
+        head = (head << 16) | units[i];
+        next = (next << 16) | units[i + 4];
+    }
+    return {head, next, at};
+}
+
+// Eight bytes with A-Z lowered at once; bytes from 0x80 up are left alone.
+quint64 foldWord(quint64 word) {
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    const quint64 low = word & (0x7F * ones);
+    const quint64 fromA = low + (0x80 - 'A') * ones;
+    const quint64 pastZ = low + (0x80 - 'Z' - 1) * ones;
+    const quint64 upper = fromA & ~pastZ & ~word & (0x80 * ones);
+    return word | (upper >> 2);
+}
+
+quint64 loadWord(const char *p) {
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Compares two foldable names as their lower-cased UTF-16 texts, unit by unit; a name that is
+// the start of the other comes first. Their first `from` bytes are known to be the same.
+int compareFolded(QByteArrayView a, QByteArrayView b, qsizetype from) {
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = from;
+    while (i + 8 <= n) {
+        const quint64 x = foldWord(loadWord(a.data() + i));
+        const quint64 y = foldWord(loadWord(b.data() + i));
+        if (x != y) {
+            // The first byte in memory order that differs.
+            const quint64 diff = x ^ y;
+            i += (std::endian::native == std::endian::little ? std::countr_zero(diff)
+                                                             : std::countl_zero(diff)) /
+                 8;
+            break;
+        }
+        i += 8;
+    }
+    while (i < n && foldByte(a[i]) == foldByte(b[i]))
+        ++i;
+    if (i == n)
+        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    const uchar x = foldByte(a[i]);
+    const uchar y = foldByte(b[i]);
+    if (x < 0x80 && y < 0x80)
+        return x < y ? -1 : 1;
+    // UTF-8 orders by code point, which UTF-16 units do not above U+FFFF: the two code points
+    // that differ are compared as UTF-16 units.
+    qsizetype start = i;
+    while (start > 0 && (uchar(a[start]) & 0xC0) == 0x80)
+        --start;
+    int length = 1;
+    const auto ua = utf16Units(decodeAt(a, start, length));
+    const auto ub = utf16Units(decodeAt(b, start, length));
+    if (ua != ub)
+        return ua < ub ? -1 : 1;
+    return x < y ? -1 : 1;
+}
+
+// Whether the foldable name holds `needle`, lower-cased UTF-8 that is not empty.
+bool holdsFolded(QByteArrayView name, QByteArrayView needle) {
+    const qsizetype m = needle.size();
+    if (m > name.size())
+        return false;
+    const char first = needle[0];
+    const char upper = first >= 'a' && first <= 'z' ? char(first - 32) : first;
+    const char *p = name.data();
+    const char *const last = p + (name.size() - m);
+    for (; p <= last; ++p) {
+        if (*p != first && *p != upper)
+            continue;
+        qsizetype k = 1;
+        while (k < m && foldByte(p[k]) == uchar(needle[k]))
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
+// Bytes of a name as the record holds them; empty when it has none.
+QByteArrayView recordName(const ContentItem &item) {
+    const std::optional<RecordValue> value = item.find(key::name);
+    if (value && (value->type == ValueType::String || value->type == ValueType::Number))
+        return value->bytes;
+    return QByteArrayView();
+}
+
+// Walks the items in order, giving each one's foldable name.
+class NameWalk {
+public:
+    explicit NameWalk(const SectionKeys &keys)
+        : m_keys(keys), m_copied(keys.copiedNames()), m_items(keys.items().constData()) {}
+    QByteArrayView at(quint32 index) {
+        while (m_next < m_copied.size() && m_copied[m_next] < index)
+            ++m_next;
+        if (m_next < m_copied.size() && m_copied[m_next] == index)
+            return m_keys.foldableName(index);
+        return recordName(m_items[index]);
+    }
+
+private:
+    const SectionKeys &m_keys;
+    const std::vector<quint32> &m_copied;
+    const ContentItem *m_items;
+    size_t m_next = 0;
+};
 
 } // namespace
 
@@ -146,53 +364,58 @@ quint32 SectionKeys::categoryCount() const {
 
 void SectionKeys::prepare() const {
     numberCategories();
-    foldNames();
+    copyNames();
 }
 
-void SectionKeys::foldNames() const {
-    std::call_once(m_foldOnce, [this] {
-        const qsizetype n = m_items.size();
-        m_nameStart.resize(size_t(n) + 1);
-        QString out;
-        out.reserve(n * 24);
-        for (qsizetype i = 0; i < n; ++i) {
-            m_nameStart[size_t(i)] = quint32(out.size());
-            const std::optional<RecordValue> value = m_items[i].find(key::name);
-            if (value && value->type == ValueType::String) {
-                const QByteArrayView bytes = value->bytes;
-                // Plain ASCII names, by far the most common, are lower-cased byte by byte.
-                const bool ascii =
-                    std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-                if (ascii) {
-                    const qsizetype at = out.size();
-                    out.resize(at + bytes.size());
-                    QChar *dst = out.data() + at;
-                    for (qsizetype k = 0; k < bytes.size(); ++k) {
-                        const char c = bytes[k];
-                        dst[k] = QChar(uchar(c >= 'A' && c <= 'Z' ? c + 32 : c));
-                    }
-                } else {
-                    out += QString::fromUtf8(bytes).toLower();
-                }
-            } else {
-                out += m_items[i].text(key::name).toLower();
+void SectionKeys::copyNames() const {
+    std::call_once(m_copyOnce, [this] {
+        QByteArray text;
+        std::vector<quint32> copied;
+        std::vector<quint32> starts;
+        const auto keep = [&](quint32 index, const QByteArray &lowered) {
+            copied.push_back(index);
+            starts.push_back(quint32(text.size()));
+            text += lowered;
+        };
+        for (quint32 i = 0; i < size(); ++i) {
+            const std::optional<RecordValue> value = m_items[qsizetype(i)].find(key::name);
+            // No name, a number or plain ASCII: the bytes with A-Z lowered are the text.
+            if (!value || value->type == ValueType::Number ||
+                (value->type == ValueType::String && isAscii(value->bytes)))
+                continue;
+            if (value->type != ValueType::String) {
+                keep(i, value->text().toLower().toUtf8());
+                continue;
             }
+            // Most other names are lower case already or have no case (Arabic); the rest,
+            // and bytes that are not valid UTF-8, keep a lower-cased copy.
+            const QByteArray lowered = utf8Text(value->bytes).toLower().toUtf8();
+            if (!foldsTo(value->bytes, lowered))
+                keep(i, lowered);
         }
-        m_nameStart[size_t(n)] = quint32(out.size());
-        out.squeeze();
-        m_folded = std::move(out);
+        starts.push_back(quint32(text.size()));
+        text.squeeze();
+        copied.shrink_to_fit();
+        starts.shrink_to_fit();
+        m_copied = std::move(copied);
+        m_copyStart = std::move(starts);
+        m_copyText = std::move(text);
     });
 }
 
-const QString &SectionKeys::folded() const {
-    foldNames();
-    return m_folded;
+const std::vector<quint32> &SectionKeys::copiedNames() const {
+    copyNames();
+    return m_copied;
 }
 
-QStringView SectionKeys::foldedName(quint32 index) const {
-    foldNames();
-    return QStringView(m_folded).mid(m_nameStart[index],
-                                     m_nameStart[index + 1] - m_nameStart[index]);
+QByteArrayView SectionKeys::foldableName(quint32 index) const {
+    copyNames();
+    const auto it = std::lower_bound(m_copied.begin(), m_copied.end(), index);
+    if (it == m_copied.end() || *it != index)
+        return recordName(m_items[qsizetype(index)]);
+    const size_t k = size_t(it - m_copied.begin());
+    return QByteArrayView(m_copyText.constData() + m_copyStart[k],
+                          m_copyStart[k + 1] - m_copyStart[k]);
 }
 
 std::optional<quint32> SectionKeys::categoryOrdinal(const QString &categoryId) const {
@@ -211,30 +434,34 @@ const std::vector<quint32> &SectionKeys::order(SortMode mode) const {
     case SortMode::az:
     case SortMode::za:
         std::call_once(m_azOnce, [this] {
-            foldNames();
             // Names are mostly told apart by their first eight units, compared as two
             // integers; only names that share them are compared in full.
             struct Key {
                 quint64 head;
                 quint64 next;
+                const char *text;
+                quint32 length;
+                // Bytes of the name that the two integers stand for.
+                quint16 skip;
                 quint32 index;
             };
-            const QChar *text = m_folded.constData();
-            const quint32 *start = m_nameStart.data();
             std::vector<Key> keys(size_t(m_items.size()));
+            NameWalk names(*this);
             for (quint32 i = 0; i < keys.size(); ++i) {
-                const QStringView name(text + start[i], start[i + 1] - start[i]);
-                keys[i] = {prefixOf(name), prefixOf(name.size() > 4 ? name.mid(4) : QStringView()),
-                           i};
+                const QByteArrayView name = names.at(i);
+                const Prefix prefix = prefixOf(name);
+                keys[i] = {prefix.head,          prefix.next,           name.data(),
+                           quint32(name.size()), quint16(prefix.bytes), i};
             }
-            std::sort(keys.begin(), keys.end(), [text, start](const Key &a, const Key &b) {
+            std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
                 if (a.head != b.head)
                     return a.head < b.head;
                 if (a.next != b.next)
                     return a.next < b.next;
-                const QStringView x(text + start[a.index], start[a.index + 1] - start[a.index]);
-                const QStringView y(text + start[b.index], start[b.index + 1] - start[b.index]);
-                return x.compare(y) < 0;
+                // Equal integers stand for the same first units, written in the same bytes.
+                return compareFolded(QByteArrayView(a.text, a.length),
+                                     QByteArrayView(b.text, b.length),
+                                     std::min(a.skip, b.skip)) < 0;
             });
             m_az.resize(keys.size());
             for (size_t i = 0; i < keys.size(); ++i)
@@ -249,26 +476,38 @@ const std::vector<quint32> &SectionKeys::order(SortMode mode) const {
         std::call_once(once, [this, &target, rating] {
             const quint16 field = rating ? key::rating : key::added;
             const size_t n = size_t(m_items.size());
-            std::vector<double> values(n);
-            for (size_t i = 0; i < n; ++i)
-                values[i] = numberField(m_items[qsizetype(i)], field);
             target.resize(n);
-            // Whole numbers, or numbers with one or two decimals, that fit in 32 bits once
-            // scaled (timestamps, ratings) sort as single integers with their index below.
-            for (const double scale : {1.0, 10.0, 100.0}) {
-                const bool packable = std::all_of(values.begin(), values.end(), [scale](double v) {
-                    const double scaled = v * scale;
-                    return scaled >= 0 && scaled < 4294967296.0 &&
-                           std::abs(scaled - std::round(scaled)) < 1e-6;
-                });
-                if (!packable)
-                    continue;
-                std::vector<quint64> keys(n);
+            // Ratings and timestamps are whole numbers or have a decimal or two: read as
+            // integers scaled alike, with the index below, they sort as single integers.
+            std::vector<quint64> packed(n);
+            std::vector<quint8> decimals(n);
+            int most = 0;
+            bool packable = true;
+            for (size_t i = 0; i < n && packable; ++i) {
+                const std::optional<RecordValue> value = m_items[qsizetype(i)].find(field);
+                Decimal number;
+                if (value &&
+                    (value->type == ValueType::String || value->type == ValueType::Number)) {
+                    const std::optional<Decimal> read = readDecimal(value->bytes);
+                    packable = read.has_value();
+                    number = read.value_or(Decimal());
+                }
+                packed[i] = number.digits;
+                decimals[i] = number.decimals;
+                most = std::max<int>(most, number.decimals);
+            }
+            if (packable) {
+                static constexpr quint64 powers[] = {1, 10, 100};
+                for (size_t i = 0; i < n && packable; ++i) {
+                    const quint64 scaled = packed[i] * powers[most - decimals[i]];
+                    packable = scaled <= 0xFFFFFFFFULL;
+                    packed[i] = (scaled << 32) | quint32(i);
+                }
+            }
+            if (packable) {
+                std::sort(packed.begin(), packed.end(), std::greater<>());
                 for (size_t i = 0; i < n; ++i)
-                    keys[i] = (quint64(std::llround(values[i] * scale)) << 32) | quint32(i);
-                std::sort(keys.begin(), keys.end(), std::greater<>());
-                for (size_t i = 0; i < n; ++i)
-                    target[i] = quint32(keys[i]);
+                    target[i] = quint32(packed[i]);
                 return;
             }
             struct Key {
@@ -277,7 +516,7 @@ const std::vector<quint32> &SectionKeys::order(SortMode mode) const {
             };
             std::vector<Key> keys(n);
             for (quint32 i = 0; i < n; ++i)
-                keys[i] = {values[i], i};
+                keys[i] = {numberField(m_items[qsizetype(i)], field), i};
             std::sort(keys.begin(), keys.end(),
                       [](const Key &a, const Key &b) { return a.value > b.value; });
             for (size_t i = 0; i < n; ++i)
@@ -291,12 +530,11 @@ const std::vector<quint32> &SectionKeys::order(SortMode mode) const {
 
 qsizetype SectionKeys::indexBytes() const {
     const auto bytes = [](const std::vector<quint32> &v) { return qsizetype(v.capacity() * 4); };
-    return qsizetype(m_category.capacity() * 2) + bytes(m_nameStart) + bytes(m_az) +
-           bytes(m_rating) + bytes(m_added);
+    return qsizetype(m_category.capacity() * 2) + bytes(m_az) + bytes(m_rating) + bytes(m_added);
 }
 
 qsizetype SectionKeys::textBytes() const {
-    return m_folded.capacity() * 2;
+    return qsizetype((m_copied.capacity() + m_copyStart.capacity()) * 4) + m_copyText.capacity();
 }
 
 namespace {
@@ -305,38 +543,6 @@ constexpr quint32 kCheckEvery = 16384;
 
 bool isCancelled(const std::atomic<bool> *cancelled) {
     return cancelled && cancelled->load(std::memory_order_relaxed);
-}
-
-// Marks the items whose folded name holds `needle`, searching the joined names in one pass;
-// a hit that runs over the end of a name is no hit.
-bool markMatches(const SectionKeys &keys, const QString &needle, std::vector<quint8> &keep,
-                 const std::atomic<bool> *cancelled) {
-    const QString &text = keys.folded();
-    const QStringView all(text);
-    const QStringMatcher matcher(needle, Qt::CaseSensitive);
-    const quint32 n = keys.size();
-    const qsizetype length = needle.size();
-    qsizetype from = 0;
-    quint32 item = 0;
-    quint32 steps = 0;
-    while (from <= all.size() - length) {
-        const qsizetype at = matcher.indexIn(all, from);
-        if (at < 0)
-            break;
-        // The item holding the hit: names are in order, so walk forward from the last one.
-        while (item + 1 < n && keys.nameStart(item + 1) <= quint32(at))
-            ++item;
-        const qsizetype end = keys.nameStart(item + 1);
-        if (at + length <= end) {
-            keep[item] |= 2;
-            from = end;
-        } else {
-            from = at + 1;
-        }
-        if (++steps % 1024 == 0 && isCancelled(cancelled))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -359,56 +565,74 @@ std::optional<std::vector<quint32>> listRows(const SectionKeys &keys, const RowQ
             anyHidden = true;
         }
     }
-    const QString needle = query.search.toLower();
-    const bool searching = !needle.isEmpty();
+    const QString lowered = query.search.toLower();
+    const bool searching = !lowered.isEmpty();
 
-    // The usual first look at a section: every item in the library's order.
-    if (!wanted && !query.archiveOnly && !anyHidden && !searching &&
-        query.sort == SortMode::number) {
-        std::vector<quint32> all(n);
-        std::iota(all.begin(), all.end(), 0u);
-        return all;
+    // Every item: the library's order, or a sorted order as it is kept.
+    if (!wanted && !query.archiveOnly && !anyHidden && !searching) {
+        if (query.sort == SortMode::number) {
+            std::vector<quint32> all(n);
+            std::iota(all.begin(), all.end(), 0u);
+            return all;
+        }
+        const std::vector<quint32> &order = keys.order(query.sort);
+        if (isCancelled(cancelled))
+            return std::nullopt;
+        if (query.sort == SortMode::za)
+            return std::vector<quint32>(order.rbegin(), order.rend());
+        return order;
     }
 
-    // Bit 1: passes category, archive and lock tests; bit 2: matches the search.
-    std::vector<quint8> keep(n, 0);
+    // A search text with a lone surrogate can match half of a pair, which UTF-8 cannot show:
+    // such a search compares UTF-16 texts.
+    const bool wholeUnits = lowered.isValidUtf16();
+    const QByteArray needle = lowered.toUtf8();
+    QByteArray folded;
+    const auto nameHolds = [&](QByteArrayView name) {
+        if (wholeUnits)
+            return holdsFolded(name, needle);
+        folded.resize(name.size());
+        for (qsizetype k = 0; k < name.size(); ++k)
+            folded[k] = char(foldByte(name[k]));
+        return utf8Text(folded).contains(lowered);
+    };
+
+    const bool inOrder = query.sort == SortMode::number;
+    std::vector<quint32> rows;
+    // For a sorted list: which items are kept, then listed in the order's sequence.
+    std::vector<quint8> keep(inOrder ? 0 : n, 0);
     const ContentItem *items = keys.items().constData();
+    NameWalk names(keys);
     for (quint32 i = 0; i < n; ++i) {
+        if (i % kCheckEvery == 0 && isCancelled(cancelled))
+            return std::nullopt;
         if (wanted && keys.categoryOf(i) != *wanted)
             continue;
         if (query.archiveOnly && !items[i].textEquals(key::tv_archive, "1"))
             continue;
         if (anyHidden && hidden[keys.categoryOf(i)])
             continue;
-        keep[i] = 1;
-        if (i % kCheckEvery == 0 && isCancelled(cancelled))
-            return std::nullopt;
+        if (searching && !nameHolds(names.at(i)))
+            continue;
+        if (inOrder)
+            rows.push_back(i);
+        else
+            keep[i] = 1;
     }
-    quint8 required = 1;
-    if (searching) {
-        if (!markMatches(keys, needle, keep, cancelled))
+    if (!inOrder) {
+        const std::vector<quint32> &order = keys.order(query.sort);
+        if (isCancelled(cancelled))
             return std::nullopt;
-        required = 3;
-    }
-
-    std::vector<quint32> rows;
-    const std::vector<quint32> &order = keys.order(query.sort);
-    if (isCancelled(cancelled))
-        return std::nullopt;
-    if (query.sort == SortMode::number) {
-        for (quint32 i = 0; i < n; ++i) {
-            if (keep[i] == required)
-                rows.push_back(i);
-        }
-    } else if (query.sort == SortMode::za) {
-        for (auto it = order.rbegin(); it != order.rend(); ++it) {
-            if (keep[*it] == required)
-                rows.push_back(*it);
-        }
-    } else {
-        for (quint32 index : order) {
-            if (keep[index] == required)
-                rows.push_back(index);
+        if (query.sort == SortMode::za) {
+            for (auto it = order.rbegin(); it != order.rend(); ++it) {
+                if (keep[*it])
+                    rows.push_back(*it);
+            }
+        } else {
+            for (quint32 index : order) {
+                if (keep[index])
+                    rows.push_back(index);
+            }
         }
     }
     rows.shrink_to_fit();

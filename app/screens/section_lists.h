@@ -30,22 +30,18 @@ QList<SortMode> sortModes();
 // anything else.
 double numberField(const Record &record, quint16 keyId);
 
-// What every filtering and sorting of one section's list needs, worked out once per list: the
-// names lower-cased into one text, each item's category as a small number, and the sorted
-// orders as they are first asked for. Built and used off the UI thread; it never changes the
-// shared records, and the lazily sorted orders are made once whichever thread asks first.
+// What every filtering and sorting of one section's list needs, worked out once per list: each
+// item's category as a small number, the lower-cased text of the few names whose bytes with A-Z
+// lowered are not already their lower-cased text, and the sorted orders as they are first asked
+// for. Every other name is searched and compared in the record's own bytes, so a section costs
+// a few bytes per item beyond its records. Built and used off the UI thread; it never changes
+// the shared records, and the lazily sorted orders are made once whichever thread asks first.
 class SectionKeys {
 public:
     explicit SectionKeys(QList<ContentItem> items);
 
     const QList<ContentItem> &items() const { return m_items; }
     quint32 size() const { return quint32(m_items.size()); }
-
-    // Lower-cased names, one after another; item i's name is [nameStart[i], nameStart[i + 1]).
-    const QString &folded() const;
-    QStringView foldedName(quint32 index) const;
-    // Where item `index` starts in the folded text; `size()` gives the end of the last one.
-    quint32 nameStart(quint32 index) const { return m_nameStart[index]; }
 
     // The number standing for a category id, none when no item has it. The numbers are
     // worked out at the first call of any of these three.
@@ -59,15 +55,22 @@ public:
     // Does the work that a first search or category pick would wait for.
     void prepare() const;
 
+    // The UTF-8 bytes of item `index`'s name that, with A-Z lowered, are its lower-cased text.
+    // Valid while this object lives.
+    QByteArrayView foldableName(quint32 index) const;
+    // Items whose name needed a lower-cased copy of its own, in item order.
+    const std::vector<quint32> &copiedNames() const;
+
     // All items in the mode's order ("number" has none: it is the identity).
     const std::vector<quint32> &order(SortMode mode) const;
 
-    // Bytes held by the index vectors and by the folded names.
+    // Bytes held per section: the category numbers and the sorted orders made so far, and the
+    // lower-cased copies of names.
     qsizetype indexBytes() const;
     qsizetype textBytes() const;
 
 private:
-    void foldNames() const;
+    void copyNames() const;
     void numberCategories() const;
     // Two bytes per item hold the category; the rare list with more categories than that looks
     // the rest up by their text.
@@ -79,9 +82,11 @@ private:
     mutable std::vector<quint16> m_category;
     mutable QHash<QString, quint32> m_categoryOrdinals;
 
-    mutable std::once_flag m_foldOnce;
-    mutable QString m_folded;
-    mutable std::vector<quint32> m_nameStart;
+    mutable std::once_flag m_copyOnce;
+    mutable std::vector<quint32> m_copied;
+    // Copy k of `m_copied` is [m_copyStart[k], m_copyStart[k + 1]) of `m_copyText`.
+    mutable std::vector<quint32> m_copyStart;
+    mutable QByteArray m_copyText;
 
     mutable std::once_flag m_azOnce, m_ratingOnce, m_addedOnce;
     mutable std::vector<quint32> m_az, m_rating, m_added;

@@ -39,6 +39,8 @@ Library::Library(std::shared_ptr<Source> src, QString profileId, QString directo
     : QObject(parent), source(std::move(src)), id(std::move(profileId)),
       m_directory(std::move(directory)) {
     m_writer.setMaxThreadCount(1);
+    if (source && !id.isEmpty())
+        source->setCacheScope(m_directory.isEmpty() ? Store::dataDir() : m_directory, id);
 }
 
 Library::~Library() {
@@ -204,6 +206,8 @@ void Library::removeCacheFiles(const QString &directory, const QString &profileI
         prefixes.append(base + QStringLiteral("txt"));
         prefixes.append(base + QStringLiteral("json"));
     }
+    // A playlist's programme guide is kept beside its lists.
+    prefixes.append(QStringLiteral("lib_") + profileId + QStringLiteral("_guide."));
     // Names are compared, never used as patterns, so no id can reach another profile's files.
     const QStringList names =
         dir.entryList({QStringLiteral("lib_*")}, QDir::Files | QDir::Hidden | QDir::System);

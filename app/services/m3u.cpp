@@ -1,8 +1,11 @@
 #include "services/m3u.h"
 
 #include "i18n.h"
+#include "services/m3u_guide.h"
 
 #include <QCoroFuture>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QtConcurrent>
@@ -21,6 +24,35 @@ const QByteArray kChannel("Channel");
 const QByteArray kLive("live");
 const QByteArray kMovie("movie");
 const QByteArray kSeries("series");
+
+// The keys of the guide and catch-up attributes, interned once; a key table filled up by a
+// provider leaves them to be stored by name.
+struct ExtraKey {
+    QByteArray name;
+    std::optional<quint16> id;
+
+    explicit ExtraKey(QByteArray keyName) : name(std::move(keyName)), id(Keys::id(name)) {}
+    void add(RecordBuilder &b, QByteArrayView value) const {
+        if (id)
+            b.addString(*id, value);
+        else
+            b.addNamed(name, ValueType::String, value);
+    }
+};
+
+struct ExtraKeys {
+    ExtraKey tvgId{m3u_key::tvgId()};
+    ExtraKey tvgName{m3u_key::tvgName()};
+    ExtraKey tvgShift{m3u_key::tvgShift()};
+    ExtraKey catchup{m3u_key::catchup()};
+    ExtraKey catchupSource{m3u_key::catchupSource()};
+    ExtraKey archiveDays{m3u_key::archiveDays()};
+};
+
+const ExtraKeys &extraKeys() {
+    static const ExtraKeys keys;
+    return keys;
+}
 
 // Length of a white-space character at `s` (Unicode white space in UTF-8), 0 for none.
 int spaceAt(const unsigned char *s, qsizetype left) {
@@ -265,6 +297,13 @@ struct M3UParser::Pending {
     std::optional<QByteArrayView> season;
     std::optional<QByteArrayView> episode;
     std::optional<QByteArrayView> plot;
+    std::optional<QByteArrayView> tvgId;
+    std::optional<QByteArrayView> tvgName;
+    std::optional<QByteArrayView> tvgShift;
+    std::optional<QByteArrayView> catchup;
+    std::optional<QByteArrayView> catchupSource;
+    std::optional<QByteArrayView> catchupDays;
+    std::optional<QByteArrayView> timeshift;
 
     bool ownsLine() const { return line.data() == copy.data(); }
 
@@ -280,7 +319,9 @@ struct M3UParser::Pending {
                 view = QByteArrayView(copy.data() + (view.data() - from), view.size());
         };
         move(name);
-        for (auto *attribute : {&logo, &group, &type, &series, &season, &episode, &plot})
+        for (auto *attribute :
+             {&logo, &group, &type, &series, &season, &episode, &plot, &tvgId, &tvgName, &tvgShift,
+              &catchup, &catchupSource, &catchupDays, &timeshift})
             if (*attribute)
                 move(**attribute);
         line = QByteArrayView(copy.data(), static_cast<qsizetype>(copy.size()));
@@ -427,10 +468,30 @@ void M3UParser::handleLine(QByteArrayView raw) {
         startEntry(line);
         return;
     }
-    if (line.front() == '#')
+    if (line.front() == '#') {
+        if (line.startsWith("#EXTM3U")) [[unlikely]]
+            readHeader(line);
         return;
+    }
     if (m_hasPending)
         finishEntry(line);
+}
+
+void M3UParser::readHeader(QByteArrayView line) {
+    // Joined playlists repeat the line: later ones add guides and fill what is still unset.
+    const M3UHeader more = parseM3UHeader(line);
+    for (const QString &address : more.guideUrls) {
+        if (!m_header.guideUrls.contains(address))
+            m_header.guideUrls.append(address);
+    }
+    if (!m_header.shiftSeconds)
+        m_header.shiftSeconds = more.shiftSeconds;
+    if (m_header.catchup.isEmpty())
+        m_header.catchup = more.catchup;
+    if (m_header.catchupSource.isEmpty())
+        m_header.catchupSource = more.catchupSource;
+    if (m_header.catchupDays.isEmpty())
+        m_header.catchupDays = more.catchupDays;
 }
 
 void M3UParser::startEntry(QByteArrayView original) {
@@ -440,7 +501,8 @@ void M3UParser::startEntry(QByteArrayView original) {
     e.line = original;
     const QByteArrayView line = original;
     e.logo = e.group = e.type = e.series = e.season = e.episode = e.plot = std::nullopt;
-    std::optional<QByteArrayView> tvgName;
+    e.tvgId = e.tvgName = e.tvgShift = e.catchup = e.catchupSource = e.catchupDays = e.timeshift =
+        std::nullopt;
 
     // Attributes: a run of word characters and hyphens, "=", a value in double quotes. Every
     // attribute has an equals sign followed by a quote, so the scan jumps from one equals sign
@@ -474,9 +536,29 @@ void M3UParser::startEntry(QByteArrayView original) {
         // most attributes are ones no entry field uses.
         const char *n = name.data();
         switch (name.size()) {
+        case 6:
+            if (std::memcmp(n, "tvg-id", 6) == 0)
+                e.tvgId = value;
+            break;
+        case 7:
+            if (std::memcmp(n, "catchup", 7) == 0)
+                e.catchup = value;
+            else if (std::memcmp(n, "tvg-rec", 7) == 0)
+                e.timeshift = value;
+            break;
+        case 9:
+            if (std::memcmp(n, "tvg-shift", 9) == 0)
+                e.tvgShift = value;
+            else if (std::memcmp(n, "timeshift", 9) == 0)
+                e.timeshift = value;
+            break;
+        case 14:
+            if (std::memcmp(n, "catchup-source", 14) == 0)
+                e.catchupSource = value;
+            break;
         case 8:
             if (std::memcmp(n, "tvg-name", 8) == 0)
-                tvgName = value;
+                e.tvgName = value;
             else if (std::memcmp(n, "tvg-logo", 8) == 0)
                 e.logo = value;
             break;
@@ -495,6 +577,8 @@ void M3UParser::startEntry(QByteArrayView original) {
                 e.series = value;
             else if (std::memcmp(n, "zelto-season", 12) == 0)
                 e.season = value;
+            else if (std::memcmp(n, "catchup-days", 12) == 0)
+                e.catchupDays = value;
             break;
         case 13:
             if (std::memcmp(n, "zelto-episode", 13) == 0)
@@ -514,7 +598,7 @@ void M3UParser::startEntry(QByteArrayView original) {
     if (comma >= 0)
         title = trimmed(line.sliced(comma + 1));
     if (title.isEmpty())
-        title = tvgName ? *tvgName : QByteArrayView(kChannel);
+        title = e.tvgName ? *e.tvgName : QByteArrayView(kChannel);
     e.name = title;
     m_hasPending = true;
 }
@@ -551,6 +635,10 @@ void M3UParser::finishEntry(QByteArrayView url) {
         b.addString(key::plot, *e.plot);
     if (nonEmpty(e.logo))
         b.addString(key::cover, *e.logo);
+    if (nonEmpty(e.tvgId) || nonEmpty(e.tvgName) || nonEmpty(e.tvgShift) || nonEmpty(e.catchup) ||
+        nonEmpty(e.catchupDays) || nonEmpty(e.timeshift) || !m_header.catchup.isEmpty() ||
+        !m_header.catchupDays.isEmpty()) [[unlikely]]
+        addGuideFields(b, e);
     b.addString(key::direct_url, url);
     b.addNumber(key::stream_id, m_entries.size());
 
@@ -581,6 +669,38 @@ void M3UParser::finishEntry(QByteArrayView url) {
     m_hasPending = false;
 }
 
+void M3UParser::addGuideFields(RecordBuilder &b, const Pending &e) const {
+    const ExtraKeys &keys = extraKeys();
+    auto nonEmpty = [](const std::optional<QByteArrayView> &v) { return v && !v->isEmpty(); };
+    if (nonEmpty(e.tvgId))
+        keys.tvgId.add(b, *e.tvgId);
+    if (nonEmpty(e.tvgName))
+        keys.tvgName.add(b, *e.tvgName);
+    if (nonEmpty(e.tvgShift))
+        keys.tvgShift.add(b, *e.tvgShift);
+    const QByteArrayView mode = nonEmpty(e.catchup) ? *e.catchup : QByteArrayView(m_header.catchup);
+    const QByteArrayView source =
+        nonEmpty(e.catchupSource) ? *e.catchupSource : QByteArrayView(m_header.catchupSource);
+    const QByteArrayView days = nonEmpty(e.catchupDays) ? *e.catchupDays
+                                : nonEmpty(e.timeshift) ? *e.timeshift
+                                                        : QByteArrayView(m_header.catchupDays);
+    const QByteArray lowerMode = lowerCased(mode);
+    bool numeric = false;
+    const int dayCount = days.toByteArray().trimmed().toInt(&numeric);
+    // "catchup-days" or "timeshift" alone mean the shift form; a mode of "disabled" or a day
+    // count of 0 turn catch-up off.
+    const bool off = lowerMode == "disabled" || (numeric && dayCount <= 0);
+    if (off || (lowerMode.isEmpty() && !(numeric && dayCount > 0)))
+        return;
+    b.addString(key::tv_archive, "1");
+    if (!lowerMode.isEmpty())
+        keys.catchup.add(b, lowerMode);
+    if (!source.isEmpty())
+        keys.catchupSource.add(b, source);
+    if (numeric && dayCount > 0)
+        keys.archiveDays.add(b, QByteArray::number(dayCount));
+}
+
 // ---------------------------------------------------------------------------------------
 
 M3USource::M3USource(QString link) : m_link(std::move(link)) {}
@@ -604,20 +724,20 @@ M3UParse M3USource::_downloadAndParse(const QString &link, const CancelFlag &can
             httpGet(QUrl(link), options, [&](QByteArrayView piece) { return parser.feed(piece); });
         // A reader bound stops the download early, which the transport sees as no failure.
         if (const std::optional<QString> failure = parser.error())
-            return M3UParse{nullptr, nullptr, failure};
+            return M3UParse{nullptr, nullptr, failure, {}};
         if (outcome.failure)
-            return M3UParse{nullptr, nullptr, httpFailureText(*outcome.failure)};
+            return M3UParse{nullptr, nullptr, httpFailureText(*outcome.failure), {}};
         if (outcome.repairedBytes > 0)
             qInfo("Playlist: %lld bytes that were not UTF-8 were replaced",
                   static_cast<long long>(outcome.repairedBytes));
         parser.finish();
         if (const std::optional<QString> failure = parser.error())
-            return M3UParse{nullptr, nullptr, failure};
+            return M3UParse{nullptr, nullptr, failure, {}};
         auto entries = std::make_shared<const QList<ContentItem>>(parser.takeEntries());
         auto sections = std::make_shared<const M3USections>(parser.takeSections());
-        return M3UParse{std::move(entries), std::move(sections), std::nullopt};
+        return M3UParse{std::move(entries), std::move(sections), std::nullopt, parser.header()};
     } catch (const std::bad_alloc &) {
-        return M3UParse{nullptr, nullptr, httpFailureText(HttpFailure::OutOfMemory)};
+        return M3UParse{nullptr, nullptr, httpFailureText(HttpFailure::OutOfMemory), {}};
     }
 }
 
@@ -651,6 +771,10 @@ QCoro::Task<Entries> M3USource::_load() {
     if (!m_entries) {
         m_entries = result.entries;
         m_sections = result.sections;
+        m_header = result.header;
+        // A profile's guide is made ready while its lists are shown.
+        if (!m_guideFile.isEmpty() && !m_header.guideUrls.isEmpty())
+            (void)_guide();
     }
     Entries loaded = m_entries;
     co_return loaded;
@@ -784,8 +908,160 @@ QCoro::Task<Seasons> M3USource::seriesEpisodes(QString seriesId) {
     co_return seasons;
 }
 
-QCoro::Task<QList<GuideEntry>> M3USource::epg(QString) {
-    co_return QList<GuideEntry>();
+QCoro::Task<QList<GuideEntry>> M3USource::epg(QString streamId) {
+    auto reading = _guide();
+    const std::shared_ptr<const M3UGuide> guide = co_await std::move(reading);
+    if (!guide)
+        co_return QList<GuideEntry>();
+    bool ok = false;
+    const qint64 id = streamId.toLongLong(&ok);
+    if (!ok)
+        co_return QList<GuideEntry>();
+    co_return guideEntriesOf(*guide, id, QDateTime::currentSecsSinceEpoch());
+}
+
+bool M3USource::hasEpg() const {
+    if (m_entries)
+        return !m_header.guideUrls.isEmpty();
+    return m_guide != nullptr || m_cachedGuide;
+}
+
+void M3USource::setCacheScope(const QString &directory, const QString &profileId) {
+    m_guideFile = directory.isEmpty() || profileId.isEmpty() ? QString()
+                                                             : guideCacheFile(directory, profileId);
+    m_cachedGuide = !m_guideFile.isEmpty() && QFileInfo::exists(m_guideFile);
+    m_guideRead = false;
+}
+
+struct M3USource::GuideInputs {
+    QString file;
+    bool readFile = false;
+    bool fetchOnly = false;
+    bool playlistKnown = false;
+    M3UHeader header;
+    std::shared_ptr<const M3USections> sections;
+    std::shared_ptr<const M3UGuide> current;
+    qint64 nowMs = 0;
+    CancelFlag cancel;
+};
+
+GuideJob M3USource::runGuideJob(const GuideInputs &in) {
+    GuideJob job;
+    try {
+        std::optional<M3UGuide> base;
+        if (in.current)
+            base = *in.current;
+        else if (in.readFile && !in.file.isEmpty())
+            base = readGuideCache(in.file);
+        QStringList addresses = in.header.guideUrls;
+        QList<GuideChannelKey> keys;
+        if (in.playlistKnown) {
+            keys = guideKeysOf(in.sections->live, in.header.shiftSeconds);
+        } else if (base) {
+            addresses = base->addresses;
+            keys = base->keys;
+        }
+        if (addresses.isEmpty())
+            return job;
+        const bool sameGuides = base && base->addresses == addresses;
+        const bool fresh = sameGuides && in.nowMs - base->fetchedMs < kGuideRefreshMs &&
+                           base->fetchedMs <= in.nowMs;
+        if (!in.fetchOnly && sameGuides) {
+            if (base->keys != keys) {
+                base->keys = keys;
+                base->rematch();
+                if (!in.file.isEmpty())
+                    writeGuideCache(in.file, *base);
+            }
+            job.guide = std::make_shared<const M3UGuide>(std::move(*base));
+            job.stale = !fresh;
+            return job;
+        }
+        GuideFetch fetched = fetchGuides(addresses, keys, in.nowMs / 1000, in.cancel);
+        job.messages = fetched.messages;
+        if (fetched.cancelled) {
+            job.cancelled = true;
+            return job;
+        }
+        if (!fetched.data) {
+            job.failed = true;
+            return job;
+        }
+        M3UGuide guide;
+        guide.data = std::move(fetched.data);
+        guide.addresses = addresses;
+        guide.keys = std::move(keys);
+        guide.fetchedMs = in.nowMs;
+        guide.rematch();
+        if (!in.file.isEmpty() && !writeGuideCache(in.file, guide))
+            qWarning("Guide: the guide could not be kept on disk");
+        job.guide = std::make_shared<const M3UGuide>(std::move(guide));
+    } catch (const std::bad_alloc &) {
+        job.failed = true;
+        job.messages.append(httpFailureText(HttpFailure::OutOfMemory));
+    }
+    return job;
+}
+
+QFuture<GuideJob> M3USource::startGuideJob(bool fetchOnly) {
+    GuideInputs in;
+    in.file = m_guideFile;
+    in.readFile = !m_guideRead;
+    m_guideRead = true;
+    in.fetchOnly = fetchOnly;
+    in.playlistKnown = m_entries != nullptr;
+    in.header = m_header;
+    in.sections = m_sections;
+    in.current = m_guide;
+    in.nowMs = QDateTime::currentMSecsSinceEpoch();
+    in.cancel = loadCancel();
+    return QtConcurrent::run(&downloadPool(), [in] { return runGuideJob(in); });
+}
+
+QCoro::Task<std::shared_ptr<const M3UGuide>> M3USource::_guide() {
+    const auto keep = weak_from_this().lock();
+    // Returned through locals: g++ 12 moves from a member named in co_return.
+    const bool matched = !m_entries || m_guideEntries == m_entries;
+    if ((m_guide && matched) || (m_guideFailed && !m_guide) ||
+        (m_entries && m_header.guideUrls.isEmpty())) {
+        std::shared_ptr<const M3UGuide> known =
+            m_entries && m_header.guideUrls.isEmpty() ? nullptr : m_guide;
+        co_return known;
+    }
+    if (!m_guideJob) {
+        m_guideJob = startGuideJob(false);
+        m_guideEntries = m_entries;
+        ++m_guideJobId;
+    }
+    QFuture<GuideJob> pending = *m_guideJob;
+    const quint64 id = m_guideJobId;
+    const GuideJob job = co_await pending;
+    if (m_guideJob && m_guideJobId == id)
+        m_guideJob.reset();
+    if (!job.messages.isEmpty())
+        m_guideMessages = job.messages;
+    if (job.guide)
+        m_guide = job.guide;
+    else if (job.failed || (!job.cancelled && !m_guide))
+        m_guideFailed = true;
+    if (job.stale && !m_guideRefreshing) {
+        m_guideRefreshing = true;
+        (void)_refreshGuide();
+    }
+    std::shared_ptr<const M3UGuide> known = m_guide;
+    co_return known;
+}
+
+QCoro::Task<> M3USource::_refreshGuide() {
+    const auto keep = weak_from_this().lock();
+    QFuture<GuideJob> pending = startGuideJob(true);
+    const GuideJob job = co_await pending;
+    m_guideRefreshing = false;
+    if (!job.messages.isEmpty())
+        m_guideMessages = job.messages;
+    // A failed refresh leaves the older guide in use.
+    if (job.guide)
+        m_guide = job.guide;
 }
 
 QString M3USource::liveItemUrl(const ContentItem &item) const {
@@ -804,8 +1080,10 @@ QString M3USource::episodeUrl(const QString &episodeId, const std::optional<QStr
     return episodeId;
 }
 
-std::optional<QString> M3USource::catchupUrl(const ContentItem &, const GuideEntry &) const {
-    return std::nullopt;
+std::optional<QString> M3USource::catchupUrl(const ContentItem &channel,
+                                             const GuideEntry &programme) const {
+    return m3uCatchupUrl(channel, programme.toInt(u"start_timestamp"),
+                         programme.toInt(u"stop_timestamp"), QDateTime::currentSecsSinceEpoch());
 }
 
 } // namespace zelto

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/m3u_guide.h"
 #include "services/source.h"
 
 #include <QFuture>
@@ -26,6 +27,7 @@ struct M3UParse {
     Entries entries;
     std::shared_ptr<const M3USections> sections;
     std::optional<QString> error;
+    M3UHeader header;
 };
 
 class M3USectionSorter;
@@ -49,6 +51,8 @@ public:
     // The entries sorted into sections, as `M3USource::sectionsOf` gives them; sorted while
     // they are read, when each record is still in the cache.
     M3USections takeSections();
+    // What the "#EXTM3U" line said.
+    const M3UHeader &header() const { return m_header; }
 
     // Leading zeros followed by a digit removed; an empty result is "0".
     static QByteArray _noZeros(QByteArrayView digits);
@@ -58,6 +62,8 @@ private:
     void handleLine(QByteArrayView line);
     void startEntry(QByteArrayView line);
     void finishEntry(QByteArrayView url);
+    void readHeader(QByteArrayView line);
+    void addGuideFields(RecordBuilder &b, const Pending &e) const;
 
     void fail(const char *message);
 
@@ -74,6 +80,17 @@ private:
     std::unique_ptr<M3USectionSorter> m_sorter;
     int m_unnumbered = 0;
     QList<ContentItem> m_entries;
+    M3UHeader m_header;
+};
+
+// What a background guide step hands back: the guide to use (none when there is none), and
+// whether a stale one was given that should be fetched again.
+struct GuideJob {
+    std::shared_ptr<const M3UGuide> guide;
+    bool stale = false;
+    bool failed = false;
+    bool cancelled = false;
+    QStringList messages;
 };
 
 // The content of an M3U playlist at a link, downloaded once and kept for the life of the
@@ -116,10 +133,38 @@ public:
                        const std::optional<QString> &extension) const override;
     std::optional<QString> catchupUrl(const ContentItem &channel,
                                       const GuideEntry &programme) const override;
-    bool hasEpg() const override { return false; }
+    bool hasEpg() const override;
+    void setCacheScope(const QString &directory, const QString &profileId) override;
+
+    // What the playlist's "#EXTM3U" line said; empty until it was loaded.
+    const M3UHeader &header() const { return m_header; }
+    // The guide of the playlist: read from the profile's cache file, matched to the playlist's
+    // channels, and fetched when there is none or it is 12 hours old (then in the background,
+    // while the old one serves). None when the playlist names no guide or none could be read;
+    // never fails.
+    QCoro::Task<std::shared_ptr<const M3UGuide>> _guide();
+    // Why the last guide fetch left programmes out or failed, for the log and tools.
+    QStringList guideMessages() const { return m_guideMessages; }
 
 private:
+    struct GuideInputs;
+    static GuideJob runGuideJob(const GuideInputs &inputs);
+    QFuture<GuideJob> startGuideJob(bool fetchOnly);
+    QCoro::Task<> _refreshGuide();
+
     QString m_link;
+    M3UHeader m_header;
+    QString m_guideFile;
+    bool m_cachedGuide = false;
+    bool m_guideRead = false;
+    bool m_guideFailed = false;
+    bool m_guideRefreshing = false;
+    std::shared_ptr<const M3UGuide> m_guide;
+    // The entries the guide's channels were matched for.
+    Entries m_guideEntries;
+    std::optional<QFuture<GuideJob>> m_guideJob;
+    quint64 m_guideJobId = 0;
+    QStringList m_guideMessages;
     std::optional<QFuture<M3UParse>> m_pending;
     CancelFlag m_pendingCancel;
     quint64 m_pendingId = 0;

@@ -40,4 +40,40 @@ void tightenPrivateTree(const QString &path) {
     }
 }
 
+namespace {
+
+template <typename Visit> void eachFile(const QString &path, Visit visit) {
+    const QFileInfo root(path);
+    if (path.isEmpty() || !root.isDir() || root.isSymLink())
+        return;
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        visit(it.fileInfo());
+    }
+}
+
+} // namespace
+
+qint64 filesSize(const QString &path) {
+    qint64 total = 0;
+    eachFile(path, [&total](const QFileInfo &file) {
+        if (!file.isSymLink())
+            total += file.size();
+    });
+    return total;
+}
+
+qint64 removeFiles(const QString &path) {
+    qint64 freed = 0;
+    eachFile(path, [&freed](const QFileInfo &file) {
+        // A link is removed itself; what it points to is never touched.
+        const qint64 size = file.isSymLink() ? 0 : file.size();
+        if (QFile::remove(file.filePath()))
+            freed += size;
+    });
+    return freed;
+}
+
 } // namespace zelto

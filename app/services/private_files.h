@@ -21,4 +21,10 @@ bool makePrivateDir(const QString &path);
 // left alone, so that nothing outside the folder is changed.
 void tightenPrivateTree(const QString &path);
 
+// The bytes held by the regular files under the folder; links are not followed or counted.
+qint64 filesSize(const QString &path);
+// Deletes the regular files and links under the folder one by one, skipping any that cannot be
+// deleted, and gives the bytes freed. A folder that cannot be read frees nothing.
+qint64 removeFiles(const QString &path);
+
 } // namespace zelto

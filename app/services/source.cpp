@@ -5,6 +5,7 @@
 #include "services/xtream.h"
 
 #include <QCoroSignal>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -84,6 +85,8 @@ Source::~Source() {
     m_cancel->store(true);
 }
 
+void Source::setCacheScope(const QString &, const QString &) {}
+
 void Source::cancelLoads() {
     m_cancel->store(true);
     m_cancel = std::make_shared<std::atomic<bool>>(false);
@@ -161,6 +164,8 @@ QCoro::Task<std::shared_ptr<Source>> M3UAuto::_src() {
     std::shared_ptr<OneShot> done = resolution->done;
     co_await waitFor(done);
     m_resolved = resolution->source;
+    if (m_resolved && !m_profileId.isEmpty())
+        m_resolved->setCacheScope(m_cacheDir, m_profileId);
     std::shared_ptr<Source> resolved = m_resolved;
     co_return resolved;
 }
@@ -229,7 +234,17 @@ void M3UAuto::cancelLoads() {
 }
 
 bool M3UAuto::hasEpg() const {
-    return m_resolved && m_resolved->hasEpg();
+    // A guide kept from an earlier run is there before the link is resolved.
+    return m_resolved ? m_resolved->hasEpg() : m_cachedGuide;
+}
+
+void M3UAuto::setCacheScope(const QString &directory, const QString &profileId) {
+    m_cacheDir = directory;
+    m_profileId = profileId;
+    m_cachedGuide = !directory.isEmpty() && !profileId.isEmpty() &&
+                    QFileInfo::exists(guideCacheFile(directory, profileId));
+    if (m_resolved)
+        m_resolved->setCacheScope(directory, profileId);
 }
 
 } // namespace zelto

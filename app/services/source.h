@@ -102,6 +102,9 @@ public:
     virtual std::optional<QString> catchupUrl(const ContentItem &channel,
                                               const GuideEntry &programme) const = 0;
     virtual bool hasEpg() const = 0;
+    // Where the source may keep files of the profile it serves (a playlist's guide); sources
+    // that keep none ignore it.
+    virtual void setCacheScope(const QString &directory, const QString &profileId);
 
 private:
     std::shared_ptr<std::atomic<bool>> m_cancel;
@@ -149,10 +152,15 @@ public:
     // Cancels the loads of the resolved source; its destruction leaves them alone, since every
     // instance for the same link shares that source.
     void cancelLoads() override;
+    void setCacheScope(const QString &directory, const QString &profileId) override;
 
 private:
     QString m_link;
     std::shared_ptr<Source> m_resolved;
+    QString m_cacheDir;
+    QString m_profileId;
+    // A guide of this profile is on disk from an earlier run.
+    bool m_cachedGuide = false;
 };
 
 } // namespace zelto

@@ -563,14 +563,19 @@ QCoro::Task<> Store::setSpeed(double speed) {
     return prefs().setDouble(QStringLiteral("speed"), speed);
 }
 
-QCoro::Task<> Store::clearAll() {
+QCoro::Task<bool> Store::clearAll() {
     State &s = state();
-    co_await s.prefs->clear();
-    if (s.secure)
-        co_await s.secure->removeAll();
-    Library::removeCacheFiles(s.dataDir, QString());
+    if (s.secure) {
+        const bool removed = co_await s.secure->removeAll();
+        // A secure store that could not be read at start holds nothing this run knows of.
+        if (!removed && s.secureAvailable)
+            co_return false;
+    }
     s.secrets.clear();
+    co_await s.prefs->clear();
+    Library::removeCacheFiles(s.dataDir, QString());
     s.showLocked = false;
+    co_return true;
 }
 
 } // namespace zelto

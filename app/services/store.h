@@ -68,7 +68,10 @@ public:
     static double speed();
     static QCoro::Task<> setSpeed(double speed);
 
-    static QCoro::Task<> clearAll();
+    // Forgets everything on this device. The secrets go first: when the secure store holds them
+    // and refuses to let them go, nothing else is cleared and the answer is false, so that no
+    // password outlives the profiles that would let the user find and remove it.
+    static QCoro::Task<bool> clearAll();
 
     static QCoro::Task<> _saveProfiles(QList<Profile> list);
     static QCoro::Task<bool> _putSecret(QString key, QString value);

@@ -27,7 +27,7 @@ ZELTO_DEMO_PACKAGES=(
 )
 ZELTO_TEST_PACKAGES=(
     xvfb xauth x11-utils mesa-utils libgl1-mesa-dri ffmpeg dbus-x11 libsecret-tools imagemagick
-    openssl
+    openssl desktop-file-utils
 )
 
 # Installs whichever of the given Debian packages are missing; nothing when all are present.

@@ -1,6 +1,8 @@
 #include "screens/dashboard_screen.h"
 #include "screens/guide_grid_screen.h"
 #include "screens/home_screen.h"
+#include "screens/multi_screen.h"
+#include "screens/settings_screen.h"
 #include "services/library.h"
 #include "services/service_api.h"
 #include "services/store.h"
@@ -161,8 +163,8 @@ private Q_SLOTS:
             if (option.toMap().value("enabled").toBool())
                 enabled.append(option.toMap().value("label").toString());
         }
-        QCOMPARE(enabled, (QStringList{"LIVE WITH EPG", "TV GUIDE", "CATCH UP", "FAVORITES",
-                                       "CONTINUE WATCHING", "SEARCH"}));
+        QCOMPARE(enabled, (QStringList{"LIVE WITH EPG", "TV GUIDE", "CATCH UP", "MULTISCREEN",
+                                       "FAVORITES", "CONTINUE WATCHING", "SEARCH"}));
 
         dashboard->activateOption(1);
         auto *grid = qobject_cast<GuideGridScreen *>(m_nav->openedLog.constLast().screen.data());
@@ -176,6 +178,12 @@ private Q_SLOTS:
         QSignalSpy changed(dashboard.get(), &DashboardScreen::changed);
         m_nav->close(home);
         QTRY_VERIFY(!changed.isEmpty());
+
+        dashboard->activateOption(3);
+        auto *multi = qobject_cast<MultiScreen *>(m_nav->openedLog.constLast().screen.data());
+        QVERIFY(multi);
+        QCOMPARE(m_nav->openedLog.constLast().view, MultiScreen::view());
+        m_nav->close(multi);
 
         dashboard->activateOption(6);
         home = qobject_cast<HomeScreen *>(m_nav->openedLog.constLast().screen.data());
@@ -209,6 +217,27 @@ private Q_SLOTS:
         const QVariantList profiles = dashboard->profiles();
         QCOMPARE(profiles.size(), 2);
         QVERIFY(profiles.at(0).toMap().value("active").toBool());
+    }
+
+    void settingsCarryTheGatesActions() {
+        QCoro::waitFor(Store::addProfile(m_profile));
+        const Profile other{"p2", "Other", "m3u", "", "", "", "http://x/list.m3u", false};
+        QCoro::waitFor(Store::addProfile(other));
+        auto dashboard = make();
+        QSignalSpy switched(dashboard.get(), &DashboardScreen::switchProfile);
+        QSignalSpy adding(dashboard.get(), &DashboardScreen::addPlaylist);
+        dashboard->openSettings();
+        auto *settings = qobject_cast<SettingsScreen *>(m_nav->top());
+        QVERIFY(settings);
+        settings->switchTo("p2");
+        QCOMPARE(switched.size(), 1);
+        QCOMPARE(switched.at(0).at(0).value<Profile>().id, QString("p2"));
+        QCOMPARE(m_nav->depth(), 0);
+
+        dashboard->openSettings();
+        qobject_cast<SettingsScreen *>(m_nav->top())->addPlaylist();
+        QCOMPARE(adding.size(), 1);
+        QCOMPARE(m_nav->depth(), 0);
     }
 };
 

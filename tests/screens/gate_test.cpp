@@ -152,6 +152,20 @@ private Q_SLOTS:
         QVERIFY(login(*gate));
     }
 
+    void removingAnotherProfileRebuildsTheDashboard() {
+        QCoro::waitFor(Store::addProfile(profile("1")));
+        QCoro::waitFor(Store::addProfile(profile("2")));
+        QCoro::waitFor(Store::setActive("1"));
+        auto gate = startGate();
+        QPointer<DashboardScreen> first = dashboard(*gate);
+        QCoro::waitFor(Store::removeProfile("2"));
+        Q_EMIT first->profilesChanged();
+        // The same profile, on a dashboard of its own with the gate's fresh source and lists.
+        QCOMPARE(dashboard(*gate)->profile().id, QString("1"));
+        QVERIFY(dashboard(*gate) != first);
+        QTRY_VERIFY(!first);
+    }
+
     void gateReplacedDuringSyncDoesNothingMore() {
         Gate::setSyncLimit(100ms);
         Gate::setSyncOperation([] { return neverAnswers(); });

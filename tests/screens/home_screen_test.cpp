@@ -1,10 +1,11 @@
+#include "screens/detail_screen.h"
 #include "screens/epg_dialog.h"
 #include "screens/home_screen.h"
-#include "screens/interim_pages.h"
 #include "screens/player_screen.h"
 #include "services/library.h"
 #include "services/store.h"
 #include "services/xtream.h"
+#include "support/fake_vendor_service.h"
 #include "support/fake_xtream_panel.h"
 #include "support/recording_navigator.h"
 #include "support/scratch.h"
@@ -42,6 +43,8 @@ class HomeScreenTest : public QObject {
     Q_OBJECT
     std::unique_ptr<test::Scratch> m_dir;
     std::unique_ptr<test::FakeXtreamPanel> m_panel;
+    // The details page looks titles up; it must not reach out of the machine.
+    test::FakeVendorService m_vendor;
     std::unique_ptr<test::RecordingNavigator> m_nav;
     std::shared_ptr<Source> m_source;
     std::shared_ptr<Library> m_library;
@@ -69,6 +72,8 @@ class HomeScreenTest : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { qputenv("ZELTO_VENDOR_SITE", m_vendor.site().toUtf8()); }
+
     void init() {
         m_dir = std::make_unique<test::Scratch>();
         QCoro::waitFor(Store::init(m_dir->path(), nullptr));
@@ -342,10 +347,11 @@ private Q_SLOTS:
                                                                      {"pos", 61000},
                                                                      {"dur", 90000}}));
         home->openEntry(2);
-        auto *detail = lastOpened<InterimDetailPage>();
+        auto *detail = lastOpened<DetailScreen>();
         QVERIFY(detail);
-        QCOMPARE(detail->title(), QString("Movie 3 (2021)"));
-        detail->watch();
+        QVERIFY(!detail->isSeries());
+        QCOMPARE(detail->name(), QString("Movie 3 (2021)"));
+        detail->watchNow();
         auto *page = lastOpened<PlayerScreen>();
         QVERIFY(page);
         QCOMPARE(page->inputs().url, m_source->vodItemUrl(movie));
@@ -354,6 +360,15 @@ private Q_SLOTS:
         QVERIFY(!page->inputs().live);
         QVERIFY(page->inputs().favEntry.has_value());
         QCOMPARE(page->inputs().favEntry->value("key").toString(), QString("movies:5003"));
+        m_nav->close(page);
+
+        // The star of the details page stores the favourite; the browser's hearts follow.
+        QVERIFY(!detail->favourite());
+        QCoro::waitFor(detail->_toggleFav());
+        QVERIFY(detail->favourite());
+        QVERIFY(Store::isFavorite(m_profile.id, "movies:5003"));
+        home->setSection(int(Section::favorites));
+        QCOMPARE(names(home->visible()), QStringList{"Movie 3 (2021)"});
 
         // The continue-watching entry plays on its own, from where it stopped.
         m_nav->close(detail);
@@ -370,14 +385,34 @@ private Q_SLOTS:
         HomeScreen *home = open(Section::series);
         const ContentItem series = home->visible().at(0);
         home->openEntry(0);
-        auto *detail = lastOpened<InterimDetailPage>();
+        auto *detail = lastOpened<DetailScreen>();
         QVERIFY(detail && detail->isSeries());
-        QCoro::waitFor(detail->_watch());
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->episodesLoading(), 15000);
+        detail->watchNow();
         auto *page = lastOpened<PlayerScreen>();
         QVERIFY(page);
         QVERIFY(page->inputs().key.startsWith("ep:"));
         QVERIFY(page->inputs().title.startsWith(series.text(key::name) + " - "));
         QCOMPARE(page->inputs().seriesId, std::optional(series.text(key::series_id)));
+        QCOMPARE(page->inputs().startMs, qint64(0));
+        m_nav->close(page);
+
+        // Another episode of the season resumes where it stopped, with its season beside it.
+        const QList<ContentItem> episodes = detail->selectedEpisodes();
+        QVERIFY(episodes.size() >= 2);
+        const QString epKey = "ep:" + episodes.at(1).text(key::id);
+        QCoro::waitFor(Store::saveProgress(
+            m_profile.id,
+            QJsonObject{{"key", epKey}, {"name", "Ep"}, {"pos", 42000}, {"dur", 90000}}));
+        detail->playEpisode(1);
+        page = lastOpened<PlayerScreen>();
+        QVERIFY(page);
+        QCOMPARE(page->inputs().key, epKey);
+        QCOMPARE(page->inputs().startMs, qint64(42000));
+        QCOMPARE(page->inputs().seriesName, series.text(key::name));
+        QCOMPARE(page->inputs().url,
+                 m_source->episodeUrl(episodes.at(1).text(key::id),
+                                      episodes.at(1).text(key::container_extension)));
     }
 
     void itemMenuOffersWhatFits() {

@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace zelto;
 
 namespace {
@@ -30,6 +32,53 @@ QStringList names(const SectionKeys &keys, const std::vector<quint32> &rows) {
 QStringList list(const SectionKeys &keys, const RowQuery &query) {
     const auto rows = listRows(keys, query);
     return rows ? names(keys, *rows) : QStringList{"<cancelled>"};
+}
+
+ContentItem named(QByteArrayView utf8Name) {
+    RecordBuilder builder;
+    builder.addString(key::name, utf8Name);
+    return builder.take();
+}
+
+// Names whose lower-cased text is not their bytes with A-Z lowered, beside plain ones: letters
+// that lower to ASCII, letters that lower to longer text, bytes that are not UTF-8, pairs
+// around the eighth unit, a byte-order mark, and units above U+FFFF against units below it.
+QList<ContentItem> awkwardNames() {
+    QList<ContentItem> out;
+    for (const char *name : {"World NEWS HD",
+                             "world news hd",
+                             "WORLD NEWS",
+                             "\u212a\u212aK kelvin",
+                             "KKK",
+                             "\u0130stanbul TV",
+                             "istanbul tv",
+                             "\u00c9COLE TV",
+                             "\u00e9cole tv",
+                             "\u0627\u0644\u062c\u0632\u064a\u0631\u0629",
+                             "Fun \U0001F600",
+                             "fun \uFF21",
+                             "fun \uff41",
+                             "abcdefg\U0001F600b",
+                             "abcdefg\U0001F601a",
+                             "ABCDEFG\U0001F600A",
+                             "\uFEFFbom first",
+                             "the last night b",
+                             "The Last Night A",
+                             "THE LAST NIGHT a",
+                             "the last night",
+                             "\u03a3\u039f\u03a3",
+                             "appl",
+                             "Apple",
+                             "apple",
+                             "Apple pie"})
+        out.append(named(QString::fromUtf8(name).toUtf8()));
+    for (const QByteArray &raw :
+         {QByteArray("bad \xff\xfe bytes"), QByteArray("BAD \xc3"), QByteArray("over\xc1\x81long")})
+        out.append(named(raw));
+    out.append(item("{\"name\":12345}"));
+    out.append(item("{\"name\":true}"));
+    out.append(item("{\"stream_id\":1}"));
+    return out;
 }
 
 } // namespace
@@ -121,6 +170,112 @@ private Q_SLOTS:
         RowQuery query;
         query.search = search;
         QCOMPARE(list(keys, query), expected);
+    }
+
+    // Whatever bytes a name holds, the search finds exactly the names whose lower-cased text
+    // holds the lower-cased search text, in library order.
+    void searchFollowsLowerCasedText_data() {
+        QTest::addColumn<QString>("search");
+        for (const char *search :
+             {"k",      "kk",         "K",      "news",     "World",
+              "i",      "istanbul",   "\u0130", "\u00e9",   "\u00c9cole",
+              "\u062c", "\U0001F600", "\uFF41", "n \uff41", "abcdefg\U0001F601",
+              "\uFEFF", "night a",    "\u03c3", "bad",      "\uFFFD",
+              "\u00c3", "12",         "true",   "a",        " ",
+              "zzz"})
+            QTest::newRow(search) << QString::fromUtf8(search);
+        // Half of a pair matches the pair, as UTF-16 units do.
+        QTest::newRow("lone high surrogate") << QString(QChar(0xD83D));
+        QTest::newRow("lone low surrogate") << QString(QChar(0xDE01));
+    }
+
+    void searchFollowsLowerCasedText() {
+        QFETCH(QString, search);
+        const SectionKeys keys(awkwardNames());
+        QStringList expected;
+        for (const ContentItem &entry : keys.items()) {
+            const QString name = entry.text(key::name);
+            if (name.toLower().contains(search.toLower()))
+                expected.append(name);
+        }
+        RowQuery query;
+        query.search = search;
+        QCOMPARE(list(keys, query), expected);
+        // The same answer once the names have been prepared ahead of the search.
+        const SectionKeys prepared(awkwardNames());
+        prepared.prepare();
+        QCOMPARE(list(prepared, query), expected);
+    }
+
+    // A-Z lists every item once, ordered by the lower-cased names compared as UTF-16 units;
+    // Z-A is the same order backwards.
+    void nameOrdersFollowLowerCasedText() {
+        const SectionKeys keys(awkwardNames());
+        RowQuery query;
+        query.sort = SortMode::az;
+        const QStringList az = list(keys, query);
+        query.sort = SortMode::za;
+        QStringList za = list(keys, query);
+        std::reverse(za.begin(), za.end());
+
+        QStringList all;
+        for (const ContentItem &entry : keys.items())
+            all.append(entry.text(key::name));
+        const auto lowered = [](const QStringList &names) {
+            QStringList out;
+            for (const QString &name : names)
+                out.append(name.toLower());
+            return out;
+        };
+        QStringList sorted = lowered(all);
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QString &a, const QString &b) { return QStringView(a).compare(b) < 0; });
+        QCOMPARE(lowered(az), sorted);
+        QCOMPARE(lowered(za), sorted);
+        QStringList sortedAz = az;
+        std::sort(sortedAz.begin(), sortedAz.end());
+        std::sort(all.begin(), all.end());
+        QCOMPARE(sortedAz, all);
+    }
+
+    // Numbers with up to two decimals sort as scaled integers, any other list as numbers read
+    // in full: both give the order of the values as the field's text reads.
+    void numericOrdersFollowTheValues_data() {
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("ratings") << QStringList{"7",  "8.2", " 7.5 ", "",  "7.50", "x",
+                                                "+8", ".5",  "7.",    "0", "-0"};
+        QTest::newRow("three decimals") << QStringList{"7.125", "7.12", "7.13", "7", "", "9"};
+        QTest::newRow("negative") << QStringList{"-1", "3", "-2.5", "", "0.1"};
+        QTest::newRow("milliseconds")
+            << QStringList{"1700000000000", "1500000000000", "1700000000001", "", "5"};
+        QTest::newRow("past 32 bits once scaled")
+            << QStringList{"50000000.5", "50000000.25", "4294967295", "1"};
+    }
+
+    void numericOrdersFollowTheValues() {
+        QFETCH(QStringList, values);
+        for (const quint16 field : {quint16(key::rating), quint16(key::added)}) {
+            QList<ContentItem> list;
+            for (int i = 0; i < values.size(); ++i) {
+                ContentItem entry = named(QByteArray::number(i));
+                if (!values[i].isEmpty())
+                    entry.set(Keys::name(field), values[i]);
+                list.append(entry);
+            }
+            const SectionKeys keys(list);
+            RowQuery query;
+            query.sort = field == key::rating ? SortMode::rating : SortMode::added;
+            const std::vector<quint32> rows = *listRows(keys, query);
+            QCOMPARE(rows.size(), size_t(values.size()));
+            std::vector<double> got;
+            for (quint32 row : rows)
+                got.push_back(numberField(keys.items()[row], field));
+            QVERIFY2(std::is_sorted(got.begin(), got.end(), std::greater<>()),
+                     qPrintable(names(keys, rows).join(',')));
+            std::vector<quint32> seen = rows;
+            std::sort(seen.begin(), seen.end());
+            QVERIFY(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
+        }
     }
 
     void categoriesArchiveAndLocks() {

@@ -88,7 +88,7 @@ private Q_SLOTS:
                           "http://h/a.ts\n")
             << QByteArray(
                    "{\"name\":\"X\",\"stream_icon\":\"\",\"category_id\":\"Other\","
-                   "\"zelto_type\":\"movie\",\"plot\":\"Long, \",\"direct_url\":"
+                   "\"zelto_type\":\"movie\",\"plot\":\"Long, \",\"tvg_name\":\"X\",\"direct_url\":"
                    "\"http://h/series/9.mp4\",\"stream_id\":0}\n"
                    "{\"name\":\"Whole Title\",\"stream_icon\":\"\",\"category_id\":\"Other\","
                    "\"zelto_type\":\"series\",\"direct_url\":\"http://h/a.ts\","
@@ -97,10 +97,11 @@ private Q_SLOTS:
             << QByteArray("http://orphan\n#EXTINF:-1 tvg-id=\"a\"\n#EXTVLCOPT:x=1\n\n  "
                           "http://h/1.ts  \nhttp://h/2.ts\n#EXTINF:-1,Dropped\n#EXTINF:-1,Last\n"
                           "http://h/3.ts")
-            << QByteArray("{\"name\":\"Channel\",\"stream_icon\":\"\",\"category_id\":\"Other\","
-                          "\"direct_url\":\"http://h/1.ts\",\"stream_id\":0}\n"
-                          "{\"name\":\"Last\",\"stream_icon\":\"\",\"category_id\":\"Other\","
-                          "\"direct_url\":\"http://h/3.ts\",\"stream_id\":1}\n");
+            << QByteArray(
+                   "{\"name\":\"Channel\",\"stream_icon\":\"\",\"category_id\":\"Other\","
+                   "\"epg_channel_id\":\"a\",\"direct_url\":\"http://h/1.ts\",\"stream_id\":0}\n"
+                   "{\"name\":\"Last\",\"stream_icon\":\"\",\"category_id\":\"Other\","
+                   "\"direct_url\":\"http://h/3.ts\",\"stream_id\":1}\n");
         QTest::newRow("leading zeros, lower-case marker, separators")
             << QByteArray("#EXTINF:-1,My Show - s00 e0007 [HD]\nhttp://h/series/x.mkv\n")
             << QByteArray("{\"name\":\"My Show - s00 e0007 [HD]\",\"stream_icon\":\"\","

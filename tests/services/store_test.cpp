@@ -358,13 +358,29 @@ private Q_SLOTS:
         QCoro::waitFor(Store::setPin("1111"));
         Store::prefs().setString("mac", "00:11");
         Store::setShowLocked(true);
-        QCoro::waitFor(Store::clearAll());
+        QVERIFY(QCoro::waitFor(Store::clearAll()));
         QVERIFY(Store::prefs().keys().isEmpty());
         QVERIFY(Store::profiles().isEmpty());
         QCOMPARE(Store::lang(), QString("en"));
         QVERIFY(!Store::showLocked());
         QVERIFY(Store::secretsSnapshot().isEmpty());
         QVERIFY(Store::secureAvailable());
+        QCOMPARE(QCoro::waitFor(m_keychain.readAll()), std::optional(QHash<QString, QString>()));
+    }
+
+    void clearAllKeepsEverythingWhenTheSecretsCannotGo() {
+        start();
+        QCoro::waitFor(Store::addProfile(xtream("a")));
+        QCoro::waitFor(Store::setLang("fr"));
+        m_secrets->failWrites = true;
+        QVERIFY(!QCoro::waitFor(Store::clearAll()));
+        // Nothing was half done: the profile still leads to its password in the secure store.
+        QCOMPARE(Store::profiles().size(), 1);
+        QCOMPARE(Store::profiles().first().pass, xtream("a").pass);
+        QCOMPARE(Store::lang(), QString("fr"));
+        m_secrets->failWrites = false;
+        QVERIFY(QCoro::waitFor(Store::clearAll()));
+        QVERIFY(Store::profiles().isEmpty());
         QCOMPARE(QCoro::waitFor(m_keychain.readAll()), std::optional(QHash<QString, QString>()));
     }
 

@@ -8,16 +8,22 @@ namespace zelto::test {
 
 // A content source that answers from what the test gives it, without a network: channel URLs
 // come from `channelUrls` (by default two made-up addresses built from the "stream_id"),
-// episodes from `seasons`.
+// episodes from `seasons`, the live list from `live` (or a failure with `failLive`).
 class ScriptedSource final : public Source {
 public:
     Seasons seasons;
     bool failEpisodes = false;
     int episodeRequests = 0;
     std::function<QStringList(const ContentItem &)> channelUrls;
+    QList<ContentItem> live;
+    bool failLive = false;
 
     QCoro::Task<QList<Category>> liveCategories() override { co_return {}; }
-    QCoro::Task<QList<ContentItem>> liveStreams() override { co_return {}; }
+    QCoro::Task<QList<ContentItem>> liveStreams() override {
+        if (failLive)
+            throw LoadError(QStringLiteral("HTTP 500"));
+        co_return live;
+    }
     QCoro::Task<QList<Category>> vodCategories() override { co_return {}; }
     QCoro::Task<QList<ContentItem>> vodStreams() override { co_return {}; }
     QCoro::Task<QList<Category>> seriesCategories() override { co_return {}; }

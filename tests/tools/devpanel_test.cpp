@@ -3,11 +3,13 @@
 #include "services/m3u.h"
 #include "services/service_api.h"
 #include "services/store.h"
+#include "services/tmdb.h"
 #include "services/updater.h"
 #include "services/xtream.h"
 #include "support/load_result.h"
 #include "support/scratch.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -190,6 +192,29 @@ private Q_SLOTS:
         // Every address is one of the panel's stream forms for its account.
         QVERIFY(live.first().text(u"direct_url").startsWith(panel.site() + "/live/demo/demo/"));
         QVERIFY(movies.first().text(u"direct_url").startsWith(panel.site() + "/movie/demo/demo/"));
+
+        // The header names a gzip guide that covers every channel; the channels that keep an
+        // archive reach it at an address the panel serves, and nothing older than its days.
+        QVERIFY(source.hasEpg());
+        int archived = 0;
+        for (const ContentItem &channel : live) {
+            const QList<GuideEntry> guide = QCoro::waitFor(source.epg(channel.text(u"stream_id")));
+            QVERIFY2(!guide.isEmpty(), qPrintable(channel.text(u"name")));
+            const auto past = std::find_if(guide.begin(), guide.end(), [](const GuideEntry &e) {
+                return e.text(u"has_archive") == QLatin1String("1");
+            });
+            const std::optional<QString> replay =
+                past == guide.end() ? std::nullopt : source.catchupUrl(channel, *past);
+            QCOMPARE(replay.has_value(), channel.text(u"tv_archive") == QLatin1String("1"));
+            if (!replay)
+                continue;
+            ++archived;
+            QCOMPARE(exchange(m_net, QUrl(*replay), nullptr).status, 503);
+            const QString tooOld = channel.text(u"direct_url") + "?utc=" +
+                                   QString::number(QDateTime::currentSecsSinceEpoch() - 9 * 86400);
+            QCOMPARE(exchange(m_net, QUrl(tooOld), nullptr).status, 404);
+        }
+        QVERIFY(archived >= 2);
     }
 
     void xtreamAccount() {
@@ -328,6 +353,61 @@ private Q_SLOTS:
         beyond.replace(channel.text(u"stream_id"),
                        QString::number(ScaledCatalogue::kLiveBase + 3000));
         QCOMPARE(exchange(m_net, QUrl(beyond), nullptr).status, 404);
+    }
+
+    void metadataWithPicturesForEveryTitle() {
+        DevPanel panel({}, nullptr);
+        qputenv("ZELTO_VENDOR_SITE", panel.site().toUtf8());
+        const auto account = std::make_shared<XtreamAccount>(panel.site(), "demo", "demo");
+        const QList<ContentItem> movies = QCoro::waitFor(account->vodStreams());
+        const QList<ContentItem> shows = QCoro::waitFor(account->seriesList());
+        struct Asked {
+            ContentItem item;
+            bool series;
+            QString year;
+        };
+        // Titles as the panel lists them, with the year the details page finds in them.
+        const QList<Asked> asked{{movies.first(), false, movies.first().text(u"year")},
+                                 {shows.last(), true, shows.last().text(u"releaseDate").left(4)}};
+        for (const Asked &one : asked) {
+            const std::optional<QJsonObject> found =
+                QCoro::waitFor(Tmdb::fetch(one.item.text(u"name"), one.series, one.year));
+            QVERIFY2(found, qPrintable(one.item.text(u"name")));
+            QVERIFY(!found->value("overview").toString().isEmpty());
+            QVERIFY(found->value("runtime").toInt() > 0);
+            const QJsonArray cast = found->value("cast_list").toArray();
+            QVERIFY(!cast.isEmpty());
+            const QStringList pictures{found->value("poster").toString(),
+                                       found->value("backdrop").toString(),
+                                       cast.first()["photo"].toString()};
+            QList<QSize> sizes;
+            for (const QString &url : pictures) {
+                const Answer picture = exchange(m_net, QUrl(url), nullptr);
+                QCOMPARE(picture.status, 200);
+                sizes.append(QImage::fromData(picture.body, "PNG").size());
+            }
+            QVERIFY(sizes[0].height() > sizes[0].width());
+            QVERIFY(sizes[1].width() > sizes[1].height());
+            QVERIFY(!sizes[2].isEmpty());
+        }
+        QVERIFY(!QCoro::waitFor(Tmdb::fetch("No Such Title", false, std::nullopt)));
+        QCOMPARE(Tmdb::lastError(), QString("Title not found"));
+        qunsetenv("ZELTO_VENDOR_SITE");
+
+        // One series has the specials and ten seasons, keyed as panels key them.
+        const Seasons seasons =
+            QCoro::waitFor(account->seriesEpisodes(shows.last().text(u"series_id")));
+        QStringList keys;
+        QSet<QString> ids;
+        for (const Season &season : seasons) {
+            keys.append(season.key);
+            for (const ContentItem &episode : season.episodes)
+                ids.insert(episode.text(u"id"));
+        }
+        QCOMPARE(keys, (QStringList{"0", "1", "10", "2", "3", "4", "5", "6", "7", "8", "9"}));
+        for (const QString &id : ids)
+            QCOMPARE(panel.catalogue().episode(id).first->seriesId,
+                     shows.last().text(u"series_id").toInt());
     }
 
     void offeredUpdateReachesThePlayer() {

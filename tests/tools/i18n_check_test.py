@@ -19,6 +19,7 @@ CPP = r'''
 /* tr("also commented out") */
 const QString kGone = QStringLiteral("Gone for good");
 inline constexpr char kBound[] = QT_TRANSLATE_NOOP("zelto", "Too \"long\" line");
+const char *const kDaysLeft = QT_TRANSLATE_N_NOOP("zelto", "%n days left");
 #define LABEL tr("in a directive")
 void f(bool live, const QString &kind) {
     show(tr(QStringLiteral("Split over "
@@ -49,12 +50,27 @@ Item {
     }
     Label { text: I18n.tr(mode === "quiet" ? "Quiet" : "Loud", AppState.lang) }
     Label { text: I18n.tr("Version " + version, AppState.lang) }
+    property string counted: I18n.tr("%n files", AppState.lang, count)
+    property string marked: QT_TRANSLATE_N_NOOP("zelto", "%n folders")
 }
 '''
 
 FOUND = {"Gone for good", 'Too "long" line', "Split over two lines", "Café", "Tab\there",
          'Raw "quoted"', "%n hours", "From a model", "Label \u2019one\u2019", "Multi-line call",
-         "Busy", "Idle", "Quiet", "Loud", "From UTF-8"}
+         "Busy", "Idle", "Quiet", "Loud", "From UTF-8", "%n days left", "%n files", "%n folders"}
+# Counted texts that every test file translates with all their plural forms.
+COUNTED = {"%n days left", "%n files", "%n folders"}
+
+
+def numerus(source, forms):
+    from xml.sax.saxutils import escape
+    return (f'    <message numerus="yes">\n        <source>{escape(source)}</source>\n'
+            '        <translation>' + "".join(f"<numerusform>{f}</numerusform>" for f in forms) +
+            '</translation>\n    </message>\n')
+
+
+def counted(lang):
+    return [numerus(text, ["%n x"] * (6 if lang == "ar" else 2)) for text in sorted(COUNTED)]
 
 
 def ts(lang, messages):
@@ -106,17 +122,17 @@ class I18nCheckTest(unittest.TestCase):
         self.assertIn("View.qml:15: a looked-up text is joined", listed.stderr)
 
     def test_reports_missing_texts_as_blocks_to_paste(self):
-        plain = sorted(FOUND - {"%n hours", "Busy"})
+        plain = sorted(FOUND - COUNTED - {"%n hours", "Busy"})
         done = [message(text, "x " + text) for text in plain]
-        self.write_ts("fr", done + [
+        self.write_ts("fr", done + counted("fr") + [
             message("Busy", ""),  # empty: still untranslated
             '    <message numerus="yes">\n        <source>%n hours</source>\n'
             '        <translation><numerusform>%n heure</numerusform>'
             '<numerusform>%n heures</numerusform></translation>\n    </message>\n',
             message("No code uses this", "Rien")])
-        self.write_ts("es", done + [message("Busy", "Ocupado"),
+        self.write_ts("es", done + counted("es") + [message("Busy", "Ocupado"),
                                     message("%n hours", "horas")])  # not numerus
-        self.write_ts("ar", [m for m in done if "Multi-line" not in m] + [
+        self.write_ts("ar", [m for m in done if "Multi-line" not in m] + counted("ar") + [
             message("Busy", "مشغول"),
             '    <message numerus="yes">\n        <source>%n hours</source>\n'
             '        <translation>' + "<numerusform>ساعات %n</numerusform>" * 6 +
@@ -144,17 +160,20 @@ class I18nCheckTest(unittest.TestCase):
         self.assertEqual(set(blocks("ar")), {"Multi-line call"})
 
         for lang in ("fr", "es"):
-            self.write_ts(lang, [message(text, text) for text in FOUND if text != "%n hours"] + [
+            self.write_ts(lang, [message(text, text) for text in FOUND - COUNTED
+                                 if text != "%n hours"] + counted(lang) + [
                 '    <message numerus="yes">\n        <source>%n hours</source>\n'
                 '        <translation><numerusform>%n h</numerusform>'
                 '<numerusform>%n h</numerusform></translation>\n    </message>\n'])
-        self.write_ts("ar", [message(text, text) for text in FOUND if text != "%n hours"] + [
+        self.write_ts("ar", [message(text, text) for text in FOUND - COUNTED
+                             if text != "%n hours"] + counted("ar") + [
             '    <message numerus="yes">\n        <source>%n hours</source>\n'
             '        <translation>' + "<numerusform>%n س</numerusform>" * 6 +
             '</translation>\n    </message>\n'])
         self.assertEqual(self.run_checker().returncode, 0)
         # A translation that drops a placeholder is as good as missing.
-        self.write_ts("es", [message(text, text) for text in FOUND if text != "%n hours"] + [
+        self.write_ts("es", [message(text, text) for text in FOUND - COUNTED
+                             if text != "%n hours"] + counted("es") + [
             '    <message numerus="yes">\n        <source>%n hours</source>\n'
             '        <translation><numerusform>una hora</numerusform>'
             '<numerusform>%n horas</numerusform></translation>\n    </message>\n'])

@@ -2,7 +2,6 @@
 #include "i18n.h"
 #include "main.h"
 #include "screens/home_screen.h"
-#include "screens/interim_pages.h"
 #include "services/store.h"
 #include "support/fake_vendor_service.h"
 #include "support/fake_xtream_panel.h"

@@ -1,6 +1,7 @@
 #include "app_state.h"
 #include "i18n.h"
 #include "main.h"
+#include "screens/confirm_dialog.h"
 #include "screens/gate.h"
 #include "screens/parental_control.h"
 #include "screens/update_dialog.h"
@@ -168,6 +169,42 @@ private Q_SLOTS:
         QTRY_VERIFY(set.done());
         QVERIFY(set.result->value());
         QVERIFY(Store::checkPin("1357"));
+    }
+
+    void confirmationByKeyboard() {
+        startApp();
+        ConfirmDialog::Texts texts;
+        texts.title = "Delete \"Mine\"?";
+        texts.translateTitle = false;
+        texts.text = "Its favorites and continue-watching list are deleted too.";
+        texts.cancelKey = "CANCEL";
+        texts.confirmKey = "DELETE";
+        texts.danger = true;
+        // The harmless answer has the focus; Enter gives it.
+        auto first = start(ConfirmDialog::ask(m_nav, texts));
+        QTRY_VERIFY(shown(findItem(*m_view, "confirmCancel")));
+        QCOMPARE(findItem(*m_view, "dialogTitle")->property("text").toString(),
+                 QString("Delete \"Mine\"?"));
+        QTRY_VERIFY(findItem(*m_view, "confirmCancel")->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(first.done());
+        QCOMPARE(**first.result, false);
+
+        auto escaped = start(ConfirmDialog::ask(m_nav, texts));
+        QTRY_VERIFY(shown(findItem(*m_view, "confirmCancel")));
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(escaped.done());
+        QCOMPARE(**escaped.result, false);
+
+        auto confirmed = start(ConfirmDialog::ask(m_nav, texts));
+        QTRY_VERIFY(findItem(*m_view, "confirmCancel") &&
+                    findItem(*m_view, "confirmCancel")->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_Right);
+        QTRY_VERIFY(findItem(*m_view, "confirmAccept")->hasActiveFocus());
+        shot("confirm");
+        QTest::keyClick(m_view.get(), Qt::Key_Enter);
+        QTRY_VERIFY(confirmed.done());
+        QCOMPARE(**confirmed.result, true);
     }
 
     void pinDialogMirrorsInArabic() {

@@ -2,18 +2,23 @@
 // (secure store, libmpv), against the devpanel running in a process of its own, in English and
 // in Arabic. `--shots DIR` (or ZELTO_WALK_SHOTS) keeps a picture of every page it passes.
 
+#include "app_state.h"
 #include "desktop_services.h"
 #include "i18n.h"
 #include "main.h"
 #include "screens/dashboard_screen.h"
+#include "screens/detail_screen.h"
 #include "screens/epg_dialog.h"
 #include "screens/gate.h"
 #include "screens/guide_grid_screen.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
+#include "screens/multi_screen.h"
 #include "screens/navigator.h"
 #include "screens/parental_control.h"
 #include "screens/player_screen.h"
+#include "screens/report_dialog.h"
+#include "screens/settings_screen.h"
 #include "services/guide_queue.h"
 #include "services/store.h"
 
@@ -429,6 +434,175 @@ class ProductWalkTest : public QObject {
         WALK_WAIT(topAs<DashboardScreen>() && settled(), "back on the dashboard", kUiMs);
     }
 
+    // From the dashboard's MULTISCREEN tile: a channel chosen for the first tile by keyboard
+    // plays there, and Back returns to the dashboard with the tile's player gone.
+    void multiScreenStep() {
+        beginStep("multi-screen");
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "the dashboard", kUiMs);
+        WALK_CHECK(
+            pressUntil(
+                Qt::Key_Down,
+                [&] { return focused().startsWith("card_") || focused().startsWith("option_"); },
+                4),
+            "Down reaches the cards and options");
+        WALK_CHECK(pressUntil(
+                       forward(), [&] { return focused().startsWith("option_"); }, 6),
+                   "the option tiles");
+        const QString tile = QStringLiteral("option_MULTISCREEN");
+        WALK_CHECK(moveTo(Qt::Key_Down, tile, 8) || moveTo(Qt::Key_Up, tile, 8),
+                   "the MULTISCREEN tile");
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<MultiScreen>() && !topAs<MultiScreen>()->loading() && settled(),
+                  "the multi-screen page", kLoadMs);
+        WALK_WAIT(focused() == "tile0", "the first tile to take the focus", kUiMs);
+        shot("multiscreen-empty");
+
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<ChannelPicker>() && focused() == "pickerSearch",
+                  "the channel picker with its search field", kUiMs);
+        type("metro");
+        const auto found = [&] {
+            const QStringList rows = topAs<ChannelPicker>()->rows();
+            return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(), [](const QString &r) {
+                return r.startsWith("Metro News");
+            });
+        };
+        WALK_WAIT(found(), "only Metro News channels found", kUiMs);
+        const QString chosen = topAs<ChannelPicker>()->rows().constFirst();
+        shot("multiscreen-picker");
+        key(Qt::Key_Return);
+        WALK_WAIT(focused() == "pickerList", "Enter leads to the found channel", kUiMs);
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<MultiScreen>() && focused() == "tile0", "the tile to have the focus back",
+                  kUiMs);
+        auto *multi = topAs<MultiScreen>();
+        WALK_CHECK(multi->slot(0).name == chosen, chosen + " in the first tile");
+        WALK_WAIT(multi->slot(0).player && multi->slot(0).player->isPlaying() &&
+                      multi->slot(0).player->width() > 0,
+                  "libmpv playing " + chosen + " in the tile", kLoadMs);
+        WALK_WAIT(findVisual(find("tile0"), "tileVideo") &&
+                      findVisual(find("tile0"), "tileVideo")->property("framesRendered").toInt() >
+                          1,
+                  "frames drawn in the tile", kLoadMs);
+        shot("multiscreen-playing");
+
+        const QPointer<QObject> player = multi->slot(0).player.get();
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "back on the dashboard", kUiMs);
+        WALK_WAIT(!player, "the tile's player let go", kUiMs);
+        shot("multiscreen-back");
+    }
+
+    // Up or down through a page until the named control has the focus.
+    bool reach(const QString &name) {
+        return pressUntil(
+                   Qt::Key_Down, [&] { return focused() == name; }, 30) ||
+               pressUntil(
+                   Qt::Key_Up, [&] { return focused() == name; }, 60);
+    }
+    // Sideways in either direction, as the current language lays the row out.
+    bool sideTo(const QString &name) {
+        return moveTo(Qt::Key_Right, name, 4) || moveTo(Qt::Key_Left, name, 8);
+    }
+    SettingsScreen *settings() const { return topAs<SettingsScreen>(); }
+
+    // From the dashboard into the settings: the language switched there and back, the PIN
+    // removed and set again, and a problem report sent, all by keyboard.
+    void walkSettings() {
+        beginStep("settings");
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "the dashboard", kUiMs);
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Up,
+                       [&] {
+                           return focused() == "refreshAll" || focused() == "playlistsButton" ||
+                                  focused() == "settingsButton";
+                       },
+                       6),
+                   "Up to the header");
+        WALK_CHECK(moveTo(forward(), "settingsButton", 4), "the settings button");
+        key(Qt::Key_Return);
+        WALK_WAIT(settings() && settled(), "the settings page", kUiMs);
+        WALK_WAIT(focused() == "profile_0", "the first playlist to take the focus", kUiMs);
+        WALK_WAIT(settings()->planKnown(), "the subscription state", kLoadMs);
+        WALK_CHECK(settings()->subscriptionLine() ==
+                       zelto::tr("Playlist subscription") + ": " +
+                           zelto::tr("%n days remaining", settings()->plan().days.value_or(-1)),
+                   "the devpanel account's days remaining: " + settings()->subscriptionLine());
+        WALK_CHECK(settings()->plan().days.value_or(0) > 300, "about a year left");
+        shot("settings");
+
+        beginStep("switch the language");
+        const QString other = m_lang == "ar" ? "en" : "ar";
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down, [&] { return focused().startsWith("lang_"); }, 30),
+                   "down to the languages");
+        WALK_CHECK(sideTo("lang_" + other), "the other language");
+        key(Qt::Key_Return);
+        WALK_WAIT(appLang() == other && Store::lang() == other, "the language switched", kUiMs);
+        WALK_WAIT(text("settingsTitle") == zelto::tr("Settings"), "the title in the new language",
+                  kUiMs);
+        WALK_CHECK(AppState::instance()->rightToLeft() == (other == "ar"), "the text direction");
+        WALK_CHECK(focused() == "lang_" + other, "the focus stays on the language");
+        shot("settings-" + other);
+        WALK_CHECK(sideTo("lang_" + m_lang), "back to the walk's language");
+        key(Qt::Key_Return);
+        WALK_WAIT(appLang() == m_lang, "the language switched back", kUiMs);
+        WALK_WAIT(text("settingsTitle") == zelto::tr("Settings"), "the title switched back", kUiMs);
+
+        beginStep("remove and set the PIN");
+        WALK_CHECK(Store::hasPin(), "the PIN set earlier");
+        WALK_CHECK(reach("removePinRow"), "the Remove PIN entry");
+        key(Qt::Key_Return);
+        enterPin("1234");
+        if (QTest::currentTestFailed())
+            return;
+        key(Qt::Key_Return);
+        WALK_WAIT(!Store::hasPin() && settings() && !find("removePinRow"), "the PIN removed",
+                  kUiMs);
+        WALK_CHECK(findVisual(find("setPinRow"), "rowTitle")->property("text") == "Set PIN",
+                   "the entry reads Set PIN");
+        WALK_CHECK(reach("setPinRow"), "the Set PIN entry");
+        key(Qt::Key_Return);
+        enterPin("2468");
+        if (QTest::currentTestFailed())
+            return;
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down,
+                       [&] { return focused().startsWith("pin") && focused() != "pinField"; }, 2),
+                   "Down to the dialog's buttons");
+        WALK_CHECK(moveTo(forward(), "pinConfirm", 2), "the SAVE button");
+        key(Qt::Key_Return);
+        WALK_WAIT(Store::hasPin() && Store::checkPin("2468") && settings(), "the new PIN", kUiMs);
+        WALK_WAIT(find("removePinRow"), "Remove PIN back in the list", kUiMs);
+        shot("settings-pin");
+
+        beginStep("report a problem");
+        WALK_CHECK(reach("reportRow"), "the Report a problem entry");
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<ReportDialog>() && focused() == "category_playback",
+                  "the report dialog with its first category focused", kUiMs);
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down, [&] { return focused() == "reportText"; }, 3),
+                   "down to the description");
+        type("No picture on channel 5");
+        WALK_WAIT(topAs<ReportDialog>()->text() == "No picture on channel 5", "the typed text",
+                  kUiMs);
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down,
+                       [&] { return focused() == "reportSend" || focused() == "reportClose"; }, 3),
+                   "down to the buttons");
+        WALK_CHECK(moveTo(forward(), "reportSend", 2), "the SEND button");
+        shot("report");
+        key(Qt::Key_Return);
+        WALK_WAIT(settings() && text("toastText") == "Thank you, your report was sent.",
+                  "the service's thanks on the settings page", kLoadMs);
+        shot("report-sent");
+
+        beginStep("leave the settings");
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "back on the dashboard", kUiMs);
+    }
+
     void dialogSteps() {
         beginStep("programme dialog");
         openOption("LIVE WITH EPG");
@@ -474,6 +648,120 @@ class ProductWalkTest : public QObject {
         if (QTest::currentTestFailed())
             return;
         dialogSteps();
+    }
+
+    // From the dashboard's cards onto the one titled `card`, into its section and its grid.
+    void openSection(const QString &card) {
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "the dashboard", kUiMs);
+        // The cards lie below the header and before the column of option tiles, where the focus
+        // is left by a walk through the options.
+        const auto onCard = [&] { return focused().startsWith("card_"); };
+        WALK_CHECK(focused().startsWith("option_") ? pressUntil(backward(), onCard, 4)
+                                                   : pressUntil(Qt::Key_Down, onCard, 4),
+                   "the arrows reach the cards");
+        WALK_CHECK(moveTo(backward(), "card_LIVE TV", 4) && moveTo(forward(), "card_" + card, 4),
+                   "the " + card + " card takes the focus");
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<HomeScreen>() && settled(), "the section to open", kUiMs);
+        WALK_WAIT(home() && home()->body() == "grid", "the grid", kLoadMs);
+    }
+
+    // Down below the header, then beside the category column into the grid.
+    void intoGrid() {
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down,
+                       [&] { return focusInside("tileGrid") || focusInside("categoryList"); }, 4),
+                   "Down below the header");
+        WALK_CHECK(pressUntil(
+                       forward(), [&] { return focusInside("tileGrid"); }, 4),
+                   "into the grid");
+    }
+
+    // Plays from the details page until frames show, then goes back to it.
+    void playsAndReturns(DetailScreen *detail, const QString &title) {
+        WALK_WAIT(top() != detail && find("video"), "the player page", kUiMs);
+        WALK_WAIT(top()->property("title") == title, "the player to name " + title, kUiMs);
+        WALK_WAIT(top()->property("playing").toBool() &&
+                      find("video")->property("framesRendered").toInt() > 1,
+                  "libmpv drawing frames of " + title, kLoadMs);
+        shot("details-playing");
+        key(Qt::Key_Escape);
+        WALK_WAIT(top() == detail && settled(), "the details page again", kUiMs);
+    }
+
+    // A movie's details: the metadata with its pictures and cast, and "Watch Now" plays it.
+    void walkMovieDetails() {
+        beginStep("movie details");
+        key(Qt::Key_Escape);
+        openSection("MOVIES");
+        if (QTest::currentTestFailed())
+            return;
+        intoGrid();
+        const ContentItem movie = home()->visible().value(0);
+        find("tileGrid")->setProperty("currentIndex", 0);
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<DetailScreen>() && settled(), "the details page", kUiMs);
+        auto *detail = topAs<DetailScreen>();
+        WALK_WAIT(!detail->metadataLoading() && detail->metadata(), "the metadata", kLoadMs);
+        WALK_WAIT(focused() == "watchNow", "Watch Now to take the focus", kUiMs);
+        WALK_CHECK(detail->title() + " (" + detail->metadata()->value("year").toString() + ")" ==
+                       movie.text(key::name),
+                   "the metadata's title");
+        WALK_CHECK(!detail->castRows().isEmpty() && find("castStrip"), "the cast");
+        WALK_WAIT(find("detailPoster")->childItems().value(0)->property("status").toInt() == 1,
+                  "the poster from the devpanel", kLoadMs);
+        shot("movie-details");
+        key(Qt::Key_Return);
+        playsAndReturns(detail, movie.text(key::name));
+        if (QTest::currentTestFailed())
+            return;
+        WALK_WAIT(focused() == "watchNow", "Watch Now to have the focus back", kUiMs);
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<HomeScreen>() && settled(), "the movies again", kUiMs);
+    }
+
+    // A series of ten seasons and specials: the seasons in order, an episode of the second
+    // season plays.
+    void walkSeriesDetails() {
+        beginStep("series details");
+        key(Qt::Key_Escape);
+        openSection("SERIES");
+        if (QTest::currentTestFailed())
+            return;
+        WALK_CHECK(moveTo(forward(), "searchField", 8), "the search field");
+        type("voyage");
+        WALK_WAIT(home() && home()->count() == 1 && !home()->computing(), "the one voyage", kUiMs);
+        intoGrid();
+        const ContentItem show = home()->visible().value(0);
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<DetailScreen>() && settled(), "the details page", kUiMs);
+        auto *detail = topAs<DetailScreen>();
+        WALK_WAIT(!detail->episodesLoading() && !detail->metadataLoading(),
+                  "the seasons and the metadata", kLoadMs);
+        QStringList keys;
+        for (const Season &season : detail->seasons())
+            keys.append(season.key);
+        WALK_CHECK(keys == (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "0"}),
+                   "the seasons in order, specials last: " + keys.join(','));
+        WALK_WAIT(focused() == "watchNow", "Watch Now to take the focus", kUiMs);
+        shot("series-details");
+        WALK_CHECK(moveTo(Qt::Key_Down, "season_1", 4), "Down to the first season");
+        WALK_CHECK(moveTo(forward(), "season_2", 2), "the second season");
+        key(Qt::Key_Return);
+        WALK_WAIT(detail->selectedSeason() == "2", "the second season chosen", kUiMs);
+        WALK_CHECK(moveTo(Qt::Key_Down, "episode_0", 4), "Down to the first episode");
+        key(Qt::Key_Down);
+        WALK_CHECK(focused() == "episode_1", "the second episode");
+        shot("series-season");
+        const ContentItem episode = detail->selectedEpisodes().value(1);
+        key(Qt::Key_Return);
+        playsAndReturns(detail, show.text(key::name) + " - " + episode.text(key::title));
+        if (QTest::currentTestFailed())
+            return;
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<HomeScreen>() && settled(), "the series again", kUiMs);
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "the dashboard again", kUiMs);
     }
 
 private Q_SLOTS:
@@ -787,6 +1075,18 @@ private Q_SLOTS:
         shot("back");
 
         guideWalk(row);
+        if (QTest::currentTestFailed())
+            return;
+        walkMovieDetails();
+        if (QTest::currentTestFailed())
+            return;
+        walkSeriesDetails();
+        if (QTest::currentTestFailed())
+            return;
+        multiScreenStep();
+        if (QTest::currentTestFailed())
+            return;
+        walkSettings();
         if (QTest::currentTestFailed())
             return;
         qInfo("%s walk took %.1f s", qPrintable(m_lang), m_clock.elapsed() / 1000.0);

@@ -143,6 +143,8 @@ struct ShowTemplate {
     int episodesPerSeason;
     const char *plot;
     const char *cast;
+    // Season 0 holds the specials, as panels number them.
+    int firstSeason = 1;
 };
 
 const ShowTemplate kShows[] = {
@@ -158,6 +160,10 @@ const ShowTemplate kShows[] = {
      "Paolo Bianchi, Nora Fitz"},
     {"Dragon Twins", "Animation", 2, 2022, 2, 6, "Twin dragons guard a village of inventors.",
      "Lily Ng, Max Ortega"},
+    // Ten seasons and the specials: panels list their keys as text, so "10" comes before "2".
+    {"The Long Voyage", "Adventure", 0, 2012, 10, 3,
+     "A research ship sails the world's oceans for ten years, and its crew grows up aboard.",
+     "Ines Duarte, Karim Haddad, Yuki Sato, Olu Adeyemi", 0},
 };
 
 const int kDurations[] = {30, 60, 60, 90, 45, 120, 30, 60};
@@ -236,10 +242,14 @@ Catalogue::Catalogue() {
         series.rating = 6.8 + showIndex * 0.3;
         series.category = show.category;
         series.seasons = show.seasons;
-        for (int season = 1; season <= show.seasons; ++season) {
+        series.firstSeason = show.firstSeason;
+        for (int season = show.firstSeason; season <= show.seasons; ++season) {
             for (int number = 1; number <= show.episodesPerSeason; ++number) {
                 Episode episode;
-                episode.id = QString::number(series.seriesId * 1000 + season * 100 + number);
+                // Seasons from 10 on take a wider id, so that ids never meet another series'.
+                const int id = season >= 10 ? series.seriesId * 10000 + season * 100 + number
+                                            : series.seriesId * 1000 + season * 100 + number;
+                episode.id = QString::number(id);
                 episode.season = season;
                 episode.number = number;
                 episode.title = QStringLiteral("%1 S%2E%3")
@@ -372,7 +382,7 @@ QJsonArray Catalogue::seriesJson() const {
 QJsonObject Catalogue::seriesInfoJson(const Series &series) const {
     QJsonArray seasons;
     QJsonObject episodes;
-    for (int season = 1; season <= series.seasons; ++season) {
+    for (int season = series.firstSeason; season <= series.seasons; ++season) {
         QJsonArray list;
         for (const Episode &episode : series.episodes) {
             if (episode.season != season)
@@ -392,7 +402,8 @@ QJsonObject Catalogue::seriesInfoJson(const Series &series) const {
         }
         seasons.append(
             QJsonObject{{"season_number", season},
-                        {"name", QStringLiteral("Season %1").arg(season)},
+                        {"name", season == 0 ? QStringLiteral("Specials")
+                                             : QStringLiteral("Season %1").arg(season)},
                         {"episode_count", list.size()},
                         {"air_date", QStringLiteral("%1-03-01").arg(series.year + season - 1)},
                         {"cover", ""}});

@@ -47,7 +47,8 @@ struct Series {
     int year = 0;
     double rating = 0;
     int category = 0;
-    int seasons = 0;
+    int seasons = 0; // the last season's number
+    int firstSeason = 1;
     QList<Episode> episodes; // by season, then number
 };
 

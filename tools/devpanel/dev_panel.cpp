@@ -1,5 +1,6 @@
 #include "dev_panel.h"
 
+#include "artwork.h"
 #include "legal_texts.h"
 #include "support/fake_xtream_panel.h"
 #include "support/test_streams.h"
@@ -7,10 +8,30 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
 
 namespace zelto::devpanel {
+
+namespace {
+
+QByteArray gzipped(const QByteArray &data) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))) + 64, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+} // namespace
 
 using test::Request;
 using test::Response;
@@ -20,6 +41,13 @@ namespace {
 Response jsonAnswer(const QJsonValue &value) {
     return value.isArray() ? Response::json(QJsonDocument(value.toArray()))
                            : Response::json(QJsonDocument(value.toObject()));
+}
+
+Response pngAnswer(const QByteArray &png) {
+    Response response = Response::text(png);
+    response.setHeader("Content-Type", "image/png");
+    response.setHeader("Cache-Control", "max-age=86400");
+    return response;
 }
 
 Response htmlAnswer(const QString &page, int status = 200) {
@@ -62,6 +90,11 @@ DevPanel::DevPanel(Settings settings, Media *media, QObject *parent)
     m_server.route(QStringLiteral("/demo/demo.m3u"), [this](const Request &) {
         Response response = Response::text(demoPlaylist());
         response.setHeader("Content-Type", "audio/x-mpegurl; charset=utf-8");
+        return response;
+    });
+    m_server.route(QStringLiteral("/demo/guide.xml.gz"), [this](const Request &) {
+        Response response = Response::text(demoGuide());
+        response.setHeader("Content-Type", "application/gzip");
         return response;
     });
     m_server.route(QStringLiteral("/desktop/latest.json"), [this](const Request &) {
@@ -154,41 +187,82 @@ void DevPanel::setUpVendor() {
                           termsText());
     m_vendor.setLegalPage(QStringLiteral("privacy"), QStringLiteral("Privacy Policy"),
                           privacyText());
-    auto describe = [this](const QString &title, const QString &type, int year,
-                           const QJsonObject &record) {
-        m_vendor.setMetadata(title, type, QString::number(year), record);
-        m_vendor.setMetadata(title, type, QString(), record);
+    const auto people = [this](const QString &names) {
+        QList<int> out;
+        for (const QString &name : names.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+            qsizetype at = m_people.indexOf(name);
+            if (at < 0) {
+                at = m_people.size();
+                m_people.append(name);
+            }
+            out.append(int(at));
+        }
+        return out;
     };
     for (const Movie &movie : m_catalogue.movies()) {
-        describe(movie.name, QStringLiteral("movie"), movie.year,
-                 QJsonObject{
-                     {"title", movie.name},
-                     {"year", QString::number(movie.year)},
-                     {"runtime", movie.minutes},
-                     {"genres", movie.genre},
-                     {"overview", movie.plot},
-                     {"poster", ""},
-                     {"backdrop", ""},
-                     {"cast", "Alex Morgan, Sam Rivera, Jo Kim"},
-                     {"cast_list", QJsonArray{QJsonObject{{"name", "Alex Morgan"}, {"photo", ""}},
-                                              QJsonObject{{"name", "Sam Rivera"}, {"photo", ""}},
-                                              QJsonObject{{"name", "Jo Kim"}, {"photo", ""}}}}});
+        const int casting = movie.streamId % 3;
+        const QString cast = casting == 0   ? QStringLiteral("Alex Morgan, Sam Rivera, Jo Kim")
+                             : casting == 1 ? QStringLiteral("Nadia Farouk, Luc Moreau")
+                                            : QStringLiteral("Elena Vidal, Sam Rivera, Omar Aziz, "
+                                                             "Mia Chen, Idris Mensah");
+        m_titles.append(Described{QStringLiteral("movie"), movie.name, movie.year, movie.minutes,
+                                  movie.genre, movie.plot, movie.rating, movie.streamId,
+                                  people(cast)});
     }
     for (const Series &series : m_catalogue.series()) {
-        QJsonArray cast;
-        for (const QString &name : series.cast.split(QStringLiteral(", ")))
-            cast.append(QJsonObject{{"name", name}, {"photo", ""}});
-        describe(series.name, QStringLiteral("series"), series.year,
-                 QJsonObject{{"title", series.name},
-                             {"year", QString::number(series.year)},
-                             {"runtime", 42},
-                             {"genres", series.genre},
-                             {"overview", series.plot},
-                             {"poster", ""},
-                             {"backdrop", ""},
-                             {"cast", series.cast},
-                             {"cast_list", cast}});
+        m_titles.append(Described{QStringLiteral("series"), series.name, series.year, 42,
+                                  series.genre, series.plot, series.rating, series.seriesId,
+                                  people(series.cast)});
     }
+    for (const Described &title : std::as_const(m_titles)) {
+        const int seed = title.picture;
+        m_server.route(QStringLiteral("/meta/poster/%1.png").arg(seed),
+                       [seed](const Request &) { return pngAnswer(artwork::poster(seed)); });
+        m_server.route(QStringLiteral("/meta/backdrop/%1.png").arg(seed),
+                       [seed](const Request &) { return pngAnswer(artwork::backdrop(seed)); });
+    }
+    for (int i = 0; i < m_people.size(); ++i) {
+        m_server.route(QStringLiteral("/meta/cast/%1.png").arg(i),
+                       [i](const Request &) { return pngAnswer(artwork::portrait(i)); });
+    }
+}
+
+QJsonObject DevPanel::metadata(const QJsonObject &request) const {
+    // The service finds a title however the provider wrote it: "Name (2021)" is "Name".
+    static const QRegularExpression yearSuffix(QStringLiteral("\\s*\\(\\d{4}\\)\\s*$"));
+    const auto plain = [](QString title) {
+        return title.remove(yearSuffix).trimmed().toCaseFolded();
+    };
+    const QString wanted = plain(request.value("title").toString());
+    const QString type = request.value("type").toString();
+    const QString year = request.value("year").toString();
+    for (const Described &title : m_titles) {
+        if (title.type != type || plain(title.name) != wanted ||
+            (!year.isEmpty() && year != QString::number(title.year)))
+            continue;
+        const QString base = site() + QStringLiteral("/meta/");
+        QJsonArray castList;
+        QStringList names;
+        for (const int person : title.cast) {
+            names.append(m_people[person]);
+            castList.append(
+                QJsonObject{{"name", m_people[person]},
+                            {"photo", base + QStringLiteral("cast/%1.png").arg(person)}});
+        }
+        return QJsonObject{
+            {"success", 1},
+            {"title", title.name},
+            {"year", QString::number(title.year)},
+            {"runtime", title.minutes},
+            {"genres", title.genres},
+            {"overview", title.overview},
+            {"rating", QString::number(title.rating, 'f', 1)},
+            {"poster", base + QStringLiteral("poster/%1.png").arg(title.picture)},
+            {"backdrop", base + QStringLiteral("backdrop/%1.png").arg(title.picture)},
+            {"cast", names.join(QStringLiteral(", "))},
+            {"cast_list", castList}};
+    }
+    return QJsonObject{{"success", 0}, {"MSG", "Title not found"}};
 }
 
 bool DevPanel::authorised(const QString &user, const QString &pass) const {
@@ -302,6 +376,8 @@ Response DevPanel::vendor(const Request &request) {
     QJsonObject record;
     if (request.method != QLatin1String("POST")) {
         record = QJsonObject{{"success", 0}, {"MSG", "Only POST is accepted"}};
+    } else if (call.action == QLatin1String("tmdb_info")) {
+        record = metadata(call.object);
     } else if (call.action == QLatin1String("pl_sync")) {
         record =
             m_desk.sync(call.object.value("mac").toString(), call.object.value("key").toString());
@@ -358,9 +434,29 @@ Response DevPanel::streams(const Request &request) {
         if (extension != QLatin1String("m3u8") && extension != QLatin1String("ts") &&
             !extension.isEmpty())
             return Response::text("not found", 404);
+        // The demo playlist's catch-up: the live address with the programme's start ("utc").
+        const bool archive = request.query.hasQueryItem(QStringLiteral("utc"));
+        bool startOk = false;
+        const qint64 from =
+            request.query.queryItemValue(QStringLiteral("utc")).toLongLong(&startOk);
+        if (archive && (!channel->archive || !startOk || from > now ||
+                        from < now - qint64(Catalogue::kArchiveDays + 1) * 86400 ||
+                        extension != QLatin1String("m3u8")))
+            return Response::text("no archive for that time", 404);
         if (!ready)
             return notReady;
         const int feed = channel->category % m_media->feeds();
+        if (archive) {
+            const auto programmes =
+                m_catalogue.programmes(*channel, QDateTime::fromSecsSinceEpoch(from),
+                                       QDateTime::fromSecsSinceEpoch(from + 1));
+            const qint64 left =
+                programmes.isEmpty() ? 3600 : programmes.first().stop.toSecsSinceEpoch() - from;
+            const int minutes = int(std::clamp<qint64>(left / 60, 1, 24 * 60));
+            Response response = Response::text(m_media->archivePlaylist(feed, minutes));
+            response.setHeader("Content-Type", "application/vnd.apple.mpegurl");
+            return response;
+        }
         if (extension == QLatin1String("m3u8")) {
             Response response = Response::text(m_media->livePlaylist(feed, now));
             response.setHeader("Content-Type", "application/vnd.apple.mpegurl");
@@ -408,21 +504,62 @@ Response DevPanel::streams(const Request &request) {
     return response;
 }
 
+QByteArray DevPanel::demoGuide() const {
+    // The channels of the demo playlist, from yesterday to two days ahead, in the guide format
+    // of M3U playlists, compressed as providers serve it.
+    const QDate today = QDate::currentDate();
+    const QDateTime from(today.addDays(-1), QTime(0, 0));
+    const QDateTime to(today.addDays(3), QTime(0, 0));
+    auto escaped = [](const QString &text) { return text.toHtmlEscaped().toUtf8(); };
+    auto at = [](const QDateTime &t) {
+        return t.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toUtf8() + " +0000";
+    };
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name="
+                     "\"devpanel\">\n";
+    QList<Channel> listed;
+    for (const Channel &channel : m_catalogue.channels()) {
+        if ((channel.num - 1) % 30 <= 1)
+            listed.append(channel);
+    }
+    for (const Channel &channel : listed)
+        xml += "<channel id=\"" + escaped(channel.epgId) + "\"><display-name>" +
+               escaped(channel.name) + "</display-name></channel>\n";
+    for (const Channel &channel : listed) {
+        for (const Programme &programme : m_catalogue.programmes(channel, from, to))
+            xml += "<programme start=\"" + at(programme.start) + "\" stop=\"" + at(programme.stop) +
+                   "\" channel=\"" + escaped(channel.epgId) + "\"><title lang=\"en\">" +
+                   escaped(programme.title) + "</title><desc lang=\"en\">" +
+                   escaped(programme.description) + "</desc></programme>\n";
+    }
+    xml += "</tv>\n";
+    return gzipped(xml);
+}
+
 QByteArray DevPanel::demoPlaylist() const {
     // Plain concatenation: the login is percent-encoded, and "%2F" must not look like a
     // placeholder to QString::arg.
     const QString streams = site() + u'/';
     const QString login = pathPart(m_settings.user) + u'/' + pathPart(m_settings.pass) + u'/';
     const QString n = QStringLiteral("\n");
-    QString out = QStringLiteral("#EXTM3U\n");
+    // The header names the guide; channels that keep an archive say how to reach it, in the
+    // two forms playlists use most.
+    QString out =
+        QStringLiteral("#EXTM3U url-tvg=\"") + site() + QStringLiteral("/demo/guide.xml.gz\"\n");
     // Two channels of every category, the movies of two categories and two series: one named
     // the way providers name episodes, one described with the player's own attributes.
     for (const Channel &channel : m_catalogue.channels()) {
         const int place = (channel.num - 1) % 30;
         if (place > 1)
             continue;
-        out += QStringLiteral("#EXTINF:-1 tvg-id=\"") + channel.epgId +
-               QStringLiteral("\" tvg-name=\"") + channel.name +
+        QString catchup;
+        if (channel.archive)
+            catchup = (place == 0 ? QStringLiteral("catchup=\"shift\"")
+                                  : QStringLiteral("catchup=\"append\" catchup-source=\""
+                                                   "?utc={utc}&lutc={lutc}\"")) +
+                      QStringLiteral(" catchup-days=\"") +
+                      QString::number(Catalogue::kArchiveDays) + QStringLiteral("\" ");
+        out += QStringLiteral("#EXTINF:-1 ") + catchup + QStringLiteral("tvg-id=\"") +
+               channel.epgId + QStringLiteral("\" tvg-name=\"") + channel.name +
                QStringLiteral("\" tvg-logo=\"\" group-title=\"") +
                m_catalogue.liveCategories()[channel.category] + QStringLiteral("\",") +
                channel.name + n + streams + QStringLiteral("live/") + login +

@@ -55,6 +55,8 @@ public:
     int guideRequests() const { return m_guideRequests; }
     int guidesInFlight() const { return m_guidesInFlight; }
     int mostGuidesInFlight() const { return m_mostGuidesInFlight; }
+    // The programme guide the demo playlist names, gzip-compressed.
+    QByteArray demoGuide() const;
 
 private:
     test::Response xtream(const test::Request &request);
@@ -68,6 +70,23 @@ private:
     std::optional<Series> findSeries(int seriesId) const;
     std::optional<std::pair<Series, Episode>> findEpisode(const QString &id) const;
     void setUpVendor();
+    // The "tmdb_info" answer: the title's metadata with pictures served here, or a refusal.
+    QJsonObject metadata(const QJsonObject &request) const;
+
+    // A movie or series as the metadata service knows it.
+    struct Described {
+        QString type;
+        QString name;
+        int year = 0;
+        int minutes = 0;
+        QString genres;
+        QString overview;
+        double rating = 0;
+        int picture = 0; // seed of its poster and backdrop
+        QList<int> cast; // indexes into m_people
+    };
+    QList<Described> m_titles;
+    QStringList m_people;
 
     Settings m_settings;
     Media *m_media;

@@ -1,6 +1,8 @@
 // zelto-inspect: shows what a provider gives the player, through the player's own sources.
 //
 //   zelto-inspect [options] M3U_URL_OR_FILE
+//   zelto-inspect --epg STREAM_ID M3U_URL_OR_FILE     (also prints how many channels found
+//                                                      their guide, and which did not)
 //   zelto-inspect [options] --server ADDRESS --user NAME   (password on standard input or in
 //                                                          ZELTO_PASSWORD)
 //
@@ -85,7 +87,43 @@ QCoro::Task<int> printEpisodes(std::shared_ptr<Source> source, QString seriesId)
     co_return 0;
 }
 
+// How well a playlist's channels found their guide: on standard error, the share of live
+// channels with programmes and the names of those without.
+QCoro::Task<> printGuideMatch(std::shared_ptr<M3USource> playlist) {
+    auto loading = playlist->liveStreams();
+    const QList<ContentItem> live = co_await std::move(loading);
+    auto reading = playlist->_guide();
+    const std::shared_ptr<const M3UGuide> guide = co_await std::move(reading);
+    for (const QString &message : playlist->guideMessages())
+        err(message);
+    if (!guide)
+        co_return;
+    QStringList unmatched;
+    for (const ContentItem &item : live) {
+        const int index = guide->match.value(item.toInt(u"stream_id", -1), -1);
+        if (index < 0 || guide->data->channels[size_t(index)].programmes.empty())
+            unmatched.append(item.text(key::name));
+    }
+    const qsizetype with = live.size() - unmatched.size();
+    err(QStringLiteral("Guide: %1 of %2 channels have programmes (%3%)")
+            .arg(with)
+            .arg(live.size())
+            .arg(live.isEmpty() ? 0.0 : 100.0 * double(with) / double(live.size()), 0, 'f', 1));
+    for (const QString &name : unmatched)
+        err(QStringLiteral("  without a guide: ") + name);
+}
+
 QCoro::Task<int> printGuide(std::shared_ptr<Source> source, QString streamId) {
+    std::shared_ptr<M3USource> playlist = std::dynamic_pointer_cast<M3USource>(source);
+    if (auto automatic = std::dynamic_pointer_cast<M3UAuto>(source)) {
+        auto resolving = automatic->_src();
+        playlist = std::dynamic_pointer_cast<M3USource>(co_await std::move(resolving));
+    }
+    if (playlist) {
+        auto matching = printGuideMatch(playlist);
+        co_await std::move(matching);
+        source = playlist;
+    }
     if (!source->hasEpg()) {
         err(QStringLiteral("This playlist has no programme guide."));
         co_return 0;

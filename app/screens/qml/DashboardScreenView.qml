@@ -270,24 +270,20 @@ Item {
                 objectName: "settingsButton"
                 glyph: "\u2699"
                 tip: I18n.tr("Settings", AppState.lang)
-                // The settings screen is not built yet.
-                enabled: false
+                onClicked: root.screen.openSettings()
             }
         }
 
         Menu {
             id: playlistsMenu
             objectName: "playlistsMenu"
-            // The playlists go above "Add playlist"; a Repeater would add them after it.
-            Instantiator {
+            Repeater {
                 model: root.screen ? root.screen.profiles : []
-                delegate: TvMenuItem {
+                TvMenuItem {
                     required property var modelData
                     text: (modelData.active ? "\u2713  " : "\uD83D\uDC64  ") + modelData.name
                     onTriggered: root.screen.selectProfile(modelData.id)
                 }
-                onObjectAdded: (index, object) => playlistsMenu.insertItem(index, object)
-                onObjectRemoved: (index, object) => playlistsMenu.removeItem(object)
             }
             MenuSeparator {}
             TvMenuItem {

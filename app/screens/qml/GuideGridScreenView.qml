@@ -87,21 +87,17 @@ Page {
             if (item)
                 Qt.callLater(() => item.forceActiveFocus(Qt.TabFocusReason))
         }
-        // Menu rows come and go through the menu itself, which owns them.
-        Instantiator {
+        // A Repeater's rows belong to it alone; a menu that also owned them freed them twice.
+        Repeater {
             model: root.screen ? root.screen.categories : []
-            delegate: MenuItem {
+            TvMenuItem {
                 required property var modelData
                 objectName: "guideCategory_" + (modelData.all ? "all" : modelData.id)
                 text: modelData.all ? I18n.tr("All", AppState.lang) : modelData.name
                 checkable: true
                 checked: root.screen && root.screen.category === modelData.id
                 onTriggered: root.screen.setCategory(modelData.id)
-                Keys.onReturnPressed: triggered()
-                Keys.onEnterPressed: triggered()
             }
-            onObjectAdded: (index, object) => categoryMenu.insertItem(index, object)
-            onObjectRemoved: (index, object) => categoryMenu.removeItem(object)
         }
     }
 

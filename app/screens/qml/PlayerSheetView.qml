@@ -70,6 +70,7 @@ FocusScope {
 
             Label {
                 objectName: "sheetTitle"
+                visible: text !== ""
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
                 text: root.ready ? root.screen.title : ""

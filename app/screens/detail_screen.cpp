@@ -1,0 +1,369 @@
+#include "screens/detail_screen.h"
+
+#include "app_state.h"
+#include "i18n.h"
+#include "models/profile.h"
+#include "screens/navigator.h"
+#include "services/source.h"
+#include "services/tmdb.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelto {
+
+namespace {
+
+// A decimal number as a provider writes it, surrounding spaces allowed; none for anything else.
+std::optional<double> decimal(const QString &text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<qint64> wholeNumber(const QString &text) {
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+// A field as the page shows it: a JSON null is as good as absent.
+QString shownText(const ContentItem &item, quint16 field) {
+    const std::optional<RecordValue> value = item.find(field);
+    return value && value->type != ValueType::Null ? value->text() : QString();
+}
+
+// Where a season key stands: numbered seasons first (by number), then the specials, then
+// seasons named without any number.
+struct SeasonRank {
+    int group = 2;
+    QString digits; // the number without leading zeros, compared by length, then by text
+};
+
+SeasonRank rankOf(const QString &key) {
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    const QRegularExpressionMatch match = number.match(key);
+    if (!match.hasMatch())
+        return {};
+    QString digits = match.captured(0);
+    while (digits.size() > 1 && digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    return {digits == QLatin1String("0") ? 1 : 0, digits};
+}
+
+bool before(const SeasonRank &a, const SeasonRank &b) {
+    if (a.group != b.group)
+        return a.group < b.group;
+    if (a.group != 0)
+        return false;
+    if (a.digits.size() != b.digits.size())
+        return a.digits.size() < b.digits.size();
+    return a.digits < b.digits;
+}
+
+} // namespace
+
+QUrl DetailScreen::view() {
+    return QUrl(QStringLiteral("qrc:/Zelto/screens/qml/DetailScreenView.qml"));
+}
+
+DetailScreen::DetailScreen(ContentItem item, bool isSeries, std::shared_ptr<Source> source,
+                           QString image, Actions actions, Navigator *navigator, QObject *parent)
+    : QObject(parent), m_item(std::move(item)), m_isSeries(isSeries), m_source(std::move(source)),
+      m_image(std::move(image)), m_actions(std::move(actions)), m_navigator(navigator) {
+    connect(AppState::instance(), &AppState::langChanged, this, &DetailScreen::changed);
+    if (m_navigator) {
+        connect(m_navigator, &Navigator::closed, this, [this](QObject *screen, const QVariant &) {
+            if (screen == this)
+                m_closed = true;
+        });
+    }
+    _fetchMetadata();
+    if (m_isSeries)
+        _fetchEpisodes();
+}
+
+bool DetailScreen::isOpen() const {
+    return !m_closed;
+}
+
+QCoro::Task<> DetailScreen::_fetchMetadata() {
+    // An M3U entry carries "zelto_type"; such titles are never looked up.
+    if (m_item.contains(u"zelto_type")) {
+        m_metadataLoading = false;
+        co_return;
+    }
+    QPointer<DetailScreen> self(this);
+    std::optional<QJsonObject> found = co_await Tmdb::fetch(name(), m_isSeries, _year(m_item));
+    if (!self || !isOpen())
+        co_return;
+    m_metadata = std::move(found);
+    m_metadataLoading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> DetailScreen::_fetchEpisodes() {
+    QPointer<DetailScreen> self(this);
+    const std::shared_ptr<Source> source = m_source;
+    m_episodesLoading = true;
+    Seasons seasons;
+    bool failed = !source;
+    if (source) {
+        try {
+            seasons = co_await source->seriesEpisodes(m_item.text(key::series_id));
+        } catch (const std::exception &) {
+            failed = true;
+        }
+    }
+    if (!self || !isOpen())
+        co_return;
+    m_episodesLoading = false;
+    if (!failed) {
+        m_seasons = orderedSeasons(std::move(seasons));
+        if (!m_seasons.isEmpty())
+            m_selected = m_seasons.constFirst().key;
+    }
+    Q_EMIT changed();
+}
+
+QString DetailScreen::name() const {
+    return m_item.text(key::name);
+}
+
+std::optional<QString> DetailScreen::_year(const ContentItem &item) {
+    static const QRegularExpression year(QStringLiteral("(19|20)\\d{2}"));
+    for (const quint16 field :
+         {quint16(key::year), quint16(key::releaseDate), quint16(key::release_date)}) {
+        if (!item.find(field))
+            continue;
+        const QRegularExpressionMatch match = year.match(item.text(field));
+        if (match.hasMatch())
+            return match.captured(0);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+double DetailScreen::_rating(const ContentItem &item, const std::optional<QJsonObject> &metadata) {
+    if (metadata) {
+        const std::optional<double> rated =
+            decimal(jsonText(metadata->value(QLatin1String("rating"))));
+        if (rated && *rated > 0)
+            return *rated;
+    }
+    if (item.contains(u"rating_5based")) {
+        if (const std::optional<double> five = decimal(item.text(key::rating_5based)))
+            return *five * 2;
+    }
+    if (item.contains(u"rating")) {
+        if (const std::optional<double> ten = decimal(item.text(key::rating)))
+            return *ten;
+    }
+    return 0;
+}
+
+QString DetailScreen::_added(const ContentItem &item) {
+    const quint16 field = item.contains(u"added") ? key::added : key::last_modified;
+    if (!item.find(field))
+        return QString();
+    const std::optional<qint64> seconds = wholeNumber(item.text(field));
+    if (!seconds || *seconds <= 0)
+        return QString();
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC).toLocalTime();
+    return at.isValid() ? at.date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QString DetailScreen::runningTime(const QJsonValue &runtime) {
+    const std::optional<qint64> minutes = wholeNumber(jsonText(runtime));
+    if (!minutes || *minutes < 1)
+        return QString();
+    const qint64 hours = *minutes / 60;
+    const QString rest = QString::number(*minutes % 60) + u'm';
+    return hours > 0 ? QString::number(hours) + QStringLiteral("h ") + rest : rest;
+}
+
+QStringList DetailScreen::starsFor(double rating) {
+    const double v = std::clamp(rating / 2, 0.0, 5.0);
+    QStringList out;
+    for (int i = 0; i < 5; ++i) {
+        out.append(v >= i + 1     ? QStringLiteral("full")
+                   : v >= i + 0.5 ? QStringLiteral("half")
+                                  : QStringLiteral("empty"));
+    }
+    return out;
+}
+
+Seasons DetailScreen::orderedSeasons(Seasons seasons) {
+    std::stable_sort(seasons.begin(), seasons.end(), [](const Season &a, const Season &b) {
+        return before(rankOf(a.key), rankOf(b.key));
+    });
+    return seasons;
+}
+
+QString DetailScreen::metaText(const char *member) const {
+    return m_metadata ? jsonText(m_metadata->value(QLatin1String(member))) : QString();
+}
+
+QString DetailScreen::title() const {
+    const QString fromMeta = metaText("title");
+    return fromMeta.isEmpty() ? name() : fromMeta;
+}
+
+QString DetailScreen::poster() const {
+    const QString fromMeta = metaText("poster");
+    return fromMeta.isEmpty() ? m_image : fromMeta;
+}
+
+QString DetailScreen::backdrop() const {
+    const QString url = metaText("backdrop");
+    return url.startsWith(QLatin1String("http")) ? url : QString();
+}
+
+QString DetailScreen::infoLine() const {
+    QString year = metaText("year");
+    if (year.isEmpty())
+        year = _year(m_item).value_or(QString());
+    QStringList parts{
+        year, m_metadata ? runningTime(m_metadata->value(QLatin1String("runtime"))) : QString(),
+        metaText("genres")};
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral("  \u2022  "));
+}
+
+QString DetailScreen::ratingText() const {
+    const double value = rating();
+    return value > 0 ? QString::number(value, 'f', 1) : QString();
+}
+
+QString DetailScreen::addedLine() const {
+    const QString date = _added(m_item);
+    return date.isEmpty() ? QString() : zelto::tr(QStringLiteral("Date Added: ")) + date;
+}
+
+QString DetailScreen::plot() const {
+    QString text = metaText("overview");
+    if (text.isEmpty())
+        text = m_item.text(key::plot);
+    if (text.size() > kMaxPlot)
+        text = text.left(kMaxPlot) + QChar(0x2026);
+    return text;
+}
+
+bool DetailScreen::showCast() const {
+    if (!m_metadata)
+        return false;
+    const QJsonValue list = m_metadata->value(QLatin1String("cast_list"));
+    return (list.isArray() && !list.toArray().isEmpty()) || !metaText("cast").isEmpty();
+}
+
+QVariantList DetailScreen::castRows() const {
+    QVariantList rows;
+    if (!m_metadata)
+        return rows;
+    const QJsonArray list = m_metadata->value(QLatin1String("cast_list")).toArray();
+    for (const QJsonValue &entry : list) {
+        if (rows.size() >= kMaxCast)
+            break;
+        if (!entry.isObject())
+            continue;
+        const QJsonObject person = entry.toObject();
+        rows.append(QVariantMap{{QStringLiteral("name"), jsonText(person.value("name"))},
+                                {QStringLiteral("photo"), jsonText(person.value("photo"))}});
+    }
+    return rows;
+}
+
+QVariantList DetailScreen::seasonRows() const {
+    QVariantList rows;
+    const QString label = zelto::tr(QStringLiteral("Season "));
+    for (const Season &season : m_seasons) {
+        rows.append(QVariantMap{{QStringLiteral("key"), season.key},
+                                {QStringLiteral("label"), label + season.key}});
+    }
+    return rows;
+}
+
+QList<ContentItem> DetailScreen::selectedEpisodes() const {
+    if (!m_selected)
+        return {};
+    for (const Season &season : m_seasons) {
+        if (season.key == *m_selected)
+            return season.episodes;
+    }
+    return {};
+}
+
+QVariantList DetailScreen::episodeRows() const {
+    QVariantList rows;
+    const QString untitled = zelto::tr(QStringLiteral("Episode"));
+    for (const ContentItem &episode : selectedEpisodes()) {
+        const QString title = shownText(episode, key::title);
+        rows.append(shownText(episode, key::episode_num) + QStringLiteral(". ") +
+                    (title.isEmpty() ? untitled : title));
+    }
+    return rows;
+}
+
+bool DetailScreen::favourite() const {
+    return m_actions.isFav && m_actions.isFav();
+}
+
+QString DetailScreen::footer() const {
+    if (m_metadata)
+        return zelto::tr(QStringLiteral(
+            "This product uses the TMDB API but is not endorsed or certified by TMDB."));
+    if (m_metadataLoading || m_item.contains(u"zelto_type") || Tmdb::lastError().isEmpty())
+        return QString();
+    return QStringLiteral("TMDB: ") + zelto::tr(Tmdb::lastError());
+}
+
+void DetailScreen::watchNow() {
+    if (!m_isSeries) {
+        if (m_actions.onPlay)
+            m_actions.onPlay();
+        return;
+    }
+    const QList<ContentItem> episodes = selectedEpisodes();
+    if (episodes.isEmpty() || !m_actions.onPlayEpisode)
+        return;
+    m_actions.onPlayEpisode(episodes.constFirst(), *m_selected);
+}
+
+void DetailScreen::selectSeason(const QString &key) {
+    const bool known = std::any_of(m_seasons.cbegin(), m_seasons.cend(),
+                                   [&key](const Season &season) { return season.key == key; });
+    if (!known)
+        return;
+    m_selected = key;
+    Q_EMIT changed();
+}
+
+void DetailScreen::playEpisode(int row) {
+    const QList<ContentItem> episodes = selectedEpisodes();
+    if (row < 0 || row >= episodes.size() || !m_actions.onPlayEpisode)
+        return;
+    m_actions.onPlayEpisode(episodes.at(row), *m_selected);
+}
+
+QCoro::Task<> DetailScreen::_toggleFav() {
+    if (!m_actions.toggleFav)
+        co_return;
+    QPointer<DetailScreen> self(this);
+    co_await m_actions.toggleFav();
+    if (!self || !isOpen())
+        co_return;
+    Q_EMIT changed();
+}
+
+void DetailScreen::close() {
+    if (m_navigator)
+        m_navigator->close(this);
+}
+
+} // namespace zelto
