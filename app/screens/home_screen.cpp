@@ -516,13 +516,14 @@ QCoro::Task<> HomeScreen::_showGuide(ContentItem item, int channelIndex, bool wi
                 self->_playLive(item, channelIndex);
         };
     }
-    co_await showEpg(
-        m_navigator, m_source, item,
-        [self](const QString &url, const QString &title) {
-            if (self)
-                self->_playCatchup(url, title);
-        },
-        std::move(watch));
+    // The action is made in a statement of its own: a lambda built inside the awaited
+    // expression is destroyed twice by this compiler, which releases the screen's guard record
+    // one time too many and corrupts the heap once the screen goes.
+    CatchupAction catchup = [self](const QString &url, const QString &title) {
+        if (self)
+            self->_playCatchup(url, title);
+    };
+    co_await showEpg(m_navigator, m_source, item, std::move(catchup), std::move(watch));
 }
 
 QCoro::Task<> HomeScreen::_playCatchup(QString url, QString title) {

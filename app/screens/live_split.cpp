@@ -39,6 +39,7 @@ LiveSplit::LiveSplit(ItemListModel *channels, std::shared_ptr<Source> source, Is
 LiveSplit::~LiveSplit() {
     m_closed = true;
     m_selectTimer.reset();
+    m_retiredTimers.clear();
 }
 
 QAbstractItemModel *LiveSplit::channelModel() const {
@@ -92,10 +93,14 @@ void LiveSplit::setDay(int day) {
 
 void LiveSplit::stopSelectTimer() {
     ++m_selectGeneration;
+    if (!m_selectTimer)
+        return;
     // A selection may move the focus, which stops the timer from inside its own call; it is
-    // let go once that call has returned.
-    if (CoreTimer *timer = m_selectTimer.release())
-        QTimer::singleShot(0, [timer] { delete timer; });
+    // let go once that call has returned, and never outlives this view, whose members its
+    // call reads.
+    m_retiredTimers.push_back(std::move(m_selectTimer));
+    if (m_retiredTimers.size() == 1)
+        QTimer::singleShot(0, this, [this] { m_retiredTimers.clear(); });
 }
 
 void LiveSplit::hover(int row) {
@@ -103,7 +108,7 @@ void LiveSplit::hover(int row) {
     if (!m_active)
         return;
     m_selectTimer = m_clock->after(kSelectDelay, [this, row, generation = m_selectGeneration] {
-        // The timer dies with the view, so this never runs after it has gone.
+        // Every timer dies with the view, so this never runs after it has gone.
         if (!m_closed && generation == m_selectGeneration && row != selected())
             select(row);
     });

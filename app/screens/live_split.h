@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAbstractItemModel;
 
@@ -120,6 +121,8 @@ private:
     int m_lastTapIndex = -1;
     int m_day = 0;
     std::unique_ptr<CoreTimer> m_selectTimer;
+    // Stopped timers waiting for the end of the call that stopped them.
+    std::vector<std::unique_ptr<CoreTimer>> m_retiredTimers;
     int m_selectGeneration = 0;
     QHash<QString, QString> m_nowTitles;
     int m_titlesRevision = 0;

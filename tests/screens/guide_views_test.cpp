@@ -319,6 +319,20 @@ private Q_SLOTS:
         QCOMPARE(split.guides()->state("1003"), GuideQueue::State::None);
     }
 
+    // A view closed while the pointer passes over its rows leaves no timer to fire into it.
+    void splitGoneLeavesNoTimer() {
+        ItemListModel model;
+        show(model, channels(5));
+        auto split = std::make_unique<LiveSplit>(&model, m_source, LiveSplit::IsFav{},
+                                                 LiveSplit::ToggleFav{}, LiveSplit::Open{},
+                                                 LiveSplit::Catchup{}, &m_clock);
+        split->hover(1);
+        split->hover(2);
+        split.reset();
+        QCOMPARE(m_clock.pending(), 0);
+        m_clock.advance(1000);
+    }
+
     void splitTapsSelectThenPlay() {
         ItemListModel model;
         show(model, channels(5));
@@ -452,6 +466,9 @@ private Q_SLOTS:
         auto library = std::make_shared<Library>(m_source, profile.id, m_dir->path());
         auto *home =
             new HomeScreen(profile, m_source, library, Section::live, false, true, m_nav.get());
+        // Outlives the screen: its guard record must survive the dialogs' actions, which hold
+        // the screen weakly too (a sanitizer build reports a record released too early).
+        QPointer<HomeScreen> watcher(home);
         m_nav->push(home, HomeScreen::view());
         QTRY_VERIFY_WITH_TIMEOUT(!home->loading() && home->count() > 0, 15000);
         QCoro::waitFor(home->settled());
@@ -490,6 +507,7 @@ private Q_SLOTS:
         QVERIFY(player->inputs().url.contains("/timeshift/"));
         m_nav->close(player);
         m_nav->close(home);
+        QTRY_VERIFY(!watcher);
         QCoro::waitFor(library->saved());
     }
 };
