@@ -1,7 +1,8 @@
 # Programme guides: the request queue, the guide grid, the live split view and the programme
 # dialog.
-target_sources(app PRIVATE
-    services/guide_queue.h services/guide_queue.cpp
+target_sources(services PRIVATE
+    services/guide_queue.h services/guide_queue.cpp)
+target_sources(screens PRIVATE
     screens/guide_time.h screens/guide_time.cpp
     screens/guide_grid_screen.h screens/guide_grid_screen.cpp
     screens/live_split.h screens/live_split.cpp

@@ -1,6 +1,6 @@
 #include "screens/guide_grid_screen.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
 #include "screens/navigator.h"
 #include "screens/player_screen.h"
 #include "services/guide_queue.h"

@@ -1,6 +1,6 @@
 #include "screens/live_split.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
 #include "screens/item_list_model.h"
 #include "services/guide_queue.h"
 #include "services/source.h"

@@ -60,6 +60,8 @@ public:
     QByteArrayView foldableName(quint32 index) const;
     // Items whose name needed a lower-cased copy of its own, in item order.
     const std::vector<quint32> &copiedNames() const;
+    // The lower-cased copy of the name of item `copiedNames()[k]`.
+    QByteArrayView copiedName(size_t k) const;
 
     // All items in the mode's order ("number" has none: it is the identity).
     const std::vector<quint32> &order(SortMode mode) const;

@@ -1,7 +1,10 @@
 #include "services/m3u.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
+#include "services/clean_link.h"
+#include "services/download_pool.h"
 #include "services/m3u_guide.h"
+#include "services/provider_limits.h"
 
 #include <QCoroFuture>
 #include <QDateTime>

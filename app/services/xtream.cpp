@@ -1,6 +1,8 @@
 #include "services/xtream.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
+#include "services/download_pool.h"
+#include "services/provider_limits.h"
 #include "services/store.h"
 
 #include <QCoroFuture>

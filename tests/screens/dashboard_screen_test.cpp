@@ -4,10 +4,12 @@
 #include "screens/multi_screen.h"
 #include "screens/settings_screen.h"
 #include "services/library.h"
+#include "services/m3u_auto.h"
 #include "services/service_api.h"
 #include "services/store.h"
 #include "services/updater.h"
 #include "services/xtream.h"
+#include "support/await_or.h"
 #include "support/fake_vendor_service.h"
 #include "support/fake_xtream_panel.h"
 #include "support/recording_navigator.h"
@@ -18,6 +20,7 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 class DashboardScreenTest : public QObject {
@@ -50,7 +53,7 @@ private Q_SLOTS:
 
     void init() {
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 30s, "the store to open");
         m_vendor = std::make_unique<test::FakeVendorService>();
         qputenv("ZELTO_VENDOR_SITE", m_vendor->site().toUtf8());
         m_panel = std::make_unique<test::FakeXtreamPanel>();
@@ -77,7 +80,7 @@ private Q_SLOTS:
 
     void cleanup() {
         m_nav.reset();
-        QCoro::waitFor(m_library->saved());
+        test::awaitOr(m_library->saved(), 30s, "the library saved");
         m_library.reset();
     }
 
@@ -106,7 +109,7 @@ private Q_SLOTS:
         dashboard->start();
         QVERIFY(dashboard->loadingFlag(Section::live));
         QCOMPARE(card(*dashboard, Section::live).value("status").toString(), QString("Loading..."));
-        QCoro::waitFor(dashboard->started());
+        test::awaitOr(dashboard->started(), 30s, "the dashboard's start");
         QCOMPARE(m_order.value(0), QString("get_live_streams"));
         QCOMPARE(card(*dashboard, Section::live).value("count").toString(),
                  QString::number(m_panel->liveCount));
@@ -133,16 +136,16 @@ private Q_SLOTS:
 
     void refreshAllGoesOneSectionAtATime() {
         auto dashboard = make();
-        QCoro::waitFor(dashboard->_loadAll());
+        test::awaitOr(dashboard->_loadAll(), 30s, "the dashboard's lists");
         m_order.clear();
-        QCoro::waitFor(dashboard->_refreshAll());
+        test::awaitOr(dashboard->_refreshAll(), 30s, "the dashboard's refresh");
         QCOMPARE(m_order, (QStringList{"get_live_streams", "get_vod_streams", "get_series"}));
     }
 
     void updateNoticeOnlyForANewerVersion() {
         auto dashboard = make();
         dashboard->start();
-        QCoro::waitFor(dashboard->started());
+        test::awaitOr(dashboard->started(), 30s, "the dashboard's start");
         QTRY_COMPARE(m_vendor->feedRequests(), 1);
         QTest::qWait(0);
         QVERIFY(!dashboard->hasUpdate());
@@ -204,9 +207,9 @@ private Q_SLOTS:
     }
 
     void playlistSwitcher() {
-        QCoro::waitFor(Store::addProfile(m_profile));
+        test::awaitOr(Store::addProfile(m_profile), 30s, "the profile saved");
         const Profile other{"p2", "Other", "m3u", "", "", "", "http://x/list.m3u", false};
-        QCoro::waitFor(Store::addProfile(other));
+        test::awaitOr(Store::addProfile(other), 30s, "the profile saved");
         auto dashboard = make();
         QSignalSpy switched(dashboard.get(), &DashboardScreen::switchProfile);
         dashboard->selectProfile("p1");
@@ -220,9 +223,9 @@ private Q_SLOTS:
     }
 
     void settingsCarryTheGatesActions() {
-        QCoro::waitFor(Store::addProfile(m_profile));
+        test::awaitOr(Store::addProfile(m_profile), 30s, "the profile saved");
         const Profile other{"p2", "Other", "m3u", "", "", "", "http://x/list.m3u", false};
-        QCoro::waitFor(Store::addProfile(other));
+        test::awaitOr(Store::addProfile(other), 30s, "the profile saved");
         auto dashboard = make();
         QSignalSpy switched(dashboard.get(), &DashboardScreen::switchProfile);
         QSignalSpy adding(dashboard.get(), &DashboardScreen::addPlaylist);
@@ -243,3 +246,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(DashboardScreenTest)
 #include "dashboard_screen_test.moc"
+#include "services/m3u_auto.h"

@@ -3,6 +3,7 @@
 #include "screens/player_screen.h"
 #include "services/guide_queue.h"
 #include "services/library.h"
+#include "services/provider_limits.h"
 #include "services/store.h"
 #include "services/xtream.h"
 #include "support/fake_xtream_panel.h"

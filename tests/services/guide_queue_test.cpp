@@ -1,4 +1,5 @@
 #include "services/guide_queue.h"
+#include "services/provider_limits.h"
 #include "services/source.h"
 #include "services/xtream.h"
 #include "support/fake_xtream_panel.h"

@@ -1,7 +1,10 @@
 #include "services/http_transport.h"
 #include "services/m3u.h"
+#include "services/m3u_auto.h"
+#include "services/provider_limits.h"
 #include "services/source.h"
 #include "services/xtream.h"
+#include "support/await_or.h"
 #include "support/fake_m3u_server.h"
 #include "support/fake_xtream_panel.h"
 #include "support/http_proxy.h"
@@ -354,7 +357,7 @@ private Q_SLOTS:
             } catch (const LoadError &) {
             }
         };
-        QCoro::waitFor(watch(std::move(loading), cancelled));
+        test::awaitOr(watch(std::move(loading), cancelled), 30s, "the watch to finish");
         QVERIFY(cancelled);
         playlistServer.serve(playlist(30));
         panel.firstByteDelayMs = 0;
