@@ -94,6 +94,8 @@ private Q_SLOTS:
         QCOMPARE(rows.entries("4001").size(), 2);
         rows.want("4009");
         QTRY_VERIFY_WITH_TIMEOUT(rows.isDone("4009"), 20000);
+        // Requests in flight together reach the panel in any order.
+        m_asked.sort();
         QCOMPARE(m_asked, (QStringList{"4000", "4001", "4002", "4003", "4009"}));
     }
 
