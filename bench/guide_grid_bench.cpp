@@ -149,7 +149,7 @@ int main(int argc, char *argv[]) {
                  "--cache", QStringLiteral(ZELTO_DEVPANEL_MEDIA)});
     QElapsedTimer waiting;
     waiting.start();
-    while (!QFile::exists(portFile) && panel.state() == QProcess::Running &&
+    while (!QFile::exists(portFile) && panel.state() != QProcess::NotRunning &&
            waiting.elapsed() < 300000)
         QTest::qWait(50);
     QFile port(portFile);
