@@ -162,9 +162,8 @@ private Q_SLOTS:
         for (int i = 0; i < 4 && !inGrid() && !focusInside("categoryList"); ++i)
             key(Qt::Key_Down);
         QVERIFY(moveIntoGrid(forward, 3));
-        // The grid entered from the category column has no current tile until an arrow moves.
-        if (find("tileGrid")->property("currentIndex").toInt() < 0)
-            key(forward);
+        // The grid entered from the category column shows its first tile focused.
+        QCOMPARE(find("tileGrid")->property("currentIndex").toInt(), 0);
         key(Qt::Key_Menu);
         QTRY_COMPARE(focused(), QString("menuRow_favorite"));
         shot("menu-" + lang);

@@ -418,6 +418,12 @@ Page {
 
                 property string placeKey: ""
                 property int placeIndex: 0
+                // Entered with no current tile, the first one in sight shows the focus.
+                onActiveFocusChanged: {
+                    if (activeFocus && currentIndex < 0 && count > 0)
+                        currentIndex = Math.min(count - 1,
+                                Math.round((contentY - originY) / cellHeight) * columns)
+                }
                 onCurrentIndexChanged: {
                     if (currentIndex >= 0 && root.screen) {
                         placeIndex = currentIndex
