@@ -32,6 +32,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <vector>
 
 using namespace zelto;
@@ -63,6 +65,8 @@ struct Stage {
     QQmlEngine engine;
     QQuickWindow window;
     QQuickItem *view = nullptr;
+    // Runs after every frame, to note what it drew.
+    std::function<void()> afterFrame;
 
     Stage() {
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -94,8 +98,15 @@ struct Stage {
         return double(clock.nsecsElapsed()) / 1e6;
     }
 
-    // One frame: polish, sync and render on this thread, as the software renderer does.
-    void frame() { (void)window.grabWindow(); }
+    // One frame: polish, sync and render on this thread, as the software renderer does, then
+    // the deletions the frame left for later, which the application's event loop would run
+    // next; without a loop running they would never happen here.
+    void frame() {
+        (void)window.grabWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (afterFrame)
+            afterFrame();
+    }
 
     void close() {
         delete view;
@@ -203,11 +214,26 @@ int main(int argc, char *argv[]) {
     stage.open(gridScreen, GuideGridScreen::view(), &navigator);
     const qint64 opened = rssBytes();
     auto *list = find<QQuickItem>(stage.view, "guideList");
+    // The rows that have had a delegate, counted from the list itself rather than estimated.
+    std::set<int> drawnRows;
+    const auto rowsNow = [&] {
+        std::vector<int> rows;
+        for (QQuickItem *item : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+            const QVariant index = item->property("index");
+            if (index.isValid() && item->isVisible())
+                rows.push_back(index.toInt());
+        }
+        return rows;
+    };
+    const auto noteRows = [&] {
+        for (const int row : rowsNow())
+            drawnRows.insert(row);
+    };
+    noteRows();
+    stage.afterFrame = noteRows;
     const auto visibleRowsDone = [&] {
-        const int first = int(list->property("contentY").toDouble() / 56);
-        const int rows = int(list->height() / 56) + 1;
-        for (int r = first; r < std::min(first + rows, gridScreen->channels()->count()); ++r) {
-            const QString id = gridScreen->channels()->channel(r).text(key::stream_id);
+        for (const int row : rowsNow()) {
+            const QString id = gridScreen->channels()->channel(row).text(key::stream_id);
             if (!gridScreen->guides()->isDone(id))
                 return false;
         }
@@ -255,8 +281,14 @@ int main(int argc, char *argv[]) {
     verdict("UI thread work, a page of rows (worst)", worstPage, 16, "ms");
 
     const qint64 scrolled = rssBytes();
-    const int rowsDrawn = int((pages + 1) * list->height() / 56);
+    const int rowsDrawn = int(drawnRows.size());
     const int asked = gridScreen->guides()->started();
+    int askedUndrawn = 0;
+    for (int row = 0; row < gridScreen->channels()->count(); ++row) {
+        const QString id = gridScreen->channels()->channel(row).text(key::stream_id);
+        if (!drawnRows.count(row) && gridScreen->guides()->state(id) != GuideQueue::State::None)
+            ++askedUndrawn;
+    }
     std::printf("\nmemory: opening %.1f MiB for %d channels listed; after %d pages (%d rows "
                 "drawn, %d guides kept) %.1f MiB more\n",
                 double(opened - before) / 1048576, gridScreen->channels()->count(), pages,
@@ -266,6 +298,7 @@ int main(int argc, char *argv[]) {
     verdict("memory per row drawn", double(scrolled - opened) / std::max(1, rowsDrawn), 64 * 1024,
             "B");
     verdict("guides asked for per row drawn", double(asked) / std::max(1, rowsDrawn), 1.0, "x");
+    verdict("guides asked for rows never drawn", askedUndrawn, 0, "");
 
     // A fling from top to bottom in 60 frames.
     const int askedBefore = gridScreen->guides()->started();
@@ -279,6 +312,7 @@ int main(int argc, char *argv[]) {
     settle();
     std::printf("a fling through %d channels in 60 frames asked for %d guides\n",
                 gridScreen->channels()->count(), gridScreen->guides()->started() - askedBefore);
+    stage.afterFrame = nullptr;
     stage.close();
     delete gridScreen;
 
