@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <set>
 #include <vector>
@@ -46,6 +47,13 @@ qint64 rssBytes() {
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
+// The calling thread's processor time, which other programs on a busy machine do not add to.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> v) {
@@ -251,30 +259,40 @@ int main(int argc, char *argv[]) {
     settle();
 
     std::vector<double> hourSteps;
+    std::vector<double> hourCpu;
     for (int i = 0; i < 20; ++i) {
         QElapsedTimer t;
         t.start();
+        const double cpu = threadCpuMs();
         if (i < 10)
             gridScreen->stepForward();
         else
             gridScreen->stepBack();
         stage.frame();
         hourSteps.push_back(double(t.nsecsElapsed()) / 1e6);
+        hourCpu.push_back(threadCpuMs() - cpu);
     }
     std::vector<double> pageSteps;
+    std::vector<double> pageCpu;
     const int pages = 40;
     for (int i = 0; i < pages; ++i) {
         QElapsedTimer t;
         t.start();
+        const double cpu = threadCpuMs();
         list->setProperty("contentY", list->property("contentY").toDouble() + list->height());
         stage.frame();
         pageSteps.push_back(double(t.nsecsElapsed()) / 1e6);
+        pageCpu.push_back(threadCpuMs() - cpu);
         settle();
     }
     const double worstHour = *std::max_element(hourSteps.begin(), hourSteps.end());
     const double worstPage = *std::max_element(pageSteps.begin(), pageSteps.end());
     std::printf("an hour of time: median %.2f ms, worst %.2f ms\n", median(hourSteps), worstHour);
     std::printf("a page of rows:  median %.2f ms, worst %.2f ms\n", median(pageSteps), worstPage);
+    std::printf("(processor time of the UI thread alone: an hour median %.2f ms, worst %.2f ms; a "
+                "page median %.2f ms, worst %.2f ms)\n",
+                median(hourCpu), *std::max_element(hourCpu.begin(), hourCpu.end()), median(pageCpu),
+                *std::max_element(pageCpu.begin(), pageCpu.end()));
     verdict("UI thread work, an hour of time (median)", median(hourSteps), 16, "ms");
     verdict("UI thread work, a page of rows (median)", median(pageSteps), 16, "ms");
     verdict("UI thread work, an hour of time (worst)", worstHour, 16, "ms");
