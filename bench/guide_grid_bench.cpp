@@ -32,6 +32,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <set>
 #include <vector>
 
 using namespace zelto;
@@ -44,6 +47,13 @@ qint64 rssBytes() {
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
+// The calling thread's processor time, which other programs on a busy machine do not add to.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> v) {
@@ -63,6 +73,8 @@ struct Stage {
     QQmlEngine engine;
     QQuickWindow window;
     QQuickItem *view = nullptr;
+    // Runs after every frame, to note what it drew.
+    std::function<void()> afterFrame;
 
     Stage() {
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -94,8 +106,15 @@ struct Stage {
         return double(clock.nsecsElapsed()) / 1e6;
     }
 
-    // One frame: polish, sync and render on this thread, as the software renderer does.
-    void frame() { (void)window.grabWindow(); }
+    // One frame: polish, sync and render on this thread, as the software renderer does, then
+    // the deletions the frame left for later, which the application's event loop would run
+    // next; without a loop running they would never happen here.
+    void frame() {
+        (void)window.grabWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (afterFrame)
+            afterFrame();
+    }
 
     void close() {
         delete view;
@@ -203,11 +222,26 @@ int main(int argc, char *argv[]) {
     stage.open(gridScreen, GuideGridScreen::view(), &navigator);
     const qint64 opened = rssBytes();
     auto *list = find<QQuickItem>(stage.view, "guideList");
+    // The rows that have had a delegate, counted from the list itself rather than estimated.
+    std::set<int> drawnRows;
+    const auto rowsNow = [&] {
+        std::vector<int> rows;
+        for (QQuickItem *item : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+            const QVariant index = item->property("index");
+            if (index.isValid() && item->isVisible())
+                rows.push_back(index.toInt());
+        }
+        return rows;
+    };
+    const auto noteRows = [&] {
+        for (const int row : rowsNow())
+            drawnRows.insert(row);
+    };
+    noteRows();
+    stage.afterFrame = noteRows;
     const auto visibleRowsDone = [&] {
-        const int first = int(list->property("contentY").toDouble() / 56);
-        const int rows = int(list->height() / 56) + 1;
-        for (int r = first; r < std::min(first + rows, gridScreen->channels()->count()); ++r) {
-            const QString id = gridScreen->channels()->channel(r).text(key::stream_id);
+        for (const int row : rowsNow()) {
+            const QString id = gridScreen->channels()->channel(row).text(key::stream_id);
             if (!gridScreen->guides()->isDone(id))
                 return false;
         }
@@ -225,38 +259,54 @@ int main(int argc, char *argv[]) {
     settle();
 
     std::vector<double> hourSteps;
+    std::vector<double> hourCpu;
     for (int i = 0; i < 20; ++i) {
         QElapsedTimer t;
         t.start();
+        const double cpu = threadCpuMs();
         if (i < 10)
             gridScreen->stepForward();
         else
             gridScreen->stepBack();
         stage.frame();
         hourSteps.push_back(double(t.nsecsElapsed()) / 1e6);
+        hourCpu.push_back(threadCpuMs() - cpu);
     }
     std::vector<double> pageSteps;
+    std::vector<double> pageCpu;
     const int pages = 40;
     for (int i = 0; i < pages; ++i) {
         QElapsedTimer t;
         t.start();
+        const double cpu = threadCpuMs();
         list->setProperty("contentY", list->property("contentY").toDouble() + list->height());
         stage.frame();
         pageSteps.push_back(double(t.nsecsElapsed()) / 1e6);
+        pageCpu.push_back(threadCpuMs() - cpu);
         settle();
     }
     const double worstHour = *std::max_element(hourSteps.begin(), hourSteps.end());
     const double worstPage = *std::max_element(pageSteps.begin(), pageSteps.end());
     std::printf("an hour of time: median %.2f ms, worst %.2f ms\n", median(hourSteps), worstHour);
     std::printf("a page of rows:  median %.2f ms, worst %.2f ms\n", median(pageSteps), worstPage);
+    std::printf("(processor time of the UI thread alone: an hour median %.2f ms, worst %.2f ms; a "
+                "page median %.2f ms, worst %.2f ms)\n",
+                median(hourCpu), *std::max_element(hourCpu.begin(), hourCpu.end()), median(pageCpu),
+                *std::max_element(pageCpu.begin(), pageCpu.end()));
     verdict("UI thread work, an hour of time (median)", median(hourSteps), 16, "ms");
     verdict("UI thread work, a page of rows (median)", median(pageSteps), 16, "ms");
     verdict("UI thread work, an hour of time (worst)", worstHour, 16, "ms");
     verdict("UI thread work, a page of rows (worst)", worstPage, 16, "ms");
 
     const qint64 scrolled = rssBytes();
-    const int rowsDrawn = int((pages + 1) * list->height() / 56);
+    const int rowsDrawn = int(drawnRows.size());
     const int asked = gridScreen->guides()->started();
+    int askedUndrawn = 0;
+    for (int row = 0; row < gridScreen->channels()->count(); ++row) {
+        const QString id = gridScreen->channels()->channel(row).text(key::stream_id);
+        if (!drawnRows.count(row) && gridScreen->guides()->state(id) != GuideQueue::State::None)
+            ++askedUndrawn;
+    }
     std::printf("\nmemory: opening %.1f MiB for %d channels listed; after %d pages (%d rows "
                 "drawn, %d guides kept) %.1f MiB more\n",
                 double(opened - before) / 1048576, gridScreen->channels()->count(), pages,
@@ -266,6 +316,7 @@ int main(int argc, char *argv[]) {
     verdict("memory per row drawn", double(scrolled - opened) / std::max(1, rowsDrawn), 64 * 1024,
             "B");
     verdict("guides asked for per row drawn", double(asked) / std::max(1, rowsDrawn), 1.0, "x");
+    verdict("guides asked for rows never drawn", askedUndrawn, 0, "");
 
     // A fling from top to bottom in 60 frames.
     const int askedBefore = gridScreen->guides()->started();
@@ -279,6 +330,7 @@ int main(int argc, char *argv[]) {
     settle();
     std::printf("a fling through %d channels in 60 frames asked for %d guides\n",
                 gridScreen->channels()->count(), gridScreen->guides()->started() - askedBefore);
+    stage.afterFrame = nullptr;
     stage.close();
     delete gridScreen;
 

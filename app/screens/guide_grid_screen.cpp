@@ -424,13 +424,14 @@ GuideRowModel::~GuideRowModel() {
 }
 
 int GuideRowModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_boxes.size());
+    return parent.isValid() ? 0 : int(m_listed.size());
 }
 
 QVariant GuideRowModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const GuideBox &box = m_boxes[index.row()];
+    const int at = m_listed[size_t(index.row())];
+    const GuideBox &box = m_boxes[at];
     switch (role) {
     case LeftRole:
         return box.left;
@@ -439,9 +440,9 @@ QVariant GuideRowModel::data(const QModelIndex &index, int role) const {
     case TitleRole:
         return box.title;
     case AiringRole:
-        return (m_flags[size_t(index.row())] & 1) != 0;
+        return (m_flags[size_t(at)] & 1) != 0;
     case CatchupRole:
-        return (m_flags[size_t(index.row())] & 2) != 0;
+        return (m_flags[size_t(at)] & 2) != 0;
     case EntryRole:
         return box.entry;
     default:
@@ -450,7 +451,7 @@ QVariant GuideRowModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> GuideRowModel::roleNames() const {
-    return {{LeftRole, "boxLeft"},     {WidthRole, "boxWidth"},  {TitleRole, "title"},
+    return {{LeftRole, "boxLeft"},  {WidthRole, "boxWidth"},  {TitleRole, "title"},
             {AiringRole, "airing"}, {CatchupRole, "catchup"}, {EntryRole, "entry"}};
 }
 
@@ -485,12 +486,14 @@ void GuideRowModel::attach() {
         queue->drop(m_asked);
     m_asked = m_streamId;
     disconnect(queue, nullptr, this, nullptr);
-    disconnect(m_screen, &GuideGridScreen::nowChanged, this, nullptr);
+    disconnect(m_screen, nullptr, this, nullptr);
     connect(queue, &GuideQueue::ready, this, [this](const QString &id) {
         if (id == m_streamId)
             fill();
     });
     connect(m_screen, &GuideGridScreen::nowChanged, this, &GuideRowModel::updateFlags);
+    connect(m_screen, &GuideGridScreen::offsetChanged, this, &GuideRowModel::follow);
+    connect(m_screen, &GuideGridScreen::viewWidthChanged, this, &GuideRowModel::follow);
     // A channel without a stream id has no guide to ask for.
     if (!m_streamId.isEmpty())
         queue->want(m_streamId);
@@ -515,6 +518,7 @@ void GuideRowModel::fill() {
     for (qsizetype i = 0; i < m_boxes.size(); ++i)
         m_flags[size_t(i)] = quint8((m_boxes[i].times.airing(now) ? 1 : 0) |
                                     (m_boxes[i].times.catchup(now) ? 2 : 0));
+    m_listed = inSight();
     endResetModel();
     if (status != m_status) {
         m_status = status;
@@ -529,10 +533,70 @@ void GuideRowModel::updateFlags() {
     for (qsizetype i = 0; i < m_boxes.size(); ++i) {
         const quint8 flags = quint8((m_boxes[i].times.airing(now) ? 1 : 0) |
                                     (m_boxes[i].times.catchup(now) ? 2 : 0));
-        if (flags != m_flags[size_t(i)]) {
-            m_flags[size_t(i)] = flags;
-            Q_EMIT dataChanged(index(int(i)), index(int(i)), {AiringRole, CatchupRole});
+        if (flags == m_flags[size_t(i)])
+            continue;
+        m_flags[size_t(i)] = flags;
+        const auto listed = std::lower_bound(m_listed.begin(), m_listed.end(), int(i));
+        if (listed != m_listed.end() && *listed == int(i)) {
+            const int row = int(listed - m_listed.begin());
+            Q_EMIT dataChanged(index(row), index(row), {AiringRole, CatchupRole});
         }
+    }
+}
+
+std::vector<int> GuideRowModel::inSight() const {
+    std::vector<int> out;
+    const double width = m_screen ? m_screen->viewWidth() : 0;
+    // Before the view has a width there is no telling what is in sight, so all are listed.
+    const bool all = width <= 0;
+    const double from = all ? 0 : m_screen->offset() - kMargin;
+    const double to = all ? 0 : m_screen->offset() + width + kMargin;
+    for (qsizetype i = 0; i < m_boxes.size(); ++i) {
+        const GuideBox &box = m_boxes[i];
+        if (all || (box.left + box.width > from && box.left < to))
+            out.push_back(int(i));
+    }
+    return out;
+}
+
+void GuideRowModel::follow() {
+    std::vector<int> next = inSight();
+    if (next == m_listed)
+        return;
+    // Both lists keep the guide's order, so the boxes that leave come out as runs from the
+    // end backwards, and the ones that come are then slotted in front to back.
+    std::vector<bool> stays(size_t(m_boxes.size()), false);
+    for (const int i : next)
+        stays[size_t(i)] = true;
+    for (size_t end = m_listed.size(); end > 0;) {
+        if (stays[size_t(m_listed[end - 1])]) {
+            --end;
+            continue;
+        }
+        size_t begin = end - 1;
+        while (begin > 0 && !stays[size_t(m_listed[begin - 1])])
+            --begin;
+        beginRemoveRows({}, int(begin), int(end) - 1);
+        m_listed.erase(m_listed.begin() + qsizetype(begin), m_listed.begin() + qsizetype(end));
+        endRemoveRows();
+        end = begin;
+    }
+    size_t at = 0;
+    for (size_t k = 0; k < next.size();) {
+        if (at < m_listed.size() && m_listed[at] == next[k]) {
+            ++at;
+            ++k;
+            continue;
+        }
+        size_t runEnd = k + 1;
+        while (runEnd < next.size() && (at >= m_listed.size() || m_listed[at] != next[runEnd]))
+            ++runEnd;
+        beginInsertRows({}, int(at), int(at + runEnd - k) - 1);
+        m_listed.insert(m_listed.begin() + qsizetype(at), next.begin() + qsizetype(k),
+                        next.begin() + qsizetype(runEnd));
+        endInsertRows();
+        at += runEnd - k;
+        k = runEnd;
     }
 }
 

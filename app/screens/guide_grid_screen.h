@@ -174,6 +174,8 @@ private:
 
 // The boxes of one row of the grid, made when the row is drawn: it asks for the channel's
 // guide, fills in when the guide arrives and lets it go if the row leaves before its turn.
+// It lists only the boxes that reach into the part of the axis in sight, give or take an
+// hour, so that a row costs the few boxes one can see rather than its whole day.
 class GuideRowModel : public QAbstractListModel, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -208,7 +210,13 @@ public:
     QString streamId() const { return m_streamId; }
     void setStreamId(const QString &streamId);
     QString status() const { return m_status; }
+    // Every box of the row, listed or not.
     const QList<GuideBox> &boxes() const { return m_boxes; }
+    // The listed boxes, as places in `boxes()`.
+    const std::vector<int> &listed() const { return m_listed; }
+
+    // How far either side of the part in sight boxes are listed, in logical pixels.
+    static constexpr double kMargin = guide::kHourWidth;
 
 Q_SIGNALS:
     void screenChanged();
@@ -219,6 +227,10 @@ private:
     void attach();
     void fill();
     void updateFlags();
+    // The places in `m_boxes` of the boxes near the part of the axis in sight.
+    std::vector<int> inSight() const;
+    // Lists the boxes now near sight, by inserting and removing rows rather than a reset.
+    void follow();
 
     QPointer<GuideGridScreen> m_screen;
     QString m_streamId;
@@ -226,6 +238,7 @@ private:
     QString m_status = QStringLiteral("loading");
     QList<GuideBox> m_boxes;
     std::vector<quint8> m_flags;
+    std::vector<int> m_listed;
     bool m_complete = false;
 };
 

@@ -133,6 +133,25 @@ void GuideQueue::pump(const Source *source) {
     }
 }
 
+QList<GuideEntry> GuideQueue::keep(const QList<GuideEntry> &entries) {
+    QList<GuideEntry> out;
+    out.reserve(entries.size());
+    for (const GuideEntry &entry : entries) {
+        m_packer.clear();
+        for (const QString &name : entry.keys()) {
+            const std::optional<RecordValue> value = entry.find(name);
+            if (!value)
+                continue;
+            if (const std::optional<quint16> id = Keys::find(name))
+                m_packer.add(*id, value->type, value->bytes);
+            else
+                m_packer.addNamed(name.toUtf8(), value->type, value->bytes);
+        }
+        out.append(GuideEntry(m_packer.take()));
+    }
+    return out;
+}
+
 QCoro::Task<> GuideQueue::run(QString streamId) {
     QPointer<GuideQueue> self(this);
     const std::shared_ptr<Source> source = m_source;
@@ -151,7 +170,7 @@ QCoro::Task<> GuideQueue::run(QString streamId) {
         Guide &guide = self->m_guides[streamId];
         guide.state = State::Done;
         guide.failed = failed;
-        guide.entries = std::move(entries);
+        guide.entries = self->keep(entries);
     }
     forgetIfIdle(source.get());
     if (self)

@@ -58,6 +58,8 @@ private:
     };
 
     bool startNext();
+    // A copy of the guide in this queue's own blocks.
+    QList<GuideEntry> keep(const QList<GuideEntry> &entries);
     QCoro::Task<> run(QString streamId);
     static void pump(const Source *source);
 
@@ -65,6 +67,10 @@ private:
     QHash<QString, Guide> m_guides;
     std::deque<QString> m_queue;
     int m_started = 0;
+    // Kept guides are packed one after another into blocks of this queue's own: as parsed,
+    // each entry shares a block with the short-lived records made beside it, and keeps all
+    // of it alive for the life of the screen.
+    RecordBuilder m_packer{RecordBuilder::Packing::On};
 };
 
 } // namespace zelto

@@ -380,6 +380,60 @@ private Q_SLOTS:
         QCOMPARE(lastPlayer()->inputs().title, QString("UK: Channel 1 FHD - On now"));
     }
 
+    // A row lists only the boxes near the part of the axis in sight, and follows the offset by
+    // inserting and removing boxes, so the ones that stay keep their items.
+    void rowListsTheBoxesNearSight() {
+        const qint64 start = guide::axisStart(m_clock.nowMs());
+        // A programme the whole day long over the hours, each hour a programme of its own.
+        QList<Programme> day{{"All day", start, start + 24 * 3600, "0"}};
+        for (int h = 0; h < 24; ++h)
+            day.append({"Hour " + QString::number(h), start + h * 3600, start + (h + 1) * 3600,
+                        h == 0 ? "1" : "0"});
+        m_panel->answer("get_simple_data_table", [day](const test::Request &) {
+            return test::Response::json(listing(day));
+        });
+        auto *grid = openGrid();
+        QVERIFY(!grid->loading());
+        GuideRowModel row;
+        QAbstractItemModelTester tester(&row,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        row.setScreen(grid);
+        row.setStreamId("1001");
+        row.componentComplete();
+        QTRY_COMPARE(row.status(), QString("boxes"));
+        const auto titles = [&row] {
+            QStringList out;
+            for (int i = 0; i < row.rowCount(); ++i)
+                out.append(row.data(row.index(i), GuideRowModel::TitleRole).toString());
+            return out;
+        };
+        // Before the view has a width, nothing is known to be out of sight.
+        QCOMPARE(row.rowCount(), 25);
+
+        // In sight at offset 260: hours 1 and 2; an hour either side is listed too.
+        grid->setViewWidth(520);
+        QCOMPARE(titles(), (QStringList{"All day", "Hour 0", "Hour 1", "Hour 2", "Hour 3"}));
+        QCOMPARE(row.data(row.index(4), GuideRowModel::EntryRole).toInt(), 4);
+        QCOMPARE(row.data(row.index(4), GuideRowModel::LeftRole).toDouble(), 780.0);
+        const QPersistentModelIndex kept = row.index(4);
+        grid->stepForward();
+        QCOMPARE(titles(), (QStringList{"All day", "Hour 1", "Hour 2", "Hour 3", "Hour 4"}));
+        QCOMPARE(kept.data(GuideRowModel::TitleRole).toString(), QString("Hour 3"));
+        grid->setOffset(GuideGridScreen::kMaxOffset);
+        QCOMPARE(titles(), (QStringList{"All day", "Hour 21", "Hour 22", "Hour 23"}));
+        QCOMPARE(kept.isValid(), false);
+
+        // Listed boxes follow the clock: at 14:35 hour 0 replays and hour 1 is on.
+        grid->setOffset(0);
+        QCOMPARE(titles(), (QStringList{"All day", "Hour 0", "Hour 1", "Hour 2"}));
+        QVERIFY(row.data(row.index(1), GuideRowModel::CatchupRole).toBool());
+        QVERIFY(row.data(row.index(2), GuideRowModel::AiringRole).toBool());
+        m_clock.setMs(m_clock.nowMs() + 3600 * 1000);
+        grid->scrollBy(1);
+        QVERIFY(!row.data(row.index(2), GuideRowModel::AiringRole).toBool());
+        QVERIFY(row.data(row.index(3), GuideRowModel::AiringRole).toBool());
+    }
+
     // The arrows move by programme through time and by channel through the list.
     void keyboardMovesByProgramme() {
         const qint64 now = m_clock.nowSecs();

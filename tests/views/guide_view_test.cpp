@@ -145,7 +145,12 @@ private Q_SLOTS:
         QTRY_COMPARE(GuideQueue::inFlight(m_source.get()), 0);
         QCOMPARE(m_asked.size(), rows - 1);
 
-        // A fling to the end in 60 frames, then back: few guides, none asked twice.
+        // A fling to the end in 60 frames, then back: few guides, none asked twice, and the
+        // rows that left sight freed with their boxes (the list keeps its current row).
+        const QList<GuideRowModel *> thirdRow =
+            findVisual(root, "guideName_2")->parentItem()->findChildren<GuideRowModel *>();
+        QCOMPARE(thirdRow.size(), 1);
+        const QPointer<GuideRowModel> thirdBoxes = thirdRow.first();
         QQuickItem *list = findVisual(root, "guideList");
         const double end = list->property("contentHeight").toDouble() - list->height();
         for (int f = 1; f <= 60; ++f) {
@@ -162,6 +167,7 @@ private Q_SLOTS:
         QVERIFY2(m_asked.size() < 300, qPrintable(QString::number(m_asked.size())));
         QCOMPARE(QSet<QString>(m_asked.begin(), m_asked.end()).size(), m_asked.size());
         QVERIFY(countNamed(root, "guideName_") <= rows + 1);
+        QTRY_VERIFY(thirdBoxes.isNull());
         view.reset();
         delete screen;
     }

@@ -288,7 +288,7 @@ Page {
                     color: row.focusedRow && root.screen.focusEntry < 0 ? "#334A6FFF" : Theme.surface
                     border.width: row.focusedRow && root.screen.focusEntry < 0 ? 2 : 0
                     border.color: "#8FB0FF"
-                    Label {
+                    Text {
                         anchors.fill: parent
                         anchors.margins: 6
                         text: row.name
@@ -330,7 +330,7 @@ Page {
                         visible: boxes.status !== "boxes"
                         radius: 6
                         color: "#14FFFFFF"
-                        Label {
+                        Text {
                             anchors.fill: parent
                             anchors.leftMargin: 10
                             anchors.rightMargin: 10
@@ -344,6 +344,7 @@ Page {
                     }
 
                     Item {
+                        id: axis
                         x: root.axisX(strip.width)
                         width: root.axisWidth
                         height: parent.height
@@ -367,42 +368,50 @@ Page {
                             color: airing ? Qt.rgba(1, 0.757, 0.027, 0.35) : "#1AFFFFFF"
                             border.width: focusedBox ? 3 : airing ? 1 : 0
                             border.color: focusedBox ? "#8FB0FF" : "#FFC107"
-                            Row {
-                                anchors.fill: parent
+                            // Plain text, laid out against the box rather than in a row, keeps
+                            // a box cheap to make while the strip scrolls new ones in.
+                            Text {
+                                id: boxTitle
+                                anchors.left: parent.left
                                 anchors.leftMargin: 8
-                                anchors.rightMargin: 8
-                                spacing: 4
-                                Label {
-                                    width: Math.min(implicitWidth, parent.width - (replay.visible ? replay.width + 4 : 0))
-                                    height: parent.height
-                                    text: box.title
-                                    color: Theme.textOnSurface
-                                    font.pixelSize: 13
-                                    wrapMode: Text.Wrap
-                                    maximumLineCount: 2
-                                    elide: Text.ElideRight
-                                    verticalAlignment: Text.AlignVCenter
-                                }
-                                Text {
-                                    id: replay
-                                    objectName: "guideReplay"
-                                    visible: box.catchup
-                                    height: parent.height
-                                    text: "\u21BA"
-                                    color: "#FFC107"
-                                    font.pixelSize: 14
-                                    verticalAlignment: Text.AlignVCenter
-                                }
+                                width: Math.min(implicitWidth, parent.width - 16 - (box.catchup ? replay.width + 4 : 0))
+                                height: parent.height
+                                text: box.title
+                                color: Theme.textOnSurface
+                                font.pixelSize: 13
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                                verticalAlignment: Text.AlignVCenter
                             }
-                            MouseArea {
-                                anchors.fill: parent
-                                onClicked: {
-                                    root.screen.focusAt(row.index, box.entry)
-                                    root.screen.tapBox(row.index, box.entry)
-                                }
+                            Text {
+                                id: replay
+                                objectName: "guideReplay"
+                                anchors.left: boxTitle.right
+                                anchors.leftMargin: 4
+                                visible: box.catchup
+                                height: parent.height
+                                text: "\u21BA"
+                                color: "#FFC107"
+                                font.pixelSize: 14
+                                verticalAlignment: Text.AlignVCenter
                             }
                         }
                     }
+                    }
+
+                    // One handler for the whole strip finds the box under the pointer, which
+                    // costs less than one handler in every box.
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: (mouse) => {
+                            const at = mapToItem(axis, mouse.x, mouse.y)
+                            const hit = axis.childAt(at.x, at.y)
+                            if (!hit || hit.entry === undefined)
+                                return
+                            root.screen.focusAt(row.index, hit.entry)
+                            root.screen.tapBox(row.index, hit.entry)
+                        }
                     }
                 }
             }
