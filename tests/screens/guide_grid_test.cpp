@@ -7,7 +7,7 @@
 #include "services/store.h"
 #include "services/xtream.h"
 #include "support/fake_xtream_panel.h"
-#include "support/manual_guide_clock.h"
+#include "support/manual_clock.h"
 #include "support/recording_navigator.h"
 #include "support/scratch.h"
 
@@ -70,7 +70,7 @@ class GuideGridTest : public QObject {
     std::unique_ptr<test::RecordingNavigator> m_nav;
     std::shared_ptr<Source> m_source;
     std::shared_ptr<Library> m_library;
-    test::ManualGuideClock m_clock;
+    test::ManualClock m_clock;
     const QString m_pid = QStringLiteral("p1");
 
     // Callers check `loading()` themselves when it matters.

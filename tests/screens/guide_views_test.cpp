@@ -9,7 +9,7 @@
 #include "services/store.h"
 #include "services/xtream.h"
 #include "support/fake_xtream_panel.h"
-#include "support/manual_guide_clock.h"
+#include "support/manual_clock.h"
 #include "support/recording_navigator.h"
 #include "support/scratch.h"
 #include "support/scripted_source.h"
@@ -23,6 +23,7 @@
 #include <ctime>
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 namespace {
@@ -81,7 +82,7 @@ class GuideViewsTest : public QObject {
     std::unique_ptr<test::FakeXtreamPanel> m_panel;
     std::unique_ptr<test::RecordingNavigator> m_nav;
     std::shared_ptr<Source> m_source;
-    test::ManualGuideClock m_clock;
+    test::ManualClock m_clock;
     QHash<QString, QByteArray> m_guides;
 
     template <typename T> T *lastOpened() {
@@ -305,13 +306,13 @@ private Q_SLOTS:
         LiveSplit split(&model, m_source, {}, {}, {}, {}, &m_clock);
         QCOMPARE(split.selected(), 0);
         split.hover(1);
-        m_clock.advance(100);
+        m_clock.advance(100ms);
         split.hover(2);
-        m_clock.advance(100);
+        m_clock.advance(100ms);
         split.hover(3);
-        m_clock.advance(219);
+        m_clock.advance(219ms);
         QCOMPARE(split.selected(), 0);
-        m_clock.advance(1);
+        m_clock.advance(1ms);
         QCOMPARE(split.selected(), 3);
         // Only the channels shown were asked for.
         QTRY_VERIFY(split.guides()->isDone("1004"));
@@ -329,8 +330,8 @@ private Q_SLOTS:
         split->hover(1);
         split->hover(2);
         split.reset();
-        QCOMPARE(m_clock.pending(), 0);
-        m_clock.advance(1000);
+        QCOMPARE(m_clock.pendingTimers(), 0);
+        m_clock.advance(1000ms);
     }
 
     void splitTapsSelectThenPlay() {
@@ -346,26 +347,26 @@ private Q_SLOTS:
             {}, &m_clock);
         split.tap(2);
         QCOMPARE(split.selected(), 2);
-        m_clock.advance(300);
+        m_clock.advance(300ms);
         split.tap(2);
         QCOMPARE(opened, QList<int>{2});
         // A third tap starts a new pair.
-        m_clock.advance(100);
+        m_clock.advance(100ms);
         split.tap(2);
         QCOMPARE(opened, QList<int>{2});
-        m_clock.advance(600);
+        m_clock.advance(600ms);
         split.tap(2);
         QCOMPARE(opened, QList<int>{2});
-        m_clock.advance(100);
+        m_clock.advance(100ms);
         split.tap(1);
-        m_clock.advance(100);
+        m_clock.advance(100ms);
         split.tap(2);
         QCOMPARE(opened, QList<int>{2});
         QCOMPARE(split.selected(), 2);
         // A tap selects at once and stops a pending delayed select.
         split.hover(4);
         split.tap(0);
-        m_clock.advance(500);
+        m_clock.advance(500ms);
         QCOMPARE(split.selected(), 0);
     }
 
@@ -397,7 +398,7 @@ private Q_SLOTS:
         QCOMPARE(split.statusLine(), QString("No guide available for this channel"));
         QCOMPARE(split.nowTitleAt(0), QString("Evening News"));
         QCOMPARE(split.nowTitleAt(1), QString());
-        m_clock.advance(1000);
+        m_clock.advance(1000ms);
         split.tap(0);
 
         auto titles = [&] {
@@ -413,10 +414,10 @@ private Q_SLOTS:
         QCOMPARE(titles(), QStringList{"Tomorrow show"});
         QCOMPARE(split.statusLine(), QString("Now: Evening News  20:00-21:00"));
         // The day stays when another channel is chosen.
-        m_clock.advance(1000);
+        m_clock.advance(1000ms);
         split.tap(2);
         QCOMPARE(split.day(), 1);
-        m_clock.advance(1000);
+        m_clock.advance(1000ms);
         split.tap(0);
         split.setDay(0);
 
@@ -455,7 +456,7 @@ private Q_SLOTS:
         // A hidden view asks for nothing.
         split.setActive(false);
         split.hover(1);
-        m_clock.advance(1000);
+        m_clock.advance(1000ms);
         QCOMPARE(split.selected(), 4);
     }
 
