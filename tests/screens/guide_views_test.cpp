@@ -1,3 +1,4 @@
+#include "guide_fixture.h"
 #include "screens/epg_dialog.h"
 #include "screens/home_screen.h"
 #include "screens/item_list_model.h"
@@ -8,10 +9,6 @@
 #include "services/library.h"
 #include "services/store.h"
 #include "services/xtream.h"
-#include "support/fake_xtream_panel.h"
-#include "support/manual_clock.h"
-#include "support/recording_navigator.h"
-#include "support/scratch.h"
 #include "support/scripted_source.h"
 
 #include <QJsonArray>
@@ -29,7 +26,7 @@ using namespace zelto;
 namespace {
 
 qint64 at(int y, int mo, int d, int h, int mi) {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone("Europe/Berlin")).toMSecsSinceEpoch();
+    return test::at("Europe/Berlin", y, mo, d, h, mi);
 }
 
 struct Programme {
@@ -76,20 +73,9 @@ void show(ItemListModel &model, const QList<ContentItem> &items) {
 
 } // namespace
 
-class GuideViewsTest : public QObject {
+class GuideViewsTest : public QObject, private test::GuideFixture {
     Q_OBJECT
-    std::unique_ptr<test::Scratch> m_dir;
-    std::unique_ptr<test::FakeXtreamPanel> m_panel;
-    std::unique_ptr<test::RecordingNavigator> m_nav;
-    std::shared_ptr<Source> m_source;
-    test::ManualClock m_clock;
     QHash<QString, QByteArray> m_guides;
-
-    template <typename T> T *lastOpened() {
-        return m_nav->openedLog.isEmpty()
-                   ? nullptr
-                   : qobject_cast<T *>(m_nav->openedLog.constLast().screen.data());
-    }
 
     EpgDialog *openDialog(const ContentItem &channel, CatchupAction onCatchup, WatchAction onWatch,
                           std::shared_ptr<Source> source = {}) {
@@ -102,15 +88,10 @@ class GuideViewsTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-    }
+    void initTestCase() { test::useZone("Europe/Berlin"); }
 
     void init() {
-        m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
-        m_panel = std::make_unique<test::FakeXtreamPanel>();
+        startGuides(at(2024, 5, 1, 20, 30));
         m_guides.clear();
         m_panel->answer("get_simple_data_table", [this](const test::Request &request) {
             const QString id = request.query.queryItemValue("stream_id");
@@ -118,10 +99,6 @@ private Q_SLOTS:
                 return test::Response::text("Service Unavailable", 503);
             return test::Response::json(m_guides.value(id, "{\"epg_listings\":[]}"));
         });
-        m_nav = std::make_unique<test::RecordingNavigator>();
-        m_source =
-            std::make_shared<XtreamAccount>(m_panel->address(), m_panel->user, m_panel->pass);
-        m_clock.setMs(at(2024, 5, 1, 20, 30));
     }
 
     void cleanup() { m_nav.reset(); }
