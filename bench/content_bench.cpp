@@ -17,6 +17,7 @@
 #include "services/m3u.h"
 #include "services/store.h"
 #include "services/xtream.h"
+#include "support/deflate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +38,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
 using namespace zelto;
 
@@ -160,26 +160,12 @@ void answer(int fd, const QByteArray &body, const QByteArray &categories, bool x
     ::close(fd);
 }
 
-// The body as a server that compresses its answers sends it.
-QByteArray gzipped(const QByteArray &body) {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(body.size()))) + 64, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.constData()));
-    z.avail_in = uInt(body.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
 // The provider runs in a process of its own with plain blocking sockets, a thread per
 // connection: on this shared machine it takes no more of the cores than a lean server would.
 int serve(const QString &path, const QString &kind, bool gzip) {
     // Everything the answers need is built before the port is announced.
-    const QByteArray body = gzip ? gzipped(readFile(path)) : readFile(path);
+    const QByteArray body =
+        gzip ? test::gzipped(readFile(path), Z_DEFAULT_COMPRESSION) : readFile(path);
     const QByteArray categories = bench::generateVodCategories();
     const bool xtream = kind == QLatin1String("xtream");
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -15,6 +15,7 @@
 #include "screens/player_screen.h"
 #include "services/library.h"
 #include "services/store.h"
+#include "support/navigator_host.h"
 #include "support/scratch.h"
 #include "support/scripted_source.h"
 #include "support/test_streams.h"
@@ -43,25 +44,6 @@
 using namespace zelto;
 
 namespace {
-
-const char *const kHost = R"(
-import QtQuick
-import Zelto
-
-Window {
-    width: 1280
-    height: 720
-    visible: true
-    color: "black"
-    property alias navigator: nav
-    Navigator { id: nav }
-    NavigatorView {
-        anchors.fill: parent
-        navigator: nav
-        firstPage: Component { Item {} }
-    }
-}
-)";
 
 constexpr int kFps = 25;
 
@@ -236,7 +218,7 @@ public:
             source->live.append(channel(id));
         library = std::make_shared<Library>(source, QStringLiteral("bench"), scratch.path());
         engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.loadData(kHost);
+        engine.loadData(test::kNavigatorHost);
         if (engine.rootObjects().isEmpty())
             return false;
         window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

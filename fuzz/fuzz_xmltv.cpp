@@ -5,8 +5,7 @@
 
 #include "fuzz_support.h"
 #include "services/xmltv.h"
-
-#include <zlib.h>
+#include "support/deflate.h"
 
 #include <limits>
 
@@ -63,20 +62,6 @@ template <typename Feed> Reading read(Feed feedAll) {
     return out;
 }
 
-QByteArray gzip(QByteArrayView text) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(text.size()))) + 64, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
-    z.avail_in = uInt(text.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
 void expectSame(const char *what, const Reading &a, const Reading &b) {
     if (a.error.isEmpty() && b.error.isEmpty() && a.dump != b.dump)
         fuzz::mismatch(what, a.error.toUtf8() + '\n' + a.dump, b.error.toUtf8() + '\n' + b.dump);
@@ -95,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     expectSame("guide: whole text vs pieces", once, pieces);
     // Text that starts like gzip is read as gzip; everything else also reads the same packed.
     if (input.text.size() < 2 || input.text[0] != '\x1f') {
-        const QByteArray packed = gzip(input.text);
+        const QByteArray packed = test::gzipped(input.text);
         const Reading unpacked = read([&](XmltvReader &reader) {
             fuzz::feedInPieces(packed, input.plan,
                                [&](QByteArrayView piece) { return reader.feed(piece); });

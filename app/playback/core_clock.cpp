@@ -1,5 +1,6 @@
 #include "playback/core_clock.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 namespace zelto {
@@ -21,6 +22,7 @@ private:
 
 class SystemClock final : public CoreClock {
 public:
+    qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
     std::unique_ptr<CoreTimer> after(std::chrono::milliseconds delay,
                                      std::function<void()> fire) override {
         return std::make_unique<QtCoreTimer>(delay, false, std::move(fire));

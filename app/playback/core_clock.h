@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -12,11 +14,14 @@ public:
     virtual ~CoreTimer() = default;
 };
 
-// Where the player core gets its timers, so that its 7-, 10- and 15-second rules can be run
-// on a clock that a test moves by hand.
+// Where the player core, the screens and the guides get the time and their timers, so that
+// their time rules can be run on a clock that a test moves by hand.
 class CoreClock {
 public:
     virtual ~CoreClock() = default;
+    // Wall-clock time in milliseconds since 1970.
+    virtual qint64 nowMs() const = 0;
+    qint64 nowSecs() const { return nowMs() / 1000; }
     // Calls `fire` once after `delay`.
     virtual std::unique_ptr<CoreTimer> after(std::chrono::milliseconds delay,
                                              std::function<void()> fire) = 0;

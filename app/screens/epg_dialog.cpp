@@ -11,9 +11,9 @@
 namespace zelto {
 
 EpgDialog::EpgDialog(std::shared_ptr<Source> source, ContentItem channel, bool hasWatch,
-                     Navigator *navigator, GuideClock *clock, QObject *parent)
+                     Navigator *navigator, CoreClock *clock, QObject *parent)
     : QObject(parent), m_source(std::move(source)), m_channel(std::move(channel)),
-      m_hasWatch(hasWatch), m_navigator(navigator), m_clock(clock ? clock : &GuideClock::system()),
+      m_hasWatch(hasWatch), m_navigator(navigator), m_clock(clock ? clock : &CoreClock::system()),
       m_queue(new GuideQueue(m_source, this)) {
     const QString id = m_channel.text(key::stream_id);
     connect(m_queue, &GuideQueue::ready, this, [this, id](const QString &ready) {
@@ -115,7 +115,7 @@ void EpgDialog::dismiss() {
 }
 
 QCoro::Task<> showEpg(Navigator *navigator, std::shared_ptr<Source> source, ContentItem channel,
-                      CatchupAction onCatchup, WatchAction onWatch, GuideClock *clock) {
+                      CatchupAction onCatchup, WatchAction onWatch, CoreClock *clock) {
     if (!navigator)
         co_return;
     auto *dialog =

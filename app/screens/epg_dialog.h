@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/content_item.h"
+#include "playback/core_clock.h"
 #include "screens/guide_time.h"
 
 #include <QCoroTask>
@@ -47,7 +48,7 @@ public:
     };
 
     EpgDialog(std::shared_ptr<Source> source, ContentItem channel, bool hasWatch,
-              Navigator *navigator, GuideClock *clock = nullptr, QObject *parent = nullptr);
+              Navigator *navigator, CoreClock *clock = nullptr, QObject *parent = nullptr);
 
     static QUrl view();
     // Where the dialog stands in a window of w by h logical pixels.
@@ -78,7 +79,7 @@ private:
     ContentItem m_channel;
     bool m_hasWatch;
     QPointer<Navigator> m_navigator;
-    GuideClock *m_clock;
+    CoreClock *m_clock;
     GuideQueue *m_queue;
     bool m_loading = true;
     QList<Row> m_rows;
@@ -92,6 +93,6 @@ using WatchAction = std::function<void()>;
 // `onWatch`, which may be absent (then the dialog offers no live button).
 QCoro::Task<> showEpg(Navigator *navigator, std::shared_ptr<Source> source, ContentItem channel,
                       CatchupAction onCatchup, WatchAction onWatch = {},
-                      GuideClock *clock = nullptr);
+                      CoreClock *clock = nullptr);
 
 } // namespace zelto

@@ -53,11 +53,11 @@ ContentItem GuideChannelModel::channel(int row) const {
 }
 
 GuideGridScreen::GuideGridScreen(std::shared_ptr<Source> source, std::shared_ptr<Library> library,
-                                 QString profileId, Navigator *navigator, GuideClock *clock,
+                                 QString profileId, Navigator *navigator, CoreClock *clock,
                                  QObject *parent)
     : QObject(parent), m_source(std::move(source)), m_library(std::move(library)),
       m_profileId(std::move(profileId)), m_navigator(navigator),
-      m_clock(clock ? clock : &GuideClock::system()), m_channels(new GuideChannelModel(this)),
+      m_clock(clock ? clock : &CoreClock::system()), m_channels(new GuideChannelModel(this)),
       m_guides(new GuideQueue(m_source, this)) {
     const qint64 nowMs = m_clock->nowMs();
     m_start = guide::axisStart(nowMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/content_item.h"
+#include "playback/core_clock.h"
 #include "screens/guide_time.h"
 
 #include <QAbstractListModel>
@@ -83,7 +84,7 @@ public:
     static constexpr double kStep = 260;
 
     GuideGridScreen(std::shared_ptr<Source> source, std::shared_ptr<Library> library,
-                    QString profileId, Navigator *navigator, GuideClock *clock = nullptr,
+                    QString profileId, Navigator *navigator, CoreClock *clock = nullptr,
                     QObject *parent = nullptr);
     ~GuideGridScreen() override;
 
@@ -153,7 +154,7 @@ private:
     std::shared_ptr<Library> m_library;
     QString m_profileId;
     QPointer<Navigator> m_navigator;
-    GuideClock *m_clock;
+    CoreClock *m_clock;
     qint64 m_start = 0;
     qint64 m_now = 0;
     double m_offset = kInitialOffset;

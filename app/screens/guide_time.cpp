@@ -7,15 +7,6 @@ namespace zelto {
 
 namespace {
 
-class SystemGuideClock final : public GuideClock {
-public:
-    qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
-    std::unique_ptr<CoreTimer> after(std::chrono::milliseconds delay,
-                                     std::function<void()> fire) override {
-        return CoreClock::system().after(delay, std::move(fire));
-    }
-};
-
 qint64 secondsOf(const GuideEntry &entry, quint16 field) {
     bool ok = false;
     const qint64 value = entry.text(field).trimmed().toLongLong(&ok);
@@ -23,11 +14,6 @@ qint64 secondsOf(const GuideEntry &entry, quint16 field) {
 }
 
 } // namespace
-
-GuideClock &GuideClock::system() {
-    static SystemGuideClock clock;
-    return clock;
-}
 
 GuideTimes GuideTimes::of(const GuideEntry &entry) {
     return GuideTimes{secondsOf(entry, key::start_timestamp), secondsOf(entry, key::stop_timestamp),

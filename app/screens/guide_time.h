@@ -1,31 +1,11 @@
 #pragma once
 
 #include "models/content_item.h"
-#include "playback/core_clock.h"
 
 #include <QList>
 #include <QString>
 
-#include <chrono>
-#include <functional>
-#include <memory>
-
 namespace zelto {
-
-// Where the guide screens read the time and start their timers, so that their clock rules are
-// tested on a clock the test sets by hand.
-class GuideClock {
-public:
-    virtual ~GuideClock() = default;
-    // Milliseconds since 1970.
-    virtual qint64 nowMs() const = 0;
-    virtual std::unique_ptr<CoreTimer> after(std::chrono::milliseconds delay,
-                                             std::function<void()> fire) = 0;
-    qint64 nowSecs() const { return nowMs() / 1000; }
-
-    // Real time, on the calling thread's event loop.
-    static GuideClock &system();
-};
 
 // One programme of a guide as the screens read it: its times in seconds since 1970, 0 for a
 // value that is not an integer.

@@ -11,11 +11,11 @@
 namespace zelto {
 
 LiveSplit::LiveSplit(ItemListModel *channels, std::shared_ptr<Source> source, IsFav isFav,
-                     ToggleFav toggleFav, Open onOpen, Catchup onCatchup, GuideClock *clock,
+                     ToggleFav toggleFav, Open onOpen, Catchup onCatchup, CoreClock *clock,
                      QObject *parent, bool active)
     : QObject(parent), m_channels(channels), m_source(std::move(source)), m_isFav(std::move(isFav)),
       m_toggleFav(std::move(toggleFav)), m_onOpen(std::move(onOpen)),
-      m_onCatchup(std::move(onCatchup)), m_clock(clock ? clock : &GuideClock::system()),
+      m_onCatchup(std::move(onCatchup)), m_clock(clock ? clock : &CoreClock::system()),
       m_guides(new GuideQueue(m_source, this)), m_active(active) {
     connect(m_guides, &GuideQueue::ready, this, [this](const QString &id) {
         if (id == m_previewId)

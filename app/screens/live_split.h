@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/content_item.h"
+#include "playback/core_clock.h"
 #include "screens/guide_time.h"
 
 #include <QHash>
@@ -60,7 +61,7 @@ public:
     };
 
     LiveSplit(ItemListModel *channels, std::shared_ptr<Source> source, IsFav isFav,
-              ToggleFav toggleFav, Open onOpen, Catchup onCatchup, GuideClock *clock = nullptr,
+              ToggleFav toggleFav, Open onOpen, Catchup onCatchup, CoreClock *clock = nullptr,
               QObject *parent = nullptr, bool active = true);
     ~LiveSplit() override;
 
@@ -114,7 +115,7 @@ private:
     ToggleFav m_toggleFav;
     Open m_onOpen;
     Catchup m_onCatchup;
-    GuideClock *m_clock;
+    CoreClock *m_clock;
     GuideQueue *m_guides;
     int m_selected = 0;
     qint64 m_lastTapTime = 0;

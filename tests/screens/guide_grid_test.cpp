@@ -1,3 +1,4 @@
+#include "guide_fixture.h"
 #include "screens/guide_grid_screen.h"
 #include "screens/guide_time.h"
 #include "screens/player_screen.h"
@@ -6,10 +7,6 @@
 #include "services/provider_limits.h"
 #include "services/store.h"
 #include "services/xtream.h"
-#include "support/fake_xtream_panel.h"
-#include "support/manual_guide_clock.h"
-#include "support/recording_navigator.h"
-#include "support/scratch.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -22,21 +19,13 @@
 #include <memory>
 
 using namespace zelto;
+using test::at;
+using test::useZone;
 
 namespace {
 
 GuideEntry entry(const QByteArray &json) {
     return GuideEntry(*Record::fromJson(json));
-}
-
-// Local time in `zone` as an instant, whatever zone the process runs in.
-qint64 at(const char *zone, int y, int mo, int d, int h, int mi) {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone(zone)).toMSecsSinceEpoch();
-}
-
-void useZone(const QByteArray &zone) {
-    qputenv("TZ", zone);
-    tzset();
 }
 
 // A panel guide listing: each programme as (title, begin, end, has_archive), times in seconds.
@@ -63,14 +52,9 @@ QByteArray listing(const QList<Programme> &programmes) {
 
 } // namespace
 
-class GuideGridTest : public QObject {
+class GuideGridTest : public QObject, private test::GuideFixture {
     Q_OBJECT
-    std::unique_ptr<test::Scratch> m_dir;
-    std::unique_ptr<test::FakeXtreamPanel> m_panel;
-    std::unique_ptr<test::RecordingNavigator> m_nav;
-    std::shared_ptr<Source> m_source;
     std::shared_ptr<Library> m_library;
-    test::ManualGuideClock m_clock;
     const QString m_pid = QStringLiteral("p1");
 
     // Callers check `loading()` themselves when it matters.
@@ -88,26 +72,16 @@ class GuideGridTest : public QObject {
         return out;
     }
 
-    PlayerScreen *lastPlayer() const {
-        return m_nav->openedLog.isEmpty()
-                   ? nullptr
-                   : qobject_cast<PlayerScreen *>(m_nav->openedLog.constLast().screen.data());
-    }
+    PlayerScreen *lastPlayer() const { return lastOpened<PlayerScreen>(); }
 
 private Q_SLOTS:
     void initTestCase() { useZone("Europe/Berlin"); }
 
     void init() {
         useZone("Europe/Berlin");
-        m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
-        m_panel = std::make_unique<test::FakeXtreamPanel>();
+        startGuides(at("Europe/Berlin", 2024, 5, 1, 14, 35));
         m_panel->liveCount = 8;
-        m_nav = std::make_unique<test::RecordingNavigator>();
-        m_source =
-            std::make_shared<XtreamAccount>(m_panel->address(), m_panel->user, m_panel->pass);
         m_library = std::make_shared<Library>(m_source, m_pid, m_dir->path());
-        m_clock.setMs(at("Europe/Berlin", 2024, 5, 1, 14, 35));
     }
 
     void cleanup() {

@@ -1,3 +1,4 @@
+#include "guide_fixture.h"
 #include "screens/epg_dialog.h"
 #include "screens/home_screen.h"
 #include "screens/item_list_model.h"
@@ -8,10 +9,6 @@
 #include "services/library.h"
 #include "services/store.h"
 #include "services/xtream.h"
-#include "support/fake_xtream_panel.h"
-#include "support/manual_guide_clock.h"
-#include "support/recording_navigator.h"
-#include "support/scratch.h"
 #include "support/scripted_source.h"
 
 #include <QJsonArray>
@@ -23,12 +20,13 @@
 #include <ctime>
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 namespace {
 
 qint64 at(int y, int mo, int d, int h, int mi) {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone("Europe/Berlin")).toMSecsSinceEpoch();
+    return test::at("Europe/Berlin", y, mo, d, h, mi);
 }
 
 struct Programme {
@@ -75,20 +73,9 @@ void show(ItemListModel &model, const QList<ContentItem> &items) {
 
 } // namespace
 
-class GuideViewsTest : public QObject {
+class GuideViewsTest : public QObject, private test::GuideFixture {
     Q_OBJECT
-    std::unique_ptr<test::Scratch> m_dir;
-    std::unique_ptr<test::FakeXtreamPanel> m_panel;
-    std::unique_ptr<test::RecordingNavigator> m_nav;
-    std::shared_ptr<Source> m_source;
-    test::ManualGuideClock m_clock;
     QHash<QString, QByteArray> m_guides;
-
-    template <typename T> T *lastOpened() {
-        return m_nav->openedLog.isEmpty()
-                   ? nullptr
-                   : qobject_cast<T *>(m_nav->openedLog.constLast().screen.data());
-    }
 
     EpgDialog *openDialog(const ContentItem &channel, CatchupAction onCatchup, WatchAction onWatch,
                           std::shared_ptr<Source> source = {}) {
@@ -101,15 +88,10 @@ class GuideViewsTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-    }
+    void initTestCase() { test::useZone("Europe/Berlin"); }
 
     void init() {
-        m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
-        m_panel = std::make_unique<test::FakeXtreamPanel>();
+        startGuides(at(2024, 5, 1, 20, 30));
         m_guides.clear();
         m_panel->answer("get_simple_data_table", [this](const test::Request &request) {
             const QString id = request.query.queryItemValue("stream_id");
@@ -117,10 +99,6 @@ private Q_SLOTS:
                 return test::Response::text("Service Unavailable", 503);
             return test::Response::json(m_guides.value(id, "{\"epg_listings\":[]}"));
         });
-        m_nav = std::make_unique<test::RecordingNavigator>();
-        m_source =
-            std::make_shared<XtreamAccount>(m_panel->address(), m_panel->user, m_panel->pass);
-        m_clock.setMs(at(2024, 5, 1, 20, 30));
     }
 
     void cleanup() { m_nav.reset(); }
@@ -305,13 +283,13 @@ private Q_SLOTS:
         LiveSplit split(&model, m_source, {}, {}, {}, {}, &m_clock);
         QCOMPARE(split.selected(), 0);
         split.hover(1);
-        m_clock.advance(100);
+        m_clock.advance(100ms);
         split.hover(2);
-        m_clock.advance(100);
+        m_clock.advance(100ms);
         split.hover(3);
-        m_clock.advance(219);
+        m_clock.advance(219ms);
         QCOMPARE(split.selected(), 0);
-        m_clock.advance(1);
+        m_clock.advance(1ms);
         QCOMPARE(split.selected(), 3);
         // Only the channels shown were asked for.
         QTRY_VERIFY(split.guides()->isDone("1004"));
@@ -329,8 +307,8 @@ private Q_SLOTS:
         split->hover(1);
         split->hover(2);
         split.reset();
-        QCOMPARE(m_clock.pending(), 0);
-        m_clock.advance(1000);
+        QCOMPARE(m_clock.pendingTimers(), 0);
+        m_clock.advance(1000ms);
     }
 
     void splitTapsSelectThenPlay() {
@@ -346,26 +324,26 @@ private Q_SLOTS:
             {}, &m_clock);
         split.tap(2);
         QCOMPARE(split.selected(), 2);
-        m_clock.advance(300);
+        m_clock.advance(300ms);
         split.tap(2);
         QCOMPARE(opened, QList<int>{2});
         // A third tap starts a new pair.
-        m_clock.advance(100);
+        m_clock.advance(100ms);
         split.tap(2);
         QCOMPARE(opened, QList<int>{2});
-        m_clock.advance(600);
+        m_clock.advance(600ms);
         split.tap(2);
         QCOMPARE(opened, QList<int>{2});
-        m_clock.advance(100);
+        m_clock.advance(100ms);
         split.tap(1);
-        m_clock.advance(100);
+        m_clock.advance(100ms);
         split.tap(2);
         QCOMPARE(opened, QList<int>{2});
         QCOMPARE(split.selected(), 2);
         // A tap selects at once and stops a pending delayed select.
         split.hover(4);
         split.tap(0);
-        m_clock.advance(500);
+        m_clock.advance(500ms);
         QCOMPARE(split.selected(), 0);
     }
 
@@ -397,7 +375,7 @@ private Q_SLOTS:
         QCOMPARE(split.statusLine(), QString("No guide available for this channel"));
         QCOMPARE(split.nowTitleAt(0), QString("Evening News"));
         QCOMPARE(split.nowTitleAt(1), QString());
-        m_clock.advance(1000);
+        m_clock.advance(1000ms);
         split.tap(0);
 
         auto titles = [&] {
@@ -413,10 +391,10 @@ private Q_SLOTS:
         QCOMPARE(titles(), QStringList{"Tomorrow show"});
         QCOMPARE(split.statusLine(), QString("Now: Evening News  20:00-21:00"));
         // The day stays when another channel is chosen.
-        m_clock.advance(1000);
+        m_clock.advance(1000ms);
         split.tap(2);
         QCOMPARE(split.day(), 1);
-        m_clock.advance(1000);
+        m_clock.advance(1000ms);
         split.tap(0);
         split.setDay(0);
 
@@ -455,7 +433,7 @@ private Q_SLOTS:
         // A hidden view asks for nothing.
         split.setActive(false);
         split.hover(1);
-        m_clock.advance(1000);
+        m_clock.advance(1000ms);
         QCOMPARE(split.selected(), 4);
     }
 

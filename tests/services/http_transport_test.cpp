@@ -5,6 +5,7 @@
 #include "services/source.h"
 #include "services/xtream.h"
 #include "support/await_or.h"
+#include "support/deflate.h"
 #include "support/fake_m3u_server.h"
 #include "support/fake_xtream_panel.h"
 #include "support/http_proxy.h"
@@ -18,8 +19,6 @@
 #include <QThreadPool>
 #include <QUrlQuery>
 #include <QtConcurrent>
-
-#include <zlib.h>
 
 Q_DECLARE_METATYPE(zelto::test::Response)
 
@@ -53,21 +52,6 @@ Fetched fetch(const QUrl &url, const HttpOptions &options = {}) {
         out.outcome = pending.result();
         out.body = *body;
     }
-    return out;
-}
-
-// `windowBits` as zlib takes them: 31 for gzip, 15 for zlib, -15 for raw deflate.
-QByteArray compress(const QByteArray &data, int windowBits) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 64, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
     return out;
 }
 
@@ -145,7 +129,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected"); // a message, or "success"
 
         const QByteArray text = playlist(400);
-        const QByteArray gzip = compress(text, 31);
+        const QByteArray gzip = test::deflated(text, 31);
         const QByteArray halfGzip = gzip.first(gzip.size() / 2);
         const QString closed =
             "The server closed the connection before the answer was complete: try again";
@@ -158,10 +142,10 @@ private Q_SLOTS:
             << raw("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n", gzip)
             << 0 << "success";
         QTest::newRow("deflate, zlib-wrapped")
-            << encoded(compress(text, 15), "deflate", false) << 0 << "success";
+            << encoded(test::deflated(text, 15), "deflate", false) << 0 << "success";
         QTest::newRow("deflate, raw")
-            << encoded(compress(text, -15), "deflate", true) << 0 << "success";
-        const QByteArray zlib = compress(text, 15);
+            << encoded(test::deflated(text, -15), "deflate", true) << 0 << "success";
+        const QByteArray zlib = test::deflated(text, 15);
         Response firstByteAlone = Response::chunks({{zlib.first(1), 0}, {zlib.mid(1), 100}});
         firstByteAlone.setHeader("Content-Encoding", "deflate");
         QTest::newRow("deflate, zlib-wrapped, its first byte alone")

@@ -3,6 +3,7 @@
 #include "services/m3u_guide.h"
 #include "services/xmltv.h"
 #include "support/await_or.h"
+#include "support/deflate.h"
 #include "support/http_server.h"
 #include "support/load_result.h"
 
@@ -19,27 +20,11 @@
 #include <QUrl>
 #include <QtConcurrent>
 
-#include <zlib.h>
-
 using namespace std::chrono_literals;
 using namespace zelto;
 using namespace zelto::test;
 
 namespace {
-
-QByteArray gzip(const QByteArray &data) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 64, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 QByteArray fileBytes(const QString &path) {
     QFile file(path);
@@ -207,7 +192,7 @@ private Q_SLOTS:
         // The outcome depends neither on compression nor on where the pieces end.
         for (const bool compressed : {false, true}) {
             for (const int piece : {0, 1, 7, 4096}) {
-                const QByteArray bytes = compressed && !guide.isEmpty() ? gzip(guide) : guide;
+                const QByteArray bytes = compressed && !guide.isEmpty() ? gzipped(guide) : guide;
                 const ReadOutcome out = readGuide(bytes, piece, kMay1 - kDay, kMay1 + 2 * kDay);
                 const QByteArray context = QByteArray(compressed ? "gzip" : "plain") + " piece " +
                                            QByteArray::number(piece);
@@ -270,7 +255,7 @@ private Q_SLOTS:
             big += "<programme start=\"20240501000000\" stop=\"20240501010000\" channel=\"a\">"
                    "<title>T</title></programme>";
         big += "</tv>";
-        for (const QByteArray &bytes : {big, gzip(big)}) {
+        for (const QByteArray &bytes : {big, gzipped(big)}) {
             const ReadOutcome out = readGuide(bytes, 4096, kMay1 - kDay, kMay1 + 2 * kDay, limits);
             QCOMPARE(out.error, QString("The guide is larger than 1 MiB"));
         }
@@ -293,7 +278,7 @@ private Q_SLOTS:
         QVERIFY2(unended.error.startsWith("The guide is not well-formed XML at line 1"),
                  qPrintable(unended.error));
 
-        const QByteArray whole = gzip(big);
+        const QByteArray whole = gzipped(big);
         const ReadOutcome truncated =
             readGuide(whole.first(whole.size() / 2), 100, kMay1 - kDay, kMay1 + 2 * kDay);
         QCOMPARE(truncated.error, QString("The guide's compressed data ends early"));
@@ -609,7 +594,7 @@ private Q_SLOTS:
                                   "</channel>" +
                                   programme("x2", hour, "Deux \xe9t\xe9") + "</tv>";
         server.route("/a.xml.gz", [&](const Request &) {
-            return Response::text(gzip(guideA)).setHeader("Content-Type", "application/gzip");
+            return Response::text(gzipped(guideA)).setHeader("Content-Type", "application/gzip");
         });
         server.route("/b", [&](const Request &) { return Response::text(guideB); });
         const QByteArray base = server.url("/").toString().toUtf8();
@@ -726,7 +711,7 @@ private Q_SLOTS:
         QTest::newRow("html") << QByteArray("<!doctype html><html><p>login</p></html>") << 200
                               << "Guide: The guide address answered something that is not a "
                                  "guide (it starts with <html>)";
-        QTest::newRow("truncated gzip") << gzip(QByteArray(5000, ' ') + "<tv>").first(40) << 200
+        QTest::newRow("truncated gzip") << gzipped(QByteArray(5000, ' ') + "<tv>").first(40) << 200
                                         << "Guide: The guide's compressed data ends early";
         QTest::newRow("bomb")
             << QByteArray("<!DOCTYPE tv [<!ENTITY a \"aa\"><!ENTITY b \"&a;&a;\">]><tv>&b;</tv>")
@@ -772,7 +757,7 @@ private Q_SLOTS:
             huge += "<channel id=\"z" + QByteArray::number(i) +
                     "\"><display-name>Zzzzzzzzzzzzzzzzzzzzzzz</display-name></channel>";
         huge += "</tv>";
-        server.route("/g.gz", [&](const Request &) { return Response::text(gzip(huge)); });
+        server.route("/g.gz", [&](const Request &) { return Response::text(gzipped(huge)); });
         // Fetched on a worker, as the source does, while this thread's server answers.
         const QString address = server.url("/g.gz").toString();
         QFuture<GuideFetch> running = QtConcurrent::run([address] {

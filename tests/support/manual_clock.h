@@ -11,9 +11,10 @@
 
 namespace zelto::test {
 
-// A clock that only moves when the test says so.
+// A clock that only moves when the test says so; its wall-clock time starts at `nowMs`.
 class ManualClock final : public CoreClock {
 public:
+    explicit ManualClock(qint64 nowMs = 0) : m_now(nowMs) {}
     ~ManualClock() override;
 
     std::unique_ptr<CoreTimer> after(std::chrono::milliseconds delay,
@@ -23,7 +24,9 @@ public:
 
     // Moves time forward, firing every timer that falls due on the way, in order.
     void advance(std::chrono::milliseconds by);
-    qint64 nowMs() const { return m_now; }
+    qint64 nowMs() const override { return m_now; }
+    // Sets the time without firing the timers passed over; they stay due at the instant they had.
+    void setMs(qint64 ms) { m_now = ms; }
     // Timers not yet cancelled or finished.
     int pendingTimers() const { return static_cast<int>(m_timers.size()); }
 
@@ -36,7 +39,7 @@ private:
     class Handle;
     std::unique_ptr<CoreTimer> add(qint64 delay, qint64 interval, std::function<void()> fire);
 
-    qint64 m_now = 0;
+    qint64 m_now;
     quint64 m_nextId = 1;
     std::map<quint64, Entry> m_timers;
     std::shared_ptr<ManualClock *> m_self = std::make_shared<ManualClock *>(this);

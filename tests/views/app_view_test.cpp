@@ -9,6 +9,7 @@
 #include "support/await_or.h"
 #include "support/fake_vendor_service.h"
 #include "support/scratch.h"
+#include "support/view_driver.h"
 
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -22,25 +23,13 @@ using namespace zelto;
 
 namespace {
 
-// Items made by repeaters and views hang in the visual tree only, so that is searched too.
-QQuickItem *findVisual(QQuickItem *item, const QString &name) {
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findVisual(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 QQuickItem *findItem(QQuickView &view, const char *name) {
     if (!view.rootObject())
         return nullptr;
     if (auto *item = view.rootObject()->findChild<QQuickItem *>(name))
         return item;
-    return findVisual(view.contentItem(), QString::fromLatin1(name));
+    // Items made by repeaters and views hang in the visual tree only, so that is searched too.
+    return test::ViewDriver::itemIn(view.contentItem(), QString::fromLatin1(name));
 }
 
 bool shown(QQuickItem *item) {

@@ -8,6 +8,7 @@
 #include "services/xtream.h"
 #include "support/fake_xtream_panel.h"
 #include "support/scratch.h"
+#include "support/view_driver.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -22,17 +23,7 @@ using namespace zelto;
 
 namespace {
 
-QQuickItem *findVisual(QQuickItem *item, const QString &name) {
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findVisual(child, name))
-            return found;
-    }
-    return nullptr;
-}
+constexpr auto findIn = &test::ViewDriver::findIn;
 
 int countNamed(QQuickItem *item, const QString &prefix) {
     if (!item)
@@ -121,11 +112,11 @@ private Q_SLOTS:
         QQuickItem *root = window.contentItem();
 
         QCOMPARE(screen->channels()->count(), 3000);
-        QTRY_VERIFY(findVisual(root, "guideName_0"));
+        QTRY_VERIFY(findIn(root, "guideName_0"));
         // The header shows the hours; the first row waits for nothing, the others show "...".
         QTRY_COMPARE(
-            findVisual(root, "guideBar_1")
-                ? findVisual(root, "guideBar_1")->childItems().value(0)->property("text").toString()
+            findIn(root, "guideBar_1")
+                ? findIn(root, "guideBar_1")->childItems().value(0)->property("text").toString()
                 : QString(),
             QString("..."));
         const int rows = countNamed(root, "guideName_");
@@ -133,25 +124,25 @@ private Q_SLOTS:
         QTRY_COMPARE(countNamed(root, "guideBox_1_"), 3);
         // No stream id and a broken answer show the bar without a guide; the rest fill in.
         for (const char *bar : {"guideBar_0", "guideBar_2"}) {
-            QQuickItem *item = findVisual(root, bar);
+            QQuickItem *item = findIn(root, bar);
             QVERIFY(item);
             QTRY_COMPARE(item->childItems().value(0)->property("text").toString(),
                          QString("No guide available for this channel"));
         }
         QTRY_COMPARE(countNamed(root, "guideBox_5_"), 3);
         // The past programme carries the replay mark.
-        QVERIFY(findVisual(findVisual(root, "guideBox_5_0"), "guideReplay"));
-        QVERIFY(!findVisual(findVisual(root, "guideBox_5_2"), "guideReplay"));
+        QVERIFY(findIn(findIn(root, "guideBox_5_0"), "guideReplay"));
+        QVERIFY(!findIn(findIn(root, "guideBox_5_2"), "guideReplay"));
         QTRY_COMPARE(GuideQueue::inFlight(m_source.get()), 0);
         QCOMPARE(m_asked.size(), rows - 1);
 
         // A fling to the end in 60 frames, then back: few guides, none asked twice, and the
         // rows that left sight freed with their boxes (the list keeps its current row).
         const QList<GuideRowModel *> thirdRow =
-            findVisual(root, "guideName_2")->parentItem()->findChildren<GuideRowModel *>();
+            findIn(root, "guideName_2")->parentItem()->findChildren<GuideRowModel *>();
         QCOMPARE(thirdRow.size(), 1);
         const QPointer<GuideRowModel> thirdBoxes = thirdRow.first();
-        QQuickItem *list = findVisual(root, "guideList");
+        QQuickItem *list = findIn(root, "guideList");
         const double end = list->property("contentHeight").toDouble() - list->height();
         for (int f = 1; f <= 60; ++f) {
             list->setProperty("contentY", end * f / 60);

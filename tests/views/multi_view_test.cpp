@@ -8,6 +8,7 @@
 #include "services/library.h"
 #include "services/store.h"
 #include "support/await_or.h"
+#include "support/navigator_host.h"
 #include "support/scratch.h"
 #include "support/scripted_source.h"
 #include "support/test_streams.h"
@@ -32,30 +33,6 @@ namespace {
 
 // Four players start at once on a machine that may be busy.
 constexpr int kPlayLimitMs = 60000;
-
-const char *const kHost = R"(
-import QtQuick
-import Zelto
-
-Window {
-    width: 1280
-    height: 720
-    visible: true
-    color: "black"
-    property alias navigator: nav
-    Navigator { id: nav }
-    Item {
-        anchors.fill: parent
-        LayoutMirroring.enabled: AppState.rightToLeft
-        LayoutMirroring.childrenInherit: true
-        NavigatorView {
-            anchors.fill: parent
-            navigator: nav
-            firstPage: Component { Item { objectName: "home" } }
-        }
-    }
-}
-)";
 
 ContentItem channel(int id, const QString &name) {
     ContentItem item;
@@ -167,7 +144,7 @@ private Q_SLOTS:
         m_library = std::make_shared<Library>(m_source, QStringLiteral("p1"), m_dir->path());
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/"));
-        m_engine->loadData(kHost);
+        m_engine->loadData(test::kNavigatorHost);
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
         setWindow(m_window);

@@ -2,36 +2,19 @@
 
 #include "artwork.h"
 #include "legal_texts.h"
+#include "support/deflate.h"
 #include "support/fake_xtream_panel.h"
 #include "support/test_streams.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 
 namespace zelto::devpanel {
 
-namespace {
-
-QByteArray gzipped(const QByteArray &data) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))) + 64, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
-} // namespace
+namespace {} // namespace
 
 using test::Request;
 using test::Response;
@@ -532,7 +515,7 @@ QByteArray DevPanel::demoGuide() const {
                    escaped(programme.description) + "</desc></programme>\n";
     }
     xml += "</tv>\n";
-    return gzipped(xml);
+    return test::gzipped(xml);
 }
 
 QByteArray DevPanel::demoPlaylist() const {
