@@ -614,8 +614,11 @@ int ui(const QString &dir, bool gzip, TimedApp &app) {
     const bool ok = report("first", first) & report("refresh", refresh);
     const double held =
         std::max(medianOf(first, &UiRound::heldMs), medianOf(refresh, &UiRound::heldMs));
-    std::printf("UI thread held at most %.1f ms (target 8), %s guide, median of 3: %s\n", held,
-                form, held <= 8 && ok ? "PASS" : "MISS");
+    const double gap =
+        std::max(medianOf(first, &UiRound::gapMs), medianOf(refresh, &UiRound::gapMs));
+    std::printf("UI thread held at most %.1f ms (target 8), %s guide, median of 3: %s "
+                "(longest gap between ticks %.1f ms, the rest of it waiting for a core)\n",
+                held, form, held <= 8 && ok ? "PASS" : "MISS", gap);
     return ok ? 0 : 1;
 }
 

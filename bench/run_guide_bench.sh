@@ -50,15 +50,18 @@ echo "$gz" "$ours" | awk '{
     printf "%-18s %8.2f s (processor %6.2f s) %8.1f MB/s %10d programmes  peak %7.1f MB  kept %s (%s)  load %s\n", "zelto gzip", $3, $10, $4 / $3, $5, $6 / 1024, $9, ($9 == $19 ? "same" : "DIFFERENT"), load
 }' load="$gz_load"
 
-# The UI thread while the player reads the guide from a loopback server: medians of 3 rounds.
-echo "UI thread (1 ms timer), medians of 3:   held    >4ms >8ms >16ms  hand-over  next row  answerable  closing"
+# The UI thread while the player reads the guide from a loopback server, medians of 3 rounds:
+# "held" is each gap between the 1 ms timer's ticks less the time the thread waited for a core
+# (the goal), "gap" the whole gap, which on a loaded machine is mostly that wait.
+echo "UI thread, medians of 3    load             held  >4 >8 >16     gap  >4 >8 >16  hand-over  next row  answerable  closing"
 for form in plain gzip; do
     flag=; [ "$form" = gzip ] && flag=--gzip
     ui_load=$(cut -d' ' -f1-3 /proc/loadavg)
     "$build/bench/guide_bench" ui "$inputs" $flag >"$inputs/ui-$form.log" || true
     grep '^RESULT ui' "$inputs/ui-$form.log" | awk '{
-        # RESULT ui form phase held over4 over8 over16 hand-over-ms next-row-ms seconds close-ms ok
-        printf "  %-5s %-8s load %-15s %7.1f ms %4d %4d %5d %8.1f ms %7.2f ms %9.2f s %6.1f ms %s\n", $3, $4, load, $5, $6, $7, $8, $9, $10, $11, $12, ($13 == "ok" ? "" : "FAILED")
+        # RESULT ui form phase held over4 over8 over16 gap over4 over8 over16 hand-over-ms
+        # next-row-ms seconds closing-ms ok
+        printf "  %-5s %-8s  %-15s %5.1f ms %3d %2d %3d %6.1f ms %3d %2d %3d %7.1f ms %6.2f ms %8.2f s %5.1f ms %s\n", $3, $4, load, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, ($17 == "ok" ? "" : "FAILED")
     }' load="$ui_load"
     grep '^UI thread held' "$inputs/ui-$form.log" || echo "UI thread held: no figure ($form), see $inputs/ui-$form.log"
 done
