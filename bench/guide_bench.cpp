@@ -183,7 +183,7 @@ int read(const QString &dir, bool gzip) {
 // The UI thread while a guide is read.
 
 // Times each event the main thread handles during a measure, so that the longest can be
-// named and the one that handed the guide over can be timed.
+// named and the ones that handed the guide over can be timed.
 class TimedApp : public QCoreApplication {
 public:
     using QCoreApplication::QCoreApplication;
@@ -205,10 +205,6 @@ public:
                 m_longest = QByteArray(what) + " event " + QByteArray::number(type);
             }
             m_windowNs = std::max(m_windowNs, took);
-            if (m_markHere) {
-                m_markNs = took;
-                m_markHere = false;
-            }
         }
         return handled;
     }
@@ -217,13 +213,9 @@ public:
         m_clock.start();
         m_longestNs = 0;
         m_longest.clear();
-        m_markNs = 0;
         m_measuring = true;
     }
     void endMeasure() { m_measuring = false; }
-    // The event being handled now is timed as a whole.
-    void markThisEvent() { m_markHere = true; }
-    double markedMs() const { return double(m_markNs) / 1e6; }
     double longestMs() const { return double(m_longestNs) / 1e6; }
     QByteArray longest() const { return m_longest; }
     // The longest event since the window began.
@@ -237,8 +229,6 @@ private:
     qint64 m_longestNs = 0;
     QByteArray m_longest;
     qint64 m_windowNs = 0;
-    bool m_markHere = false;
-    qint64 m_markNs = 0;
 };
 
 // A 1 ms timer on the UI thread: the gaps between its ticks are how long the thread could not
@@ -380,8 +370,8 @@ struct UiRound {
     // The same for the whole gaps.
     double gapMs = 0;
     int gapOver4 = 0, gapOver8 = 0, gapOver16 = 0;
-    // The first read: the event in which the first row's guide arrived; a refresh: the longest
-    // event while the fresh guide replaced the cached one.
+    // The longest event on the UI thread while the guide was handed over: from the start of the
+    // read to the rows' answers, or for a refresh while the fresh guide replaced the cached one.
     double handOverMs = 0;
     // From the first row's guide until every row in sight had its guide.
     double rowsMs = 0;
@@ -409,23 +399,19 @@ QStringList rowIds(const QList<ContentItem> &live, qsizetype from, qsizetype cou
     return ids;
 }
 
-// Asks for the rows' guides as a screen does and waits until every one has answered; the
-// event in which the first answer arrives is timed when `markFirst`. `restMs` is what the
-// others took after the first, `allMs` what all took from the asking.
-QCoro::Task<bool> answerRows(GuideQueue *queue, QStringList rows, TimedApp *app, bool markFirst,
-                             double *restMs = nullptr, double *allMs = nullptr) {
+// Asks for the rows' guides as a screen does and waits until every one has answered. `restMs`
+// is what the others took after the first, `allMs` what all took from the asking.
+QCoro::Task<bool> answerRows(GuideQueue *queue, QStringList rows, double *restMs = nullptr,
+                             double *allMs = nullptr) {
     QElapsedTimer clock;
     clock.start();
     qint64 firstNs = -1;
     qint64 lastNs = 0;
     const QMetaObject::Connection seen =
-        QObject::connect(queue, &GuideQueue::ready, queue, [&, app, markFirst](const QString &) {
+        QObject::connect(queue, &GuideQueue::ready, queue, [&](const QString &) {
             lastNs = clock.nsecsElapsed();
-            if (firstNs >= 0)
-                return;
-            firstNs = lastNs;
-            if (markFirst)
-                app->markThisEvent();
+            if (firstNs < 0)
+                firstNs = lastNs;
         });
     for (const QString &row : rows)
         queue->want(row);
@@ -471,13 +457,15 @@ QCoro::Task<> firstRead(std::shared_ptr<M3USource> source, UiContext c) {
     clock.start();
     try {
         const QList<ContentItem> live = co_await source->liveStreams();
+        // The guide is being read now; what the UI thread does from here to the rows' answers
+        // is the hand-over.
+        c.app->beginWindow();
         GuideQueue queue(source);
-        const bool answered =
-            co_await answerRows(&queue, rowIds(live, 0, kRows), c.app, true, &c.out->rowsMs);
+        const bool answered = co_await answerRows(&queue, rowIds(live, 0, kRows), &c.out->rowsMs);
         c.out->seconds = double(clock.nsecsElapsed()) / 1e9;
-        c.out->handOverMs = c.app->markedMs();
-        const bool more = co_await answerRows(&queue, rowIds(live, kRows, 1), c.app, false, nullptr,
-                                              &c.out->epgMs);
+        c.out->handOverMs = c.app->windowMs();
+        const bool more =
+            co_await answerRows(&queue, rowIds(live, kRows, 1), nullptr, &c.out->epgMs);
         c.out->ok = answered && more;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "the first read failed: %s\n", e.what());
@@ -494,7 +482,7 @@ QCoro::Task<> refreshRead(std::shared_ptr<M3USource> source, UiContext c) {
         const QList<ContentItem> live = co_await source->liveStreams();
         {
             GuideQueue queue(source);
-            if (!co_await answerRows(&queue, rowIds(live, 0, kRows), c.app, false))
+            if (!co_await answerRows(&queue, rowIds(live, 0, kRows)))
                 throw std::runtime_error("the cached guide did not answer");
         }
         // Compared by address only, so that the old guide is let go where the player lets go.
@@ -510,8 +498,8 @@ QCoro::Task<> refreshRead(std::shared_ptr<M3USource> source, UiContext c) {
         c.out->seconds = double(clock.nsecsElapsed()) / 1e9;
         c.out->handOverMs = c.app->windowMs();
         GuideQueue queue(source);
-        const bool answered = co_await answerRows(&queue, rowIds(live, kRows, 1), c.app, false,
-                                                  nullptr, &c.out->epgMs);
+        const bool answered =
+            co_await answerRows(&queue, rowIds(live, kRows, 1), nullptr, &c.out->epgMs);
         c.out->ok = answered;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "the refresh failed: %s\n", e.what());
