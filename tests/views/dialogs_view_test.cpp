@@ -2,6 +2,7 @@
 #include "core/i18n.h"
 #include "main.h"
 #include "screens/confirm_dialog.h"
+#include "screens/epg_dialog.h"
 #include "screens/gate.h"
 #include "screens/parental_control.h"
 #include "screens/update_dialog.h"
@@ -11,6 +12,7 @@
 #include "support/await_or.h"
 #include "support/fake_xtream_panel.h"
 #include "support/scratch.h"
+#include "support/scripted_source.h"
 #include "support/view_driver.h"
 
 #include <QQmlComponent>
@@ -292,6 +294,28 @@ private Q_SLOTS:
         QCOMPARE(m_launcher.opened, QList<QUrl>{QUrl("https://dl.example.net/setup.exe")});
         notice->setProperty("version", "");
         QVERIFY(!notice->isVisible());
+    }
+
+    // A guide that is there at once (a local guide, a channel without one) is ready before the
+    // dialog's view exists; the live button still takes the focus, and Down reaches the list.
+    void guideDialogFocusWhenTheGuideIsThereAtOnce() {
+        startApp();
+        auto playlist = std::make_shared<test::ScriptedSource>();
+        for (const QByteArray &json : {QByteArray(R"({"name":"No id"})"),
+                                       QByteArray(R"({"name":"Local","stream_id":"7"})")}) {
+            bool watched = false;
+            auto closed = std::make_shared<bool>(false);
+            [](QCoro::Task<> dialog, std::shared_ptr<bool> done) -> QCoro::Task<> {
+                co_await std::move(dialog);
+                *done = true;
+            }(showEpg(m_nav, playlist, *ContentItem::fromJson(json), {}, [&] { watched = true; }),
+                                                                 closed);
+            QTRY_VERIFY(shown(child("epgWatch")));
+            QTRY_COMPARE(focused(), QString("epgWatch"));
+            key(Qt::Key_Return);
+            QTRY_VERIFY(*closed);
+            QVERIFY(watched);
+        }
     }
 };
 

@@ -73,8 +73,9 @@ ListView {
 
         background: Rectangle {
             color: row.highlighted ? Qt.darker(Theme.primary, 1.8) : "transparent"
-            border.width: list.activeFocus && list.currentIndex === row.index ? 2 : 0
-            border.color: "#8FB0FF"
+            border.width: list.activeFocus && list.currentIndex === row.index ? 3 : 0
+            // The usual ring would barely show on the selected row's fill.
+            border.color: row.highlighted ? "white" : "#8FB0FF"
             radius: 6
         }
         contentItem: Label {

@@ -238,5 +238,10 @@ FocusScope {
         target: root.screen
         function onChanged() { Qt.callLater(root.focusStart) }
     }
-    Component.onCompleted: forceActiveFocus()
+    // A guide that was there at once (a local one, or none to ask for) came before this view.
+    Component.onCompleted: {
+        forceActiveFocus()
+        if (screen && !screen.loading)
+            Qt.callLater(root.focusStart)
+    }
 }

@@ -102,8 +102,9 @@ FocusScope {
                 readonly property bool isSelected: root.split && root.split.selected === index
                 readonly property bool focused: channelList.activeFocus && channelList.currentIndex === index
                 color: isSelected ? "#26FFC107" : focused ? "#1FFFC107" : Theme.surface
-                border.width: isSelected || focused ? 2 : 1
-                border.color: isSelected ? "#FFC107" : focused ? "#8FB0FF" : Theme.outline
+                // The focus ring outranks the selection's, or focus on the selected row would not show.
+                border.width: focused ? 3 : isSelected ? 2 : 1
+                border.color: focused ? "#8FB0FF" : isSelected ? "#FFC107" : Theme.outline
 
                 Item {
                     id: logo
