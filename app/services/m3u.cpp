@@ -708,6 +708,10 @@ void M3UParser::addGuideFields(RecordBuilder &b, const Pending &e) const {
 
 M3USource::M3USource(QString link) : m_link(std::move(link)) {}
 
+M3USource::~M3USource() {
+    releaseOffThread(std::move(m_guide));
+}
+
 QString M3USource::_noZeros(const QString &text) {
     static const QRegularExpression zeros(QStringLiteral("^0+(?=\\d)"));
     QString out = text;
@@ -913,14 +917,21 @@ QCoro::Task<Seasons> M3USource::seriesEpisodes(QString seriesId) {
 
 QCoro::Task<QList<GuideEntry>> M3USource::epg(QString streamId) {
     auto reading = _guide();
-    const std::shared_ptr<const M3UGuide> guide = co_await std::move(reading);
+    std::shared_ptr<const M3UGuide> guide = co_await std::move(reading);
     if (!guide)
         co_return QList<GuideEntry>();
     bool ok = false;
     const qint64 id = streamId.toLongLong(&ok);
     if (!ok)
         co_return QList<GuideEntry>();
-    co_return guideEntriesOf(*guide, id, QDateTime::currentSecsSinceEpoch());
+    // A screen asks for many rows at once, and each row's programmes take a while to become
+    // records: built off the UI thread, which also lets go of the guide if it was replaced.
+    QFuture<QList<GuideEntry>> building =
+        QtConcurrent::run([guide = std::move(guide), id, now = QDateTime::currentSecsSinceEpoch()] {
+            return guideEntriesOf(*guide, id, now);
+        });
+    QList<GuideEntry> entries = co_await building;
+    co_return entries;
 }
 
 bool M3USource::hasEpg() const {
@@ -1044,7 +1055,7 @@ QCoro::Task<std::shared_ptr<const M3UGuide>> M3USource::_guide() {
     if (!job.messages.isEmpty())
         m_guideMessages = job.messages;
     if (job.guide)
-        m_guide = job.guide;
+        releaseOffThread(std::exchange(m_guide, job.guide));
     else if (job.failed || (!job.cancelled && !m_guide))
         m_guideFailed = true;
     if (job.stale && !m_guideRefreshing) {
@@ -1064,7 +1075,15 @@ QCoro::Task<> M3USource::_refreshGuide() {
         m_guideMessages = job.messages;
     // A failed refresh leaves the older guide in use.
     if (job.guide)
-        m_guide = job.guide;
+        releaseOffThread(std::exchange(m_guide, job.guide));
+}
+
+void M3USource::releaseOffThread(std::shared_ptr<const M3UGuide> guide) {
+    // Freeing a guide's hundreds of thousands of programmes would hold the UI thread; once the
+    // program is ending there is no pool left, and no UI either.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (guide && pool)
+        pool->start([guide = std::move(guide)]() mutable { guide.reset(); });
 }
 
 QString M3USource::liveItemUrl(const ContentItem &item) const {

@@ -98,6 +98,7 @@ struct GuideJob {
 class M3USource : public Source {
 public:
     explicit M3USource(QString link);
+    ~M3USource() override;
 
     QString link() const { return m_link; }
 
@@ -151,6 +152,7 @@ private:
     static GuideJob runGuideJob(const GuideInputs &inputs);
     QFuture<GuideJob> startGuideJob(bool fetchOnly);
     QCoro::Task<> _refreshGuide();
+    static void releaseOffThread(std::shared_ptr<const M3UGuide> guide);
 
     QString m_link;
     M3UHeader m_header;
