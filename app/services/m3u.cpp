@@ -1,6 +1,7 @@
 #include "services/m3u.h"
 
 #include "i18n.h"
+#include "models/byte_scan.h"
 #include "services/m3u_guide.h"
 
 #include <QCoroFuture>

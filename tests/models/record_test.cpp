@@ -67,6 +67,33 @@ private Q_SLOTS:
         QCOMPARE(r->keys(), (QStringList{"stream_id", "s", "t", "f", "z", "o", "e"}));
     }
 
+    // What a record keeps exactly as it was sent, and the escaped surrogate without its other
+    // half that Qt reads as U+FFFD.
+    void keepsTextAsSent_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("written");
+        const QByteArray literals("{\"num\":-0,\"rating\":1.50,\"added\":1e400,\"year\":2E-7}");
+        QTest::newRow("number literals") << literals << literals;
+        QTest::newRow("white space dropped, order kept")
+            << QByteArray("{ \"b\" : [ 1 , {\"z\" :2,\"a\":\"\\/\"} ] ,\"a\":\"x\" }")
+            << QByteArray("{\"b\":[1,{\"z\":2,\"a\":\"\\/\"}],\"a\":\"x\"}");
+        QTest::newRow("lone surrogates")
+            << QByteArray("{\"n\\ud800\":\"a\\udc00b\\ud83c\\u0041\"}")
+            << QByteArray("{\"n\xef\xbf\xbd\":\"a\xef\xbf\xbd" "b\xef\xbf\xbd" "A\"}");
+    }
+    void keepsTextAsSent() {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, written);
+        const auto record = Record::fromJson(json);
+        QVERIFY(record);
+        QCOMPARE(record->toJson(), written);
+        // The list reading keeps the same literals.
+        const auto slim = parseJsonObject(json, ParseMode::Slim);
+        QVERIFY(slim);
+        QCOMPARE(slim->text(key::rating), record->text(key::rating));
+        QCOMPARE(slim->text(key::added), record->text(key::added));
+    }
+
     void editsKeepOrder() {
         Record r = *Record::fromJson("{\"a\":\"1\",\"b\":2,\"c\":\"3\"}");
         r.set(u"b", "two");
