@@ -22,7 +22,6 @@ namespace zelto {
 
 namespace {
 
-
 // ---------------------------------------------------------------------------------------
 // Key table
 
@@ -151,7 +150,6 @@ KeyTable &keyTable() {
     return table;
 }
 
-
 // ---------------------------------------------------------------------------------------
 // Field layout: key id (2 bytes), type (1 byte), value length (varint), value bytes.
 // A long string equal to an earlier field's is stored as a reference to that field.
@@ -202,11 +200,9 @@ template <typename Fn> void forEachField(const char *p, qsizetype size, Fn fn) {
     }
 }
 
-
 template <typename Fn> void forEachField(QByteArrayView data, Fn fn) {
     forEachField(data.data(), data.size(), fn);
 }
-
 
 template <typename Data> RecordValue resolve(const Data &data, const Field &f) {
     if (f.type != kRefType)
@@ -219,7 +215,6 @@ template <typename Data> RecordValue resolve(const Data &data, const Field &f) {
     Q_UNUSED(data);
     return {static_cast<ValueType>(static_cast<quint8>(target[2])), QByteArrayView(q, len)};
 }
-
 
 // Copies a few bytes with fixed-size moves the compiler inlines, never reading or writing
 // outside either range; most values are short, where a call to memcpy costs more than the
@@ -281,7 +276,6 @@ inline int putVarint(char *out, quint32 v) {
 #else
 #define ZELTO_FAST_TLS
 #endif
-
 
 QByteArray numberText(double d) {
     if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0)
@@ -824,8 +818,8 @@ constexpr qsizetype kPackBlock = 1024 * 1024 - 64;
 constexpr int kPrepay = 4096;
 
 // Hands out one of the references taken ahead on `block`, taking more when none is left.
-record_detail::SharedBytes prepaidView(record_detail::Block *block, int &prepaid,
-                                       const char *data, qsizetype size) {
+record_detail::SharedBytes prepaidView(record_detail::Block *block, int &prepaid, const char *data,
+                                       qsizetype size) {
     if (prepaid == 0) {
         block->ref(kPrepay);
         prepaid = kPrepay;
@@ -857,8 +851,8 @@ void RecordBuilder::retireBlock() {
 void RecordBuilder::grow(qsizetype extra) {
     if (m_packing) {
         // A new block, with the record so far moved to its start.
-        record_detail::Block *block = record_detail::Block::create(
-            std::max<qsizetype>(kPackBlock, m_size + extra));
+        record_detail::Block *block =
+            record_detail::Block::create(std::max<qsizetype>(kPackBlock, m_size + extra));
         char *base = block->data();
         if (m_size)
             std::memcpy(base, m_data, static_cast<size_t>(m_size));
@@ -1003,8 +997,7 @@ Q_NEVER_INLINE void RecordBuilder::addNamed(QByteArrayView name, ValueType type,
         slot->second = at;
     }
     char nameHead[5];
-    const int nameHeadLength =
-        putVarint(nameHead, static_cast<quint32>(name.size()));
+    const int nameHeadLength = putVarint(nameHead, static_cast<quint32>(name.size()));
     const qsizetype payload = nameHeadLength + name.size() + bytes.size();
     reserveMore(3 + 5 + payload);
     char *out = m_data + m_size;
@@ -1051,8 +1044,7 @@ void RecordBuilder::addLong(quint16 keyId, QByteArrayView bytes) {
         out[1] = static_cast<char>(keyId >> 8);
         out[2] = static_cast<char>(kRefType);
         char back[5];
-        const int backLength =
-            putVarint(back, static_cast<quint32>(fieldStart - target));
+        const int backLength = putVarint(back, static_cast<quint32>(fieldStart - target));
         int n = 3 + putVarint(out + 3, static_cast<quint32>(backLength));
         std::memcpy(out + n, back, static_cast<size_t>(backLength));
         m_size += n + backLength;

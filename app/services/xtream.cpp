@@ -110,16 +110,16 @@ bool XtreamListReader::feed(QByteArrayView piece) {
                 // where that stops, one that runs past this piece or does not parse, to find
                 // where it ends; a few such runs a piece keep a hostile list's cost linear.
                 ++runs;
-                const qsizetype used = parseJsonObjects(
-                    QByteArrayView(s + i, n - i), ParseMode::Slim,
-                    [this](Record &&item, qsizetype bytes) {
-                        if (bytes > m_limits.objectBytes) {
-                            fail(kEntryTooLarge);
-                            return false;
-                        }
-                        append(std::move(item));
-                        return !m_error;
-                    });
+                const qsizetype used =
+                    parseJsonObjects(QByteArrayView(s + i, n - i), ParseMode::Slim,
+                                     [this](Record &&item, qsizetype bytes) {
+                                         if (bytes > m_limits.objectBytes) {
+                                             fail(kEntryTooLarge);
+                                             return false;
+                                         }
+                                         append(std::move(item));
+                                         return !m_error;
+                                     });
                 if (m_error)
                     return false;
                 m_scanNext = true;

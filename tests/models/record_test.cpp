@@ -77,9 +77,10 @@ private Q_SLOTS:
         QTest::newRow("white space dropped, order kept")
             << QByteArray("{ \"b\" : [ 1 , {\"z\" :2,\"a\":\"\\/\"} ] ,\"a\":\"x\" }")
             << QByteArray("{\"b\":[1,{\"z\":2,\"a\":\"\\/\"}],\"a\":\"x\"}");
-        QTest::newRow("lone surrogates")
-            << QByteArray("{\"n\\ud800\":\"a\\udc00b\\ud83c\\u0041\"}")
-            << QByteArray("{\"n\xef\xbf\xbd\":\"a\xef\xbf\xbd" "b\xef\xbf\xbd" "A\"}");
+        QTest::newRow("lone surrogates") << QByteArray("{\"n\\ud800\":\"a\\udc00b\\ud83c\\u0041\"}")
+                                         << QByteArray("{\"n\xef\xbf\xbd\":\"a\xef\xbf\xbd"
+                                                       "b\xef\xbf\xbd"
+                                                       "A\"}");
     }
     void keepsTextAsSent() {
         QFETCH(QByteArray, json);
