@@ -6,6 +6,7 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -151,9 +152,23 @@ bool decodeWithLoneSurrogates(std::string_view raw, std::string &out) {
 #define ZELTO_FAST_TLS
 #endif
 
+// The objects of one list mostly have the same members in the same order, so each member's
+// name is first compared with the name the previous object had in that place, and only a
+// different one is looked up.
+struct KeyGuesses {
+    static constexpr int kPlaces = 48;
+    struct Place {
+        std::string raw; // as sent, without escapes
+        int id = -1;
+    };
+    std::array<Place, kPlaces> places;
+};
+
 // What every read on a thread reuses, so that reading a long list allocates little more than
 // the records themselves.
 struct ReadState {
+    KeyGuesses whole;
+    KeyGuesses slim;
     od::parser parser;
     // The text being read, with the padding the parser reads past its end.
     std::unique_ptr<char[]> buffer;
@@ -382,6 +397,8 @@ void addPlot(RecordBuilder &builder, QByteArrayView text) {
 
 // Adds the members of `object` to `builder` as `mode` says.
 bool readMembers(od::object &object, RecordBuilder &builder, ParseMode mode, ReadState &st) {
+    KeyGuesses &guesses = mode == ParseMode::Whole ? st.whole : st.slim;
+    int place = 0;
     for (auto member : object) {
         od::field field;
         if (std::move(member).get(field))
@@ -392,14 +409,25 @@ bool readMembers(od::object &object, RecordBuilder &builder, ParseMode mode, Rea
         QByteArrayView name;
         if (!rawKey(field, token, raw) || !keyText(field, raw, st.key, name))
             return false;
+        KeyGuesses::Place *guess = place < KeyGuesses::kPlaces ? &guesses.places[place] : nullptr;
+        ++place;
         int keyId = -1;
-        if (mode == ParseMode::Slim) {
-            const auto known = Keys::known(name);
-            if (known && *known < key::slimCount)
-                keyId = *known;
+        if (guess && name.data() == raw.data() && std::string_view(guess->raw) == raw) {
+            keyId = guess->id;
         } else {
-            const auto interned = Keys::id(name);
-            keyId = interned ? int(*interned) : kNamed;
+            if (mode == ParseMode::Slim) {
+                const auto known = Keys::known(name);
+                if (known && *known < key::slimCount)
+                    keyId = *known;
+            } else {
+                const auto interned = Keys::id(name);
+                keyId = interned ? int(*interned) : kNamed;
+            }
+            // Only names without escapes, and short ones, which need no id of their own.
+            if (guess && name.data() == raw.data() && name.size() <= Keys::kLongestName) {
+                guess->raw.assign(raw);
+                guess->id = keyId;
+            }
         }
         const bool keep = keyId != -1;
         const auto id = static_cast<quint16>(keyId);
