@@ -21,14 +21,20 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
 
+#include <mpv/client.h>
+
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -59,11 +65,16 @@ Window {
 
 constexpr int kFps = 25;
 
+// Waits in a running event loop, as the application does: objects let go with deleteLater()
+// are deleted only by an event loop, never by processEvents() called outside one.
 bool waitUntil(const std::function<bool()> &done, int limitMs) {
     QElapsedTimer waited;
     waited.start();
-    while (!done() && waited.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && waited.elapsed() < limitMs) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     return done();
 }
 
@@ -100,6 +111,32 @@ int threadCount() {
     return -1;
 }
 
+// CPU time each kind of thread of this process ran, and the time it waited for a CPU while it
+// could have run (the machine's other work), in seconds; threads are grouped by name without
+// their numbers.
+struct ThreadTime {
+    double ran = 0;
+    double waited = 0;
+};
+QMap<QString, ThreadTime> threadTimes() {
+    QMap<QString, ThreadTime> out;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        while (!name.isEmpty() && (name.back().isDigit() || name.back() == QLatin1Char(':')))
+            name.chop(1);
+        const QList<QByteArray> fields = stat.readAll().trimmed().split(' ');
+        ThreadTime &time = out[name];
+        time.ran += fields.value(0).toDouble() / 1e9;
+        time.waited += fields.value(1).toDouble() / 1e9;
+    }
+    return out;
+}
+
 ContentItem channel(int id) {
     ContentItem item;
     item.setNumber(u"stream_id", id);
@@ -116,6 +153,19 @@ QQuickItem *findIn(QQuickItem *parent, const QString &name) {
             return found;
     }
     return nullptr;
+}
+
+// What is alive in the window's item tree.
+struct LiveItems {
+    int items = 0;
+    int videos = 0;
+};
+void countItems(QQuickItem *at, LiveItems *live) {
+    ++live->items;
+    if (qobject_cast<VideoOutput *>(at))
+        ++live->videos;
+    for (QQuickItem *child : at->childItems())
+        countItems(child, live);
 }
 
 class Bench {
@@ -194,8 +244,11 @@ public:
         return nav && waitUntil([this] { return window->isExposed(); }, 10000);
     }
 
+    // The tiles of the page on top only: a page that was closed must not answer for it.
     VideoOutput *tileVideo(int tile) {
-        QQuickItem *frame = findIn(window->contentItem(), QStringLiteral("tile%1").arg(tile));
+        QQuickItem *stack = findIn(window->contentItem(), QStringLiteral("pageStack"));
+        auto *page = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
+        QQuickItem *frame = page ? findIn(page, QStringLiteral("tile%1").arg(tile)) : nullptr;
         return frame ? qobject_cast<VideoOutput *>(findIn(frame, QStringLiteral("tileVideo")))
                      : nullptr;
     }
@@ -203,6 +256,38 @@ public:
         VideoOutput *video = tileVideo(tile);
         return video ? video->framesRendered() : 0;
     }
+    // Where a tile's frames went while it was watched: seconds of the stream it played, frames
+    // its decoder dropped (decoding fell behind) and frames its video output dropped (drawn too
+    // late). libmpv counts per file and the file loops, so counts are summed from samples.
+    struct Watch {
+        double played = 0;
+        qint64 decoderDrops = 0;
+        qint64 outputDrops = 0;
+        double lastPos = -1;
+        qint64 lastDecoder = 0;
+        qint64 lastOutput = 0;
+
+        static qint64 grown(qint64 last, qint64 now) { return now >= last ? now - last : now; }
+        void sample(MpvEngine *engine, bool first) {
+            if (!engine || !engine->handle())
+                return;
+            mpv_handle *handle = engine->handle().get();
+            double pos = 0;
+            int64_t decoder = 0;
+            int64_t output = 0;
+            mpv_get_property(handle, "time-pos", MPV_FORMAT_DOUBLE, &pos);
+            mpv_get_property(handle, "decoder-frame-drop-count", MPV_FORMAT_INT64, &decoder);
+            mpv_get_property(handle, "frame-drop-count", MPV_FORMAT_INT64, &output);
+            if (!first) {
+                played += pos >= lastPos ? pos - lastPos : pos;
+                decoderDrops += grown(lastDecoder, decoder);
+                outputDrops += grown(lastOutput, output);
+            }
+            lastPos = pos;
+            lastDecoder = decoder;
+            lastOutput = output;
+        }
+    };
 
     MultiScreen *openMulti() {
         auto *screen = new MultiScreen(library, source, QStringLiteral("bench"), nav);
@@ -229,20 +314,44 @@ public:
         MultiScreen *screen = openMulti();
         pause(2000);
         const qint64 rssEmpty = rssKiB();
+        QList<Watch> watched;
+        double elapsed = 0;
+        QMap<QString, ThreadTime> threadsBefore;
+        QMap<QString, ThreadTime> threadsAfter;
         const auto measure = [&](QList<int> tiles, double *cpu, QList<double> *fps) {
             pause(3000);
+            const auto engineOf = [screen](int tile) {
+                return qobject_cast<MpvEngine *>(screen->slot(tile).player.get());
+            };
             QList<int> before;
-            for (int tile : tiles)
-                before.append(framesOf(tile));
+            watched = QList<Watch>(tiles.size());
+            for (qsizetype i = 0; i < tiles.size(); ++i) {
+                before.append(framesOf(tiles[i]));
+                watched[i].sample(engineOf(tiles[i]), true);
+            }
+            threadsBefore = threadTimes();
             const double cpuBefore = cpuSeconds();
             QElapsedTimer clock;
             clock.start();
-            pause(seconds * 1000);
-            const double elapsed = double(clock.elapsed()) / 1000.0;
+            while (clock.elapsed() < seconds * 1000) {
+                pause(250);
+                for (qsizetype i = 0; i < tiles.size(); ++i)
+                    watched[i].sample(engineOf(tiles[i]), false);
+            }
+            elapsed = double(clock.elapsed()) / 1000.0;
             *cpu = (cpuSeconds() - cpuBefore) / elapsed;
+            threadsAfter = threadTimes();
             fps->clear();
             for (qsizetype i = 0; i < tiles.size(); ++i)
                 fps->append(double(framesOf(tiles[i]) - before[i]) / elapsed);
+        };
+        const auto where = [&elapsed](const Watch &watch) {
+            return QStringLiteral("played %1 s of stream in %2 s; dropped %3 by the decoder, %4 "
+                                  "by the output")
+                .arg(watch.played, 0, 'f', 1)
+                .arg(elapsed, 0, 'f', 1)
+                .arg(watch.decoderDrops)
+                .arg(watch.outputDrops);
         };
         if (!fill(screen, 0, 1)) {
             fprintf(stderr, "the first tile shows no picture\n");
@@ -251,6 +360,7 @@ public:
         double cpuOne = 0;
         QList<double> fpsOne;
         measure({0}, &cpuOne, &fpsOne);
+        const QString whereOne = where(watched[0]);
         const qint64 rssOne = rssKiB();
         for (int tile = 1; tile < 4; ++tile) {
             if (!fill(screen, tile, tile + 1)) {
@@ -262,6 +372,18 @@ public:
         QList<double> fpsFour;
         measure({0, 1, 2, 3}, &cpuFour, &fpsFour);
         const qint64 rssFour = rssKiB();
+        // Threads that started during the window count from zero, which is what they ran.
+        QStringList threadLines;
+        for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
+            const ThreadTime before = threadsBefore.value(it.key());
+            const double ran = (it->ran - before.ran) / elapsed;
+            const double waited = (it->waited - before.waited) / elapsed;
+            if (ran >= 0.01 || waited >= 0.01)
+                threadLines.append(QStringLiteral("    %1: ran %2, waited for a CPU %3")
+                                       .arg(it.key(), -18)
+                                       .arg(ran, 0, 'f', 3)
+                                       .arg(waited, 0, 'f', 3));
+        }
 
         constexpr double kTarget = 4.4;
         const double ratio = cpuFour / cpuOne;
@@ -270,10 +392,14 @@ public:
         printf("  one tile %.3f, four tiles %.3f, ratio %.2f (target at most %.1f) %s\n", cpuOne,
                cpuFour, ratio, kTarget, ratio <= kTarget ? "PASS" : "MISS");
         printf("  frames drawn per second (stream %d, target at least %.1f):\n", kFps, kFps * 0.9);
-        printf("    one tile: %.1f %s\n", fpsOne[0], fpsOne[0] >= kFps * 0.9 ? "PASS" : "MISS");
+        printf("    one tile: %.1f %s (%s)\n", fpsOne[0], fpsOne[0] >= kFps * 0.9 ? "PASS" : "MISS",
+               qPrintable(whereOne));
         for (int tile = 0; tile < 4; ++tile)
-            printf("    tile %d of four: %.1f %s\n", tile, fpsFour[tile],
-                   fpsFour[tile] >= kFps * 0.9 ? "PASS" : "MISS");
+            printf("    tile %d of four: %.1f %s (%s)\n", tile, fpsFour[tile],
+                   fpsFour[tile] >= kFps * 0.9 ? "PASS" : "MISS", qPrintable(where(watched[tile])));
+        printf("  threads of four tiles, seconds per second (on a quiet machine \"waited\" is near "
+               "0):\n%s\n",
+               qPrintable(threadLines.join(QLatin1Char('\n'))));
         printf("  memory: empty view %lld KiB, one tile +%lld KiB, four tiles +%lld KiB (%lld KiB "
                "a tile)\n",
                rssEmpty, rssOne - rssEmpty, rssFour - rssEmpty, (rssFour - rssEmpty) / 4);
@@ -334,32 +460,67 @@ public:
 
     int cycles(int count) {
         qint64 after50 = -1;
+        LiveItems before;
+        countItems(window->contentItem(), &before);
+        QList<QPointer<MultiScreen>> screens;
+        int silent = 0;
         for (int cycle = 1; cycle <= count; ++cycle) {
             MultiScreen *screen = openMulti();
+            screens.append(screen);
             QList<std::weak_ptr<mpv_handle>> handles;
             for (int tile = 0; tile < 4; ++tile) {
                 screen->_assign(tile, channel(tile % 2 ? 11 : 12));
                 if (auto *engine = qobject_cast<MpvEngine *>(screen->slot(tile).player.get()))
                     handles.append(engine->handle());
             }
-            waitUntil(
-                [&] {
-                    for (int tile = 0; tile < 4; ++tile) {
-                        if (framesOf(tile) < 1)
-                            return false;
-                    }
-                    return true;
-                },
-                20000);
+            if (!waitUntil(
+                    [&] {
+                        for (int tile = 0; tile < 4; ++tile) {
+                            if (framesOf(tile) < 1)
+                                return false;
+                        }
+                        return true;
+                    },
+                    20000))
+                ++silent;
             if (!closeAndRelease(screen, handles))
                 printf("cycles: the players of opening %d were not all let go\n", cycle);
             waitUntil([this] { return nav->depth() == 0; }, 5000);
             if (cycle == 50)
                 after50 = rssKiB();
+            if (cycle % 25 == 0) {
+                // What the program holds on the heap, beside what the allocator keeps free.
+                const struct mallinfo2 heap = mallinfo2();
+                printf("  after %d openings: RSS %lld KiB, heap in use %zu KiB, kept free by the "
+                       "allocator %zu KiB, threads %d\n",
+                       cycle, rssKiB(), (heap.uordblks + heap.hblkhd) / 1024, heap.fordblks / 1024,
+                       threadCount());
+            }
         }
         const qint64 end = rssKiB();
+        if (silent)
+            printf("cycles: in %d of %d openings a tile showed no picture within 20 s\n", silent,
+                   count);
         if (count >= 50)
             printGrowth("multi-screen openings and closings", count, after50, end);
+        // Whatever a closed page leaves behind stays in the window or in memory.
+        waitUntil(
+            [this] {
+                return !findIn(window->contentItem(), QStringLiteral("pageStack"))
+                            ->property("busy")
+                            .toBool();
+            },
+            5000);
+        pause(500);
+        LiveItems after;
+        countItems(window->contentItem(), &after);
+        const auto alive =
+            std::count_if(screens.begin(), screens.end(),
+                          [](const QPointer<MultiScreen> &s) { return !s.isNull(); });
+        printf("left after %d closed pages: %d items in the window (%d before), %d video outputs, "
+               "%lld multi-screens %s\n",
+               count, after.items, before.items, after.videos, static_cast<long long>(alive),
+               after.items == before.items && after.videos == 0 && alive == 0 ? "PASS" : "MISS");
         return 0;
     }
 };

@@ -1,6 +1,7 @@
 #include "app_state.h"
 #include "i18n.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/scratch.h"
 
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QTranslator>
 #include <QXmlStreamReader>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 namespace {
@@ -37,7 +39,9 @@ class I18nTest : public QObject {
     test::Scratch m_dir;
 
 private Q_SLOTS:
-    void initTestCase() { QCoro::waitFor(Store::init(m_dir.path(), nullptr)); }
+    void initTestCase() {
+        test::awaitOr(Store::init(m_dir.path(), nullptr), 30s, "the store to open");
+    }
 
     void looksUpExactKeysOnly_data() {
         QTest::addColumn<QString>("lang");
@@ -107,17 +111,17 @@ private Q_SLOTS:
     void setLangStoresFirstThenSwitches() {
         AppState::instance()->setLang("en");
         QSignalSpy changed(AppState::instance(), &AppState::langChanged);
-        QCoro::waitFor(setLang("ar"));
+        test::awaitOr(setLang("ar"), 30s, "the language change");
         QCOMPARE(Store::lang(), QString("ar"));
         QCOMPARE(appLang(), QString("ar"));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
-        QCoro::waitFor(setLang("ar"));
+        test::awaitOr(setLang("ar"), 30s, "the language change");
         QCOMPARE(changed.count(), 1);
 
-        QCoro::waitFor(setLang("es"));
+        test::awaitOr(setLang("es"), 30s, "the language change");
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
-        QCoro::waitFor(setLang("fr"));
+        test::awaitOr(setLang("fr"), 30s, "the language change");
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     }
 

@@ -57,7 +57,11 @@ Item {
         function onOpened(screen, view, kind) {
             root.focusMemory.push({ screen: screen, item: root.Window.activeFocusItem })
             if (kind === Navigator.Page) {
-                stack.push(view, { screen: screen, navigator: root.navigator })
+                // While a page still slides, the next one comes and goes without sliding: the
+                // stack deletes closed pages only once no slide runs, so quick comings and goings
+                // would otherwise keep every closed page (and its pictures) alive.
+                stack.push(view, { screen: screen, navigator: root.navigator },
+                           stack.busy ? StackView.Immediate : StackView.PushTransition)
                 return
             }
             const component = Qt.createComponent(view)
@@ -90,7 +94,7 @@ Item {
                 }
             }
             if (stack.depth > 1 && stack.currentItem && stack.currentItem.screen === screen)
-                stack.pop()
+                stack.pop(stack.busy ? StackView.Immediate : StackView.PopTransition)
         }
 
         function onMessage(text, ms) {

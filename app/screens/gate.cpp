@@ -1,12 +1,13 @@
 #include "screens/gate.h"
 
+#include "playback/core_clock.h"
 #include "screens/dashboard_screen.h"
 #include "screens/login_screen.h"
 #include "screens/navigator.h"
 #include "services/library.h"
+#include "services/one_shot.h"
 #include "services/source.h"
 #include "services/store.h"
-#include "services/wait_at_most.h"
 #include "services/xtream.h"
 
 #include <QCoroSignal>
@@ -34,7 +35,8 @@ void Gate::setSyncLimit(std::chrono::milliseconds limit) {
     g_syncLimit = limit;
 }
 
-Gate::Gate(QObject *parent) : QObject(parent) {}
+Gate::Gate(QObject *parent, CoreClock *clock)
+    : QObject(parent), m_clock(clock ? clock : &CoreClock::system()) {}
 
 Gate::~Gate() {
     if (m_screen)
@@ -67,9 +69,13 @@ QCoro::Task<> Gate::_run() {
     rebuild();
 
     if (const SyncOperation &sync = syncOperation()) {
-        QCoro::Task<int> syncing = sync();
-        const std::chrono::milliseconds limit = syncLimit();
-        co_await waitAtMost(std::move(syncing), limit);
+        // The run goes on at the sync's end or at the limit, whichever comes first; a sync cut
+        // off still runs to its end.
+        auto over = std::make_shared<OneShot>();
+        QCoro::connect(sync(), over.get(), [over](int) { over->fire(); });
+        const std::unique_ptr<CoreTimer> limit =
+            m_clock->after(syncLimit(), [over] { over->fire(); });
+        co_await waitFor(over);
     }
 
     if (!self)
@@ -174,7 +180,7 @@ void Gate::rebuild() {
         const bool canCancel = !Store::profiles().isEmpty() && m_profile.has_value();
         auto *login = qobject_cast<LoginScreen *>(old);
         if (m_page != page || !login) {
-            login = new LoginScreen(canCancel, m_navigator, this);
+            login = new LoginScreen(canCancel, m_navigator, this, m_clock);
             connect(login, &LoginScreen::done, this, &Gate::onDone);
             connect(login, &LoginScreen::cancelled, this, &Gate::onCancel);
             next = login;

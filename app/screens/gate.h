@@ -16,6 +16,7 @@
 
 namespace zelto {
 
+class CoreClock;
 class Library;
 class Source;
 
@@ -38,7 +39,9 @@ public:
     static std::chrono::milliseconds syncLimit();
     static void setSyncLimit(std::chrono::milliseconds limit);
 
-    explicit Gate(QObject *parent = nullptr);
+    // `clock` runs the sync's time limit and the setup page's polling; the real one when none
+    // is given.
+    explicit Gate(QObject *parent = nullptr, CoreClock *clock = nullptr);
     ~Gate() override;
 
     bool loading() const { return m_loading; }
@@ -78,6 +81,7 @@ private:
     void _resetRoutes();
     void rebuild();
 
+    CoreClock *m_clock;
     bool m_started = false;
     bool m_loading = true;
     bool m_adding = false;

@@ -2,6 +2,7 @@
 
 #include "i18n.h"
 #include "main.h"
+#include "playback/core_clock.h"
 #include "screens/navigator.h"
 #include "services/device_id.h"
 #include "services/m3u.h"
@@ -19,6 +20,7 @@ namespace zelto {
 namespace {
 
 std::chrono::milliseconds g_pollInterval{8000};
+LoginScreen::SyncOperation g_syncOperation;
 
 QString newId() {
     return QString::number(QDateTime::currentMSecsSinceEpoch());
@@ -53,13 +55,14 @@ Profile xtreamProfile(const QString &id, const QString &name, const XtreamAccoun
 
 } // namespace
 
-LoginScreen::LoginScreen(bool canCancel, Navigator *navigator, QObject *parent)
+LoginScreen::LoginScreen(bool canCancel, Navigator *navigator, QObject *parent, CoreClock *clock)
     : QObject(parent), m_canCancel(canCancel), m_navigator(navigator) {
     readDevice();
-    m_poll.setInterval(g_pollInterval);
-    connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
-    m_poll.start();
+    CoreClock &ticks = clock ? *clock : CoreClock::system();
+    m_poll = ticks.every(g_pollInterval, [this] { poll(); });
 }
+
+LoginScreen::~LoginScreen() = default;
 
 std::chrono::milliseconds LoginScreen::pollInterval() {
     return g_pollInterval;
@@ -67,6 +70,10 @@ std::chrono::milliseconds LoginScreen::pollInterval() {
 
 void LoginScreen::setPollInterval(std::chrono::milliseconds interval) {
     g_pollInterval = interval;
+}
+
+void LoginScreen::setSyncOperation(SyncOperation operation) {
+    g_syncOperation = std::move(operation);
 }
 
 void LoginScreen::setCanCancel(bool canCancel) {
@@ -269,7 +276,8 @@ QCoro::Task<> LoginScreen::poll() {
         co_return;
     QPointer<LoginScreen> self(this);
     m_polling = true;
-    const int changes = co_await RemotePlaylists::sync();
+    QCoro::Task<int> syncing = g_syncOperation ? g_syncOperation() : RemotePlaylists::sync();
+    const int changes = co_await std::move(syncing);
     if (!self)
         co_return;
     m_polling = false;

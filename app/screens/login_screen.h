@@ -5,13 +5,16 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 namespace zelto {
 
+class CoreClock;
+class CoreTimer;
 class Navigator;
 
 // Where a playlist is added: a welcome view (sign-in choices, the demo, and the panel for
@@ -41,10 +44,16 @@ class LoginScreen : public QObject {
     Q_PROPERTY(QString link MEMBER m_link NOTIFY fieldsChanged)
 
 public:
-    explicit LoginScreen(bool canCancel, Navigator *navigator = nullptr, QObject *parent = nullptr);
+    // `clock` runs the polling for attached playlists; the real one when none is given.
+    explicit LoginScreen(bool canCancel, Navigator *navigator = nullptr, QObject *parent = nullptr,
+                         CoreClock *clock = nullptr);
+    ~LoginScreen() override;
 
     static std::chrono::milliseconds pollInterval();
     static void setPollInterval(std::chrono::milliseconds interval);
+    // The remote-playlist sync each poll runs; the service's own when none is set.
+    using SyncOperation = std::function<QCoro::Task<int>()>;
+    static void setSyncOperation(SyncOperation operation);
 
     bool canCancel() const { return m_canCancel; }
     void setCanCancel(bool canCancel);
@@ -105,7 +114,7 @@ private:
     QString m_deviceId;
     QString m_deviceKey;
     QString m_name, m_server, m_username, m_password, m_link;
-    QTimer m_poll;
+    std::unique_ptr<CoreTimer> m_poll;
 };
 
 } // namespace zelto

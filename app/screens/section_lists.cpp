@@ -1,5 +1,7 @@
 #include "screens/section_lists.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -119,6 +121,22 @@ std::optional<Decimal> readDecimal(QByteArrayView text) {
     if (digits > 12 || out.decimals > 2 || (text[start] == '-' && out.digits != 0))
         return std::nullopt;
     return out;
+}
+
+// A field that `readDecimal` reads, in hundredths, when that fits in 16 bits.
+std::optional<quint16> hundredths(const Record &record, quint16 field) {
+    const std::optional<RecordValue> value = record.find(field);
+    if (!value || (value->type != ValueType::String && value->type != ValueType::Number))
+        return quint16(0);
+    const std::optional<Decimal> read = readDecimal(value->bytes);
+    if (!read)
+        return std::nullopt;
+    const quint64 scaled = read->digits * (read->decimals == 0   ? 100
+                                           : read->decimals == 1 ? 10
+                                                                 : 1);
+    if (scaled > 0xFFFF)
+        return std::nullopt;
+    return quint16(scaled);
 }
 
 uchar foldByte(char c) {
@@ -267,25 +285,76 @@ int compareFolded(QByteArrayView a, QByteArrayView b, qsizetype from) {
     return x < y ? -1 : 1;
 }
 
-// Whether the foldable name holds `needle`, lower-cased UTF-8 that is not empty.
+// Whether the foldable name holds `needle`, lower-cased UTF-8 that is not empty. The places
+// where its first byte may start are found eight bytes at a time.
 bool holdsFolded(QByteArrayView name, QByteArrayView needle) {
     const qsizetype m = needle.size();
     if (m > name.size())
         return false;
-    const char first = needle[0];
-    const char upper = first >= 'a' && first <= 'z' ? char(first - 32) : first;
-    const char *p = name.data();
-    const char *const last = p + (name.size() - m);
-    for (; p <= last; ++p) {
-        if (*p != first && *p != upper)
-            continue;
-        qsizetype k = 1;
-        while (k < m && foldByte(p[k]) == uchar(needle[k]))
-            ++k;
-        if (k == m)
-            return true;
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    const uchar first = uchar(needle[0]);
+    const quint64 pattern = ones * first;
+    const char *const p = name.data();
+    const qsizetype lastStart = name.size() - m;
+    for (qsizetype at = 0; at <= lastStart; at += 8) {
+        quint64 word;
+        if (name.size() - at >= 8) {
+            word = qFromLittleEndian<quint64>(p + at);
+        } else {
+            uchar tail[8] = {};
+            std::memcpy(tail, p + at, size_t(name.size() - at));
+            word = qFromLittleEndian<quint64>(tail);
+        }
+        const quint64 x = foldWord(word) ^ pattern;
+        // A set high bit marks a byte that may be `first`; each is checked in full.
+        quint64 marks = (x - ones) & ~x & (0x80 * ones);
+        while (marks) {
+            const qsizetype start = at + std::countr_zero(marks) / 8;
+            if (start > lastStart)
+                break;
+            qsizetype k = 0;
+            while (k < m && foldByte(p[start + k]) == uchar(needle[k]))
+                ++k;
+            if (k == m)
+                return true;
+            marks &= marks - 1;
+        }
     }
     return false;
+}
+
+// Sorts by the upper 32 bits, smallest first, keeping the order of equal ones: eleven bits
+// at a time from the lowest, skipping the bits that every item shares.
+void sortByHighHalf(std::vector<quint64> &items) {
+    constexpr int kBits = 11;
+    constexpr size_t kBuckets = size_t(1) << kBits;
+    constexpr int kPasses = 3;
+    const size_t n = items.size();
+    if (n < 2)
+        return;
+    std::vector<quint32> counts(kPasses * kBuckets, 0);
+    const auto digit = [](quint64 item, int pass) {
+        return size_t((item >> (32 + pass * kBits)) & (kBuckets - 1));
+    };
+    for (const quint64 item : items) {
+        for (int pass = 0; pass < kPasses; ++pass)
+            ++counts[size_t(pass) * kBuckets + digit(item, pass)];
+    }
+    std::vector<quint64> spare(n);
+    for (int pass = 0; pass < kPasses; ++pass) {
+        quint32 *count = counts.data() + size_t(pass) * kBuckets;
+        if (count[digit(items[0], pass)] == n)
+            continue;
+        quint32 next = 0;
+        for (size_t b = 0; b < kBuckets; ++b) {
+            const quint32 here = count[b];
+            count[b] = next;
+            next += here;
+        }
+        for (const quint64 item : items)
+            spare[count[digit(item, pass)]++] = item;
+        items.swap(spare);
+    }
 }
 
 // Bytes of a name as the record holds them; empty when it has none.
@@ -305,7 +374,7 @@ public:
         while (m_next < m_copied.size() && m_copied[m_next] < index)
             ++m_next;
         if (m_next < m_copied.size() && m_copied[m_next] == index)
-            return m_keys.foldableName(index);
+            return m_keys.copiedName(m_next);
         return recordName(m_items[index]);
     }
 
@@ -329,9 +398,11 @@ double numberField(const Record &record, quint16 keyId) {
 
 SectionKeys::SectionKeys(QList<ContentItem> items) : m_items(std::move(items)) {}
 
-void SectionKeys::numberCategories() const {
-    std::call_once(m_categoryOnce, [this] {
+void SectionKeys::readFields() const {
+    std::call_once(m_fieldsOnce, [this] {
         m_category.resize(size_t(m_items.size()));
+        std::vector<quint16> ratings(size_t(m_items.size()));
+        bool ratingsFit = true;
         QHash<QByteArray, quint32> seen;
         for (qsizetype i = 0; i < m_items.size(); ++i) {
             // Ids compare as text: the number 5 and the string "5" are one category.
@@ -348,7 +419,14 @@ void SectionKeys::numberCategories() const {
                 m_categoryOrdinals.insert(QString::fromUtf8(id), ordinal);
             }
             m_category[size_t(i)] = quint16(std::min<quint32>(*it, kManyCategories));
+            if (ratingsFit) {
+                const std::optional<quint16> rating = hundredths(m_items[i], key::rating);
+                ratingsFit = rating.has_value();
+                ratings[size_t(i)] = rating.value_or(0);
+            }
         }
+        if (ratingsFit)
+            m_ratingHundredths = std::move(ratings);
     });
 }
 
@@ -358,12 +436,12 @@ quint32 SectionKeys::categoryOfMany(quint32 index) const {
 }
 
 quint32 SectionKeys::categoryCount() const {
-    numberCategories();
+    readFields();
     return quint32(m_categoryOrdinals.size());
 }
 
 void SectionKeys::prepare() const {
-    numberCategories();
+    readFields();
     copyNames();
 }
 
@@ -413,13 +491,16 @@ QByteArrayView SectionKeys::foldableName(quint32 index) const {
     const auto it = std::lower_bound(m_copied.begin(), m_copied.end(), index);
     if (it == m_copied.end() || *it != index)
         return recordName(m_items[qsizetype(index)]);
-    const size_t k = size_t(it - m_copied.begin());
+    return copiedName(size_t(it - m_copied.begin()));
+}
+
+QByteArrayView SectionKeys::copiedName(size_t k) const {
     return QByteArrayView(m_copyText.constData() + m_copyStart[k],
                           m_copyStart[k + 1] - m_copyStart[k]);
 }
 
 std::optional<quint32> SectionKeys::categoryOrdinal(const QString &categoryId) const {
-    numberCategories();
+    readFields();
     const auto it = m_categoryOrdinals.constFind(categoryId);
     if (it == m_categoryOrdinals.cend())
         return std::nullopt;
@@ -473,16 +554,31 @@ const std::vector<quint32> &SectionKeys::order(SortMode mode) const {
         const bool rating = mode == SortMode::rating;
         std::once_flag &once = rating ? m_ratingOnce : m_addedOnce;
         std::vector<quint32> &target = rating ? m_rating : m_added;
+        if (rating)
+            readFields();
         std::call_once(once, [this, &target, rating] {
             const quint16 field = rating ? key::rating : key::added;
             const size_t n = size_t(m_items.size());
             target.resize(n);
+            if (rating && !m_ratingHundredths.empty()) {
+                // Highest first and, among equal ratings, the later item first, as below.
+                std::vector<quint64> sorted(n);
+                for (size_t k = 0; k < n; ++k) {
+                    const size_t i = n - 1 - k;
+                    sorted[k] = (quint64(0xFFFFu - m_ratingHundredths[i]) << 32) | quint32(i);
+                }
+                sortByHighHalf(sorted);
+                for (size_t i = 0; i < n; ++i)
+                    target[i] = quint32(sorted[i]);
+                return;
+            }
             // Ratings and timestamps are whole numbers or have a decimal or two: read as
             // integers scaled alike, with the index below, they sort as single integers.
             std::vector<quint64> packed(n);
             std::vector<quint8> decimals(n);
             int most = 0;
             bool packable = true;
+            static constexpr quint64 powers[] = {1, 10, 100};
             for (size_t i = 0; i < n && packable; ++i) {
                 const std::optional<RecordValue> value = m_items[qsizetype(i)].find(field);
                 Decimal number;
@@ -497,17 +593,22 @@ const std::vector<quint32> &SectionKeys::order(SortMode mode) const {
                 most = std::max<int>(most, number.decimals);
             }
             if (packable) {
-                static constexpr quint64 powers[] = {1, 10, 100};
-                for (size_t i = 0; i < n && packable; ++i) {
-                    const quint64 scaled = packed[i] * powers[most - decimals[i]];
-                    packable = scaled <= 0xFFFFFFFFULL;
-                    packed[i] = (scaled << 32) | quint32(i);
-                }
+                for (size_t i = 0; i < n && packable; ++i)
+                    packable = packed[i] * powers[most - decimals[i]] <= 0xFFFFFFFFULL;
             }
             if (packable) {
-                std::sort(packed.begin(), packed.end(), std::greater<>());
+                // Highest value first and, among equal values, the later item first: the
+                // values turned over and the items taken from the last, in a stable sort.
+                std::vector<quint64> sorted(n);
+                for (size_t k = 0; k < n; ++k) {
+                    const size_t i = n - 1 - k;
+                    const auto value = quint32(packed[i] * powers[most - decimals[i]]);
+                    sorted[k] = (quint64(~value) << 32) | quint32(i);
+                }
+                packed = {};
+                sortByHighHalf(sorted);
                 for (size_t i = 0; i < n; ++i)
-                    target[i] = quint32(packed[i]);
+                    target[i] = quint32(sorted[i]);
                 return;
             }
             struct Key {
@@ -530,7 +631,8 @@ const std::vector<quint32> &SectionKeys::order(SortMode mode) const {
 
 qsizetype SectionKeys::indexBytes() const {
     const auto bytes = [](const std::vector<quint32> &v) { return qsizetype(v.capacity() * 4); };
-    return qsizetype(m_category.capacity() * 2) + bytes(m_az) + bytes(m_rating) + bytes(m_added);
+    return qsizetype((m_category.capacity() + m_ratingHundredths.capacity()) * 2) + bytes(m_az) +
+           bytes(m_rating) + bytes(m_added);
 }
 
 qsizetype SectionKeys::textBytes() const {
@@ -599,25 +701,52 @@ std::optional<std::vector<quint32>> listRows(const SectionKeys &keys, const RowQ
 
     const bool inOrder = query.sort == SortMode::number;
     std::vector<quint32> rows;
+    // The first letters of a search keep most items.
+    rows.reserve(n);
     // For a sorted list: which items are kept, then listed in the order's sequence.
     std::vector<quint8> keep(inOrder ? 0 : n, 0);
     const ContentItem *items = keys.items().constData();
     NameWalk names(keys);
-    for (quint32 i = 0; i < n; ++i) {
-        if (i % kCheckEvery == 0 && isCancelled(cancelled))
+    // Items are taken a block at a time: the names of a block are looked up before any is
+    // searched, so that the processor fetches their records side by side.
+    constexpr quint32 kBlock = 32;
+    static_assert(kCheckEvery % kBlock == 0);
+    quint32 passed[kBlock];
+    QByteArrayView blockNames[kBlock];
+    for (quint32 base = 0; base < n; base += kBlock) {
+        if (base % kCheckEvery == 0 && isCancelled(cancelled))
             return std::nullopt;
-        if (wanted && keys.categoryOf(i) != *wanted)
-            continue;
-        if (query.archiveOnly && !items[i].textEquals(key::tv_archive, "1"))
-            continue;
-        if (anyHidden && hidden[keys.categoryOf(i)])
-            continue;
-        if (searching && !nameHolds(names.at(i)))
-            continue;
-        if (inOrder)
-            rows.push_back(i);
-        else
-            keep[i] = 1;
+        const quint32 end = std::min(n, base + kBlock);
+        quint32 count = 0;
+        for (quint32 i = base; i < end; ++i) {
+            if (wanted && keys.categoryOf(i) != *wanted)
+                continue;
+            if (query.archiveOnly && !items[i].textEquals(key::tv_archive, "1"))
+                continue;
+            if (anyHidden && hidden[keys.categoryOf(i)])
+                continue;
+            passed[count++] = i;
+        }
+        if (searching) {
+            for (quint32 k = 0; k < count; ++k) {
+                blockNames[k] = names.at(passed[k]);
+                // A name's end is often on the record's next cache line.
+                if (!blockNames[k].isEmpty())
+                    __builtin_prefetch(blockNames[k].data() + blockNames[k].size() - 1);
+            }
+            quint32 held = 0;
+            for (quint32 k = 0; k < count; ++k) {
+                if (nameHolds(blockNames[k]))
+                    passed[held++] = passed[k];
+            }
+            count = held;
+        }
+        for (quint32 k = 0; k < count; ++k) {
+            if (inOrder)
+                rows.push_back(passed[k]);
+            else
+                keep[passed[k]] = 1;
+        }
     }
     if (!inOrder) {
         const std::vector<quint32> &order = keys.order(query.sort);
@@ -635,7 +764,9 @@ std::optional<std::vector<quint32>> listRows(const SectionKeys &keys, const RowQ
             }
         }
     }
-    rows.shrink_to_fit();
+    // A list that fills most of its room is kept as it is rather than copied.
+    if (rows.size() < rows.capacity() - rows.capacity() / 4)
+        rows.shrink_to_fit();
     return rows;
 }
 

@@ -2,6 +2,8 @@
 
 #include "models/record.h"
 
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -43,16 +45,25 @@ void appendBounded(QString &to, QStringView text, qsizetype limit) {
         to.append(text.left(room));
 }
 
-QByteArray cutUtf8(const QString &text, qsizetype maxBytes) {
-    QByteArray utf8 = text.trimmed().toUtf8();
-    if (utf8.size() <= maxBytes)
-        return utf8;
-    qsizetype end = maxBytes;
-    // Never cut inside a character.
-    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xc0) == 0x80)
-        --end;
-    utf8.truncate(end);
-    return utf8;
+// The text without white space around it as UTF-8, cut to `maxBytes`, in `buffer`, which is
+// kept from one programme to the next so that no programme allocates its own.
+QByteArrayView cutUtf8(QStringView text, qsizetype maxBytes, QByteArray &buffer) {
+    text = text.trimmed();
+    if (text.isEmpty())
+        return {};
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const qsizetype room = encoder.requiredSpace(text.size());
+    if (buffer.size() < room)
+        buffer.resize(room);
+    char *const start = buffer.data();
+    qsizetype size = encoder.appendToBuffer(start, text) - start;
+    if (size > maxBytes) {
+        size = maxBytes;
+        // Never cut inside a character.
+        while (size > 0 && (static_cast<unsigned char>(buffer[size]) & 0xc0) == 0x80)
+            --size;
+    }
+    return QByteArrayView(start, size);
 }
 
 } // namespace
@@ -459,8 +470,9 @@ void XmltvReader::startElement() {
             m_channel = index;
             m_programme = GuideProgramme{quint32(*start), quint32(stop.value_or(0)), 0, 0};
             m_haveTitle = m_haveDesc = false;
-            m_title.clear();
-            m_desc.clear();
+            // Emptied keeping their room, for the next programme's texts.
+            m_title.resize(0);
+            m_desc.resize(0);
             return;
         }
         if (name == u"channel") {
@@ -488,7 +500,7 @@ void XmltvReader::startElement() {
         return;
     }
     m_fieldDepth = m_depth;
-    m_fieldText.clear();
+    m_fieldText.resize(0);
 }
 
 void XmltvReader::endElement() {
@@ -499,11 +511,11 @@ void XmltvReader::endElement() {
                 m_names.append(text);
             break;
         case Field::Title:
-            m_title = m_fieldText;
+            m_title.swap(m_fieldText);
             m_haveTitle = true;
             break;
         case Field::Desc:
-            m_desc = m_fieldText;
+            m_desc.swap(m_fieldText);
             m_haveDesc = true;
             break;
         case Field::None:
@@ -550,8 +562,8 @@ void XmltvReader::finishProgramme() {
         return;
     }
     GuideProgramme programme = m_programme;
-    programme.title = m_out.text.add(cutUtf8(m_title, m_limits.maxTitleBytes));
-    programme.desc = m_out.text.add(cutUtf8(m_desc, m_limits.maxDescBytes));
+    programme.title = m_out.text.add(cutUtf8(m_title, m_limits.maxTitleBytes, m_utf8));
+    programme.desc = m_out.text.add(cutUtf8(m_desc, m_limits.maxDescBytes, m_utf8));
     std::vector<GuideProgramme> &list = m_out.channels[size_t(m_channel)].programmes;
     // Grown by half rather than doubled: the lists of a large guide are most of its memory.
     if (list.size() == list.capacity())

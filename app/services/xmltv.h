@@ -181,6 +181,8 @@ private:
     bool m_haveDesc = false;
     QString m_title;
     QString m_desc;
+    // Where a programme's texts are turned into UTF-8 on their way into the guide.
+    QByteArray m_utf8;
     // The last programme's channel attribute and where it went, since programmes come
     // channel by channel.
     QString m_lastChannelAttr;

@@ -2,6 +2,7 @@
 #include "playback/mpv_render.h"
 #include "playback/player_core.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/fake_engine.h"
 #include "support/scratch.h"
 #include "support/test_streams.h"
@@ -76,7 +77,7 @@ private Q_SLOTS:
 
     void init() {
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 60s, "the store to open");
         m_clock = std::make_unique<test::ManualClock>();
         m_server->http().clearRequests();
         m_pictures.clear();
@@ -93,7 +94,7 @@ private Q_SLOTS:
         if (m_engine)
             QTRY_VERIFY(m_engine->isReleased());
         m_engine.reset();
-        QCoro::waitFor(Store::prefs().flushed());
+        test::awaitOr(Store::prefs().flushed(), 60s, "the preferences written to disk");
     }
 
     void streamPlaysWithItsUserAgent_data() {
@@ -190,8 +191,9 @@ private Q_SLOTS:
         const QString local = QUrl::fromLocalFile(m_streams.dir() + "/stream.ts").toString();
         auto engine = std::make_shared<MpvEngine>(MpvEngineConfig::player(false));
         QSignalSpy lines(engine.get(), &EnginePlayer::logLine);
-        QVERIFY(!QCoro::waitFor(engine->open(local, {})));
-        QVERIFY(!QCoro::waitFor(engine->open(m_streams.dir() + "/stream.ts", {})));
+        QVERIFY(!test::awaitOr(engine->open(local, {}), 60s, "the engine to open the stream"));
+        QVERIFY(!test::awaitOr(engine->open(m_streams.dir() + "/stream.ts", {}), 60s,
+                               "the engine to open the stream"));
         char *path = mpv_get_property_string(engine->handle().get(), "path");
         QCOMPARE(path, nullptr);
         mpv_free(path);
@@ -247,12 +249,14 @@ private Q_SLOTS:
         QCOMPARE(m_engine->subtitleTracks().size(), 1);
         if (m_engine->selectedSubtitleTrack() == "no") {
             QString id = m_engine->subtitleTracks().first().id;
-            QVERIFY(QCoro::waitFor(m_engine->selectSubtitleTrack(id)));
+            QVERIFY(
+                test::awaitOr(m_engine->selectSubtitleTrack(id), 60s, "the subtitle track chosen"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(core.subText(), QString(test::TestStreams::kSubtitleText),
                                   kPlayLimitMs);
         QCOMPARE(m_engine->audioTracks().size(), 1);
-        QVERIFY(QCoro::waitFor(m_engine->selectSubtitleTrack("no")));
+        QVERIFY(
+            test::awaitOr(m_engine->selectSubtitleTrack("no"), 60s, "the subtitle track chosen"));
         QTRY_COMPARE(m_engine->selectedSubtitleTrack(), QString("no"));
     }
 

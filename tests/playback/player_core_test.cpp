@@ -1,6 +1,7 @@
 #include "i18n.h"
 #include "playback/player_core.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/fake_engine.h"
 #include "support/scratch.h"
 
@@ -71,13 +72,15 @@ class PlayerCoreTest : public QObject {
         in.startMs = 60000;
         return in;
     }
-    void setHwAccel(bool on) { QCoro::waitFor(Store::setHwAccel(on)); }
+    void setHwAccel(bool on) {
+        test::awaitOr(Store::setHwAccel(on), 60s, "the hardware decoding setting saved");
+    }
     QJsonArray recents() { return Store::recents(QStringLiteral("p1")); }
 
 private Q_SLOTS:
     void init() {
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 60s, "the store to open");
         m_engine = std::make_shared<FakeEngine>();
         m_clock = std::make_unique<ManualClock>();
     }
@@ -85,7 +88,7 @@ private Q_SLOTS:
         m_core.reset();
         settle();
         // Writes still in flight must land before the scratch folder goes.
-        QCoro::waitFor(Store::prefs().flushed());
+        test::awaitOr(Store::prefs().flushed(), 60s, "the preferences written to disk");
         m_engine.reset();
         m_clock.reset();
     }
@@ -145,7 +148,7 @@ private Q_SLOTS:
     void savedSpeedApplied() {
         QFETCH(double, speed);
         QFETCH(QStringList, rateCalls);
-        QCoro::waitFor(Store::setSpeed(speed));
+        test::awaitOr(Store::setSpeed(speed), 60s, "the speed saved");
         started(vod());
         QCOMPARE(m_engine->callsStartingWith("rate"), rateCalls);
     }
@@ -207,7 +210,7 @@ private Q_SLOTS:
         QFETCH(qint64, dur);
         QFETCH(QString, outcome);
         const QJsonObject old{{"key", "movies:7"}, {"name", "Old"}, {"pos", 1}, {"dur", 2}};
-        QCoro::waitFor(Store::saveProgress(QStringLiteral("p1"), old));
+        test::awaitOr(Store::saveProgress(QStringLiteral("p1"), old), 60s, "the progress saved");
         started(vod());
         m_engine->pos = pos;
         m_engine->dur = dur;
@@ -272,8 +275,9 @@ private Q_SLOTS:
         QFETCH(QJsonArray, list);
         QFETCH(qint64, expected);
         // Written as an older version may have left it, duplicates included.
-        QCoro::waitFor(Store::prefs().setString(QStringLiteral("rec_p1"),
-                                                QString::fromUtf8(QJsonDocument(list).toJson())));
+        test::awaitOr(Store::prefs().setString(QStringLiteral("rec_p1"),
+                                               QString::fromUtf8(QJsonDocument(list).toJson())),
+                      60s, "the preference written");
         QCOMPARE(recents(), list);
         PlayerCore &core = make(vod());
         QCOMPARE(core._savedPos(QStringLiteral("ep:9")), expected);
@@ -311,11 +315,11 @@ private Q_SLOTS:
         QCOMPARE(core.errorText(), kUnsupported + "\nvd: Error while decoding frame!");
 
         m_engine->calls.clear();
-        QCoro::waitFor(core._resetDecoder());
+        test::awaitOr(core._resetDecoder(), 60s, "the decoder reset");
         QCOMPARE(m_engine->calls, QStringList{"set hwdec=" + setting});
         QVERIFY(!core.decoderSwitched() && !core.decoderChanged());
         // Without a change since the reset, "hwdec" is left alone.
-        QCoro::waitFor(core._resetDecoder());
+        test::awaitOr(core._resetDecoder(), 60s, "the decoder reset");
         QCOMPARE(m_engine->calls.size(), 1);
     }
 
@@ -329,7 +333,7 @@ private Q_SLOTS:
         QCOMPARE(m_engine->calls, (QStringList{"set hwdec=auto-safe", "open http://a/live/1.ts"}));
         QVERIFY(core.decoderSwitched() && !core.decoderChanged());
         m_engine->calls.clear();
-        QCoro::waitFor(core._resetDecoder());
+        test::awaitOr(core._resetDecoder(), 60s, "the decoder reset");
         QVERIFY(m_engine->calls.isEmpty());
     }
 
@@ -488,8 +492,9 @@ private Q_SLOTS:
     }
 
     void episodeChange() {
-        QCoro::waitFor(Store::saveProgress(QStringLiteral("p1"),
-                                           QJsonObject{{"key", "ep:22"}, {"pos", 125000}}));
+        test::awaitOr(Store::saveProgress(QStringLiteral("p1"),
+                                          QJsonObject{{"key", "ep:22"}, {"pos", 125000}}),
+                      60s, "the progress saved");
         PlayerCore &core = started(vod());
         m_engine->pos = 60000;
         m_engine->dur = 600000;

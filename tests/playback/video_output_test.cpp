@@ -2,6 +2,7 @@
 #include "playback/screen_awake.h"
 #include "playback/video_output.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/scratch.h"
 #include "support/test_streams.h"
 
@@ -15,6 +16,7 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 namespace {
@@ -71,7 +73,7 @@ private Q_SLOTS:
         QVERIFY2(m_streams.generate(&error), qPrintable(error));
         m_server = std::make_unique<test::StreamServer>(m_streams.dir());
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 60s, "the store to open");
         // A bus connection of its own, so the calls travel over the bus like a real desktop's.
         QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
                                                             QStringLiteral("fake-screensaver"));
@@ -102,15 +104,16 @@ private Q_SLOTS:
         QCOMPARE(video->hardwareRendering(), hardware);
         QString target = m_server->url("/stream.ts").toString();
         HttpHeaders headers{{"User-Agent", "VLC/3.0.20 LibVLC/3.0.20"}};
-        QVERIFY(QCoro::waitFor(engine->setPropertyText("loop-file", "inf")));
-        QVERIFY(QCoro::waitFor(engine->open(target, headers)));
+        QVERIFY(test::awaitOr(engine->setPropertyText("loop-file", "inf"), 60s,
+                              "the engine property set"));
+        QVERIFY(test::awaitOr(engine->open(target, headers), 60s, "the engine to open the stream"));
         QTRY_VERIFY_WITH_TIMEOUT(video->framesRendered() > 3, kPlayLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(test::hasPicture(view->grabWindow()), kPlayLimitMs);
 
         if (m_busReady) {
             QTRY_VERIFY(video->keepingScreenAwake());
             QTRY_COMPARE(m_saver.held.size(), 1);
-            QVERIFY(QCoro::waitFor(engine->pause()));
+            QVERIFY(test::awaitOr(engine->pause(), 60s, "the pause"));
             QTRY_VERIFY(!video->keepingScreenAwake());
             QTRY_COMPARE(m_saver.held.size(), 0);
         }
@@ -118,7 +121,7 @@ private Q_SLOTS:
         // Release while the window still shows the item: the render thread lets go of its
         // context and the handle goes with it.
         std::weak_ptr<mpv_handle> handle = engine->handle();
-        QVERIFY(QCoro::waitFor(engine->stop()));
+        QVERIFY(test::awaitOr(engine->stop(), 60s, "the engine to stop"));
         engine->release();
         QTRY_VERIFY(handle.expired());
         view.reset();
@@ -130,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(view);
         QString target = m_server->url("/stream.ts").toString();
         HttpHeaders headers;
-        QVERIFY(QCoro::waitFor(engine->open(target, headers)));
+        QVERIFY(test::awaitOr(engine->open(target, headers), 60s, "the engine to open the stream"));
         QTRY_VERIFY_WITH_TIMEOUT(engine->isPlaying(), kPlayLimitMs);
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationSuspended);
         QTRY_VERIFY(!engine->isPlaying());

@@ -7,6 +7,7 @@
 #include "services/store.h"
 #include "services/updater.h"
 #include "services/xtream.h"
+#include "support/await_or.h"
 #include "support/fake_vendor_service.h"
 #include "support/fake_xtream_panel.h"
 #include "support/recording_navigator.h"
@@ -17,6 +18,7 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 class DashboardScreenTest : public QObject {
@@ -49,7 +51,7 @@ private Q_SLOTS:
 
     void init() {
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 30s, "the store to open");
         m_vendor = std::make_unique<test::FakeVendorService>();
         qputenv("ZELTO_VENDOR_SITE", m_vendor->site().toUtf8());
         m_panel = std::make_unique<test::FakeXtreamPanel>();
@@ -76,7 +78,7 @@ private Q_SLOTS:
 
     void cleanup() {
         m_nav.reset();
-        QCoro::waitFor(m_library->saved());
+        test::awaitOr(m_library->saved(), 30s, "the library saved");
         m_library.reset();
     }
 
@@ -105,7 +107,7 @@ private Q_SLOTS:
         dashboard->start();
         QVERIFY(dashboard->loadingFlag(Section::live));
         QCOMPARE(card(*dashboard, Section::live).value("status").toString(), QString("Loading..."));
-        QCoro::waitFor(dashboard->started());
+        test::awaitOr(dashboard->started(), 30s, "the dashboard's start");
         QCOMPARE(m_order.value(0), QString("get_live_streams"));
         QCOMPARE(card(*dashboard, Section::live).value("count").toString(),
                  QString::number(m_panel->liveCount));
@@ -132,16 +134,16 @@ private Q_SLOTS:
 
     void refreshAllGoesOneSectionAtATime() {
         auto dashboard = make();
-        QCoro::waitFor(dashboard->_loadAll());
+        test::awaitOr(dashboard->_loadAll(), 30s, "the dashboard's lists");
         m_order.clear();
-        QCoro::waitFor(dashboard->_refreshAll());
+        test::awaitOr(dashboard->_refreshAll(), 30s, "the dashboard's refresh");
         QCOMPARE(m_order, (QStringList{"get_live_streams", "get_vod_streams", "get_series"}));
     }
 
     void updateNoticeOnlyForANewerVersion() {
         auto dashboard = make();
         dashboard->start();
-        QCoro::waitFor(dashboard->started());
+        test::awaitOr(dashboard->started(), 30s, "the dashboard's start");
         QTRY_COMPARE(m_vendor->feedRequests(), 1);
         QTest::qWait(0);
         QVERIFY(!dashboard->hasUpdate());
@@ -199,9 +201,9 @@ private Q_SLOTS:
     }
 
     void playlistSwitcher() {
-        QCoro::waitFor(Store::addProfile(m_profile));
+        test::awaitOr(Store::addProfile(m_profile), 30s, "the profile saved");
         const Profile other{"p2", "Other", "m3u", "", "", "", "http://x/list.m3u", false};
-        QCoro::waitFor(Store::addProfile(other));
+        test::awaitOr(Store::addProfile(other), 30s, "the profile saved");
         auto dashboard = make();
         QSignalSpy switched(dashboard.get(), &DashboardScreen::switchProfile);
         dashboard->selectProfile("p1");
@@ -215,9 +217,9 @@ private Q_SLOTS:
     }
 
     void settingsCarryTheGatesActions() {
-        QCoro::waitFor(Store::addProfile(m_profile));
+        test::awaitOr(Store::addProfile(m_profile), 30s, "the profile saved");
         const Profile other{"p2", "Other", "m3u", "", "", "", "http://x/list.m3u", false};
-        QCoro::waitFor(Store::addProfile(other));
+        test::awaitOr(Store::addProfile(other), 30s, "the profile saved");
         auto dashboard = make();
         QSignalSpy switched(dashboard.get(), &DashboardScreen::switchProfile);
         QSignalSpy adding(dashboard.get(), &DashboardScreen::addPlaylist);

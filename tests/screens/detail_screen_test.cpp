@@ -1,5 +1,6 @@
 #include "screens/detail_screen.h"
 #include "services/tmdb.h"
+#include "support/await_or.h"
 #include "support/fake_vendor_service.h"
 #include "support/recording_navigator.h"
 #include "support/scripted_source.h"
@@ -11,6 +12,7 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 using Fault = test::FakeVendorService::Fault;
 
@@ -379,10 +381,10 @@ private Q_SLOTS:
         DetailScreen *screen = open(itemOf(R"({"name":"Starred","zelto_type":"x"})"), false);
         QSignalSpy changed(screen, &DetailScreen::changed);
         QVERIFY(!screen->favourite());
-        QCoro::waitFor(screen->_toggleFav());
+        test::awaitOr(screen->_toggleFav(), 30s, "the favourite toggled");
         QVERIFY(screen->favourite());
         QVERIFY(!changed.isEmpty());
-        QCoro::waitFor(screen->_toggleFav());
+        test::awaitOr(screen->_toggleFav(), 30s, "the favourite toggled");
         QVERIFY(!screen->favourite());
     }
 

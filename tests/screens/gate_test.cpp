@@ -3,6 +3,8 @@
 #include "screens/gate.h"
 #include "screens/login_screen.h"
 #include "services/store.h"
+#include "support/await_or.h"
+#include "support/manual_clock.h"
 #include "support/recording_navigator.h"
 #include "support/scratch.h"
 
@@ -39,7 +41,7 @@ class GateTest : public QObject {
         auto gate = std::make_unique<Gate>();
         gate->setNavigator(m_nav.get());
         gate->start();
-        QCoro::waitFor(gate->finished());
+        test::awaitOr(gate->finished(), 30s, "the gate's run");
         return gate;
     }
 
@@ -52,7 +54,7 @@ private Q_SLOTS:
     void init() {
         m_dir = std::make_unique<test::Scratch>();
         m_nav = std::make_unique<test::RecordingNavigator>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 30s, "the store to open");
         Gate::setSyncOperation({});
         Gate::setSyncLimit(6s);
     }
@@ -62,7 +64,7 @@ private Q_SLOTS:
         QVERIFY(gate.loading());
         QCOMPARE(gate.page(), QString("loading"));
         gate.start();
-        QCoro::waitFor(gate.finished());
+        test::awaitOr(gate.finished(), 30s, "the gate's run");
         QCOMPARE(gate.page(), QString("login"));
         QVERIFY(login(gate));
         QVERIFY(!login(gate)->canCancel());
@@ -70,7 +72,7 @@ private Q_SLOTS:
     }
 
     void slowSyncIsCutOffAtTheLimit() {
-        QCoro::waitFor(Store::addProfile(profile("1")));
+        test::awaitOr(Store::addProfile(profile("1")), 30s, "the profile saved");
         Gate::setSyncLimit(50ms);
         Gate::setSyncOperation([] { return neverAnswers(); });
         auto gate = startGate();
@@ -91,16 +93,16 @@ private Q_SLOTS:
     }
 
     void unknownActiveIdFallsBackToFirstAndIsStored() {
-        QCoro::waitFor(Store::addProfile(profile("1")));
-        QCoro::waitFor(Store::addProfile(profile("2")));
-        QCoro::waitFor(Store::setActive("gone"));
+        test::awaitOr(Store::addProfile(profile("1")), 30s, "the profile saved");
+        test::awaitOr(Store::addProfile(profile("2")), 30s, "the profile saved");
+        test::awaitOr(Store::setActive("gone"), 30s, "the active profile saved");
         auto gate = startGate();
         QCOMPARE(gate->activeProfile()->id, QString("1"));
         QCOMPARE(Store::activeId(), std::optional<QString>("1"));
     }
 
     void addingAndCancellingBuildsTheDashboardAnew() {
-        QCoro::waitFor(Store::addProfile(profile("1")));
+        test::awaitOr(Store::addProfile(profile("1")), 30s, "the profile saved");
         auto gate = startGate();
         QPointer<QObject> before = gate->screen();
         dashboard(*gate)->requestAddPlaylist();
@@ -116,19 +118,19 @@ private Q_SLOTS:
     }
 
     void doneWithANewProfileShowsItsDashboard() {
-        QCoro::waitFor(Store::addProfile(profile("1")));
+        test::awaitOr(Store::addProfile(profile("1")), 30s, "the profile saved");
         auto gate = startGate();
         dashboard(*gate)->requestAddPlaylist();
-        QCoro::waitFor(Store::addProfile(profile("2")));
+        test::awaitOr(Store::addProfile(profile("2")), 30s, "the profile saved");
         Q_EMIT login(*gate)->done(profile("2"));
         QCOMPARE(dashboard(*gate)->profile().id, QString("2"));
         QTRY_COMPARE(Store::activeId(), std::optional<QString>("2"));
     }
 
     void switchingProfilesClosesPagesAndStartsFresh() {
-        QCoro::waitFor(Store::addProfile(profile("1")));
-        QCoro::waitFor(Store::addProfile(profile("2")));
-        QCoro::waitFor(Store::setActive("1"));
+        test::awaitOr(Store::addProfile(profile("1")), 30s, "the profile saved");
+        test::awaitOr(Store::addProfile(profile("2")), 30s, "the profile saved");
+        test::awaitOr(Store::setActive("1"), 30s, "the active profile saved");
         auto gate = startGate();
         auto *first = dashboard(*gate);
         m_nav->push(new QObject, QUrl("qrc:/settings.qml"));
@@ -142,9 +144,9 @@ private Q_SLOTS:
     }
 
     void removingTheLastProfileLeadsBackToSetup() {
-        QCoro::waitFor(Store::addProfile(profile("1")));
+        test::awaitOr(Store::addProfile(profile("1")), 30s, "the profile saved");
         auto gate = startGate();
-        QCoro::waitFor(Store::removeProfile("1"));
+        test::awaitOr(Store::removeProfile("1"), 30s, "the profile removed");
         Q_EMIT dashboard(*gate)->profilesChanged();
         QVERIFY(login(*gate));
         QVERIFY(!login(*gate)->canCancel());
@@ -153,12 +155,12 @@ private Q_SLOTS:
     }
 
     void removingAnotherProfileRebuildsTheDashboard() {
-        QCoro::waitFor(Store::addProfile(profile("1")));
-        QCoro::waitFor(Store::addProfile(profile("2")));
-        QCoro::waitFor(Store::setActive("1"));
+        test::awaitOr(Store::addProfile(profile("1")), 30s, "the profile saved");
+        test::awaitOr(Store::addProfile(profile("2")), 30s, "the profile saved");
+        test::awaitOr(Store::setActive("1"), 30s, "the active profile saved");
         auto gate = startGate();
         QPointer<DashboardScreen> first = dashboard(*gate);
-        QCoro::waitFor(Store::removeProfile("2"));
+        test::awaitOr(Store::removeProfile("2"), 30s, "the profile removed");
         Q_EMIT first->profilesChanged();
         // The same profile, on a dashboard of its own with the gate's fresh source and lists.
         QCOMPARE(dashboard(*gate)->profile().id, QString("1"));
@@ -167,12 +169,20 @@ private Q_SLOTS:
     }
 
     void gateReplacedDuringSyncDoesNothingMore() {
+        test::ManualClock clock;
         Gate::setSyncLimit(100ms);
         Gate::setSyncOperation([] { return neverAnswers(); });
-        auto gate = std::make_unique<Gate>();
+        auto gate = std::make_unique<Gate>(nullptr, &clock);
+        gate->setNavigator(m_nav.get());
         gate->start();
+        QCOMPARE(clock.pendingTimers(), 1); // the sync's limit runs on this clock
         gate.reset();
-        QTest::qWait(200);
+        clock.advance(100ms);
+        QCOMPARE(clock.pendingTimers(), 0);
+        // The run of the gone gate resumes here, and must end without touching anything.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(m_nav->depth(), 0);
+        QVERIFY(!Store::activeId());
         auto next = startGate();
         QCOMPARE(next->page(), QString("login"));
     }

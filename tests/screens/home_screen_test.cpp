@@ -4,6 +4,7 @@
 #include "services/library.h"
 #include "services/store.h"
 #include "services/xtream.h"
+#include "support/await_or.h"
 #include "support/fake_vendor_service.h"
 #include "support/fake_xtream_panel.h"
 #include "support/recording_navigator.h"
@@ -16,6 +17,7 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 namespace {
@@ -61,7 +63,7 @@ class HomeScreenTest : public QObject {
 
     static void settle(HomeScreen *home) {
         QTRY_VERIFY_WITH_TIMEOUT(!home->loading(), 15000);
-        QCoro::waitFor(home->settled());
+        test::awaitOr(home->settled(), 30s, "the home page to settle");
     }
 
     template <typename T> T *lastOpened() {
@@ -75,7 +77,7 @@ private Q_SLOTS:
 
     void init() {
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 30s, "the store to open");
         m_panel = std::make_unique<test::FakeXtreamPanel>();
         m_vodBroken = false;
         m_panel->answer("get_vod_streams", [this](const test::Request &) {
@@ -93,7 +95,7 @@ private Q_SLOTS:
 
     void cleanup() {
         m_nav.reset();
-        QCoro::waitFor(m_library->saved());
+        test::awaitOr(m_library->saved(), 30s, "the library saved");
         m_library.reset();
     }
 
@@ -109,12 +111,12 @@ private Q_SLOTS:
                  (QStringList{"UK: Channel 1 FHD", "UK: Channel 2 FHD", "UK: Channel 3 FHD"}));
 
         home->setSearch("channel 2");
-        QCoro::waitFor(home->settled());
+        test::awaitOr(home->settled(), 30s, "the home page to settle");
         QCOMPARE(names(home->visible()), QStringList{"UK: Channel 2 FHD"});
 
         home->setSortMode("za");
         home->setSearch("");
-        QCoro::waitFor(home->settled());
+        test::awaitOr(home->settled(), 30s, "the home page to settle");
         QCOMPARE(names(home->visible()).first(), QString("UK: Channel 3 FHD"));
 
         home->setSearch("movie");
@@ -127,17 +129,17 @@ private Q_SLOTS:
         QCOMPARE(names(home->visible()).first(), QString("Movie 4 (2021)"));
 
         home->setSortMode("rating");
-        QCoro::waitFor(home->settled());
+        test::awaitOr(home->settled(), 30s, "the home page to settle");
         QCOMPARE(names(home->visible()).first(), QString("Movie 4 (2021)"));
         QCOMPARE(home->items()->data(home->items()->index(0), ItemListModel::RatingRole),
                  QVariant("4.5"));
 
         home->pickCategory("2");
-        QCoro::waitFor(home->settled());
+        test::awaitOr(home->settled(), 30s, "the home page to settle");
         QCOMPARE(names(home->visible()), QStringList{"Movie 1 (2021)"});
         QVERIFY(home->categories().at(2).toMap().value("selected").toBool());
         home->pickAll();
-        QCoro::waitFor(home->settled());
+        test::awaitOr(home->settled(), 30s, "the home page to settle");
         QCOMPARE(home->count(), m_panel->vodCount);
         delete home;
     }
@@ -193,7 +195,7 @@ private Q_SLOTS:
         settle(home);
         QCOMPARE(names(home->visible()).first(), QString("Cached 1"));
         QTRY_COMPARE_WITH_TIMEOUT(m_library->revision(), 1, 15000);
-        QCoro::waitFor(home->settled());
+        test::awaitOr(home->settled(), 30s, "the home page to settle");
         // Same count, new records: the list is filtered again.
         QCOMPARE(names(home->visible()).first(), QString("UK: Channel 1 FHD"));
         QCOMPARE(replaced.size(), 1);
@@ -202,7 +204,8 @@ private Q_SLOTS:
 
     void favouritesFromTheGridAndTheirOwnList() {
         HomeScreen *home = open(Section::live);
-        QCoro::waitFor(home->_toggleFavorite(Section::live, home->visible().at(0)));
+        test::awaitOr(home->_toggleFavorite(Section::live, home->visible().at(0)), 30s,
+                      "the favourite toggled");
         QCOMPARE(m_nav->messages.last(), QString("Added to Favorites"));
         QVERIFY(Store::isFavorite(m_profile.id, "live:1001"));
         QVERIFY(home->items()->data(home->items()->index(0), ItemListModel::FavoriteRole).toBool());
@@ -213,7 +216,8 @@ private Q_SLOTS:
 
         home->setSection(int(Section::movies));
         settle(home);
-        QCoro::waitFor(home->_toggleFavorite(Section::movies, home->visible().at(0)));
+        test::awaitOr(home->_toggleFavorite(Section::movies, home->visible().at(0)), 30s,
+                      "the favourite toggled");
         home->setSection(int(Section::favorites));
         QCOMPARE(home->count(), 2);
         QVERIFY(home->posterTiles());
@@ -231,9 +235,10 @@ private Q_SLOTS:
     }
 
     void lockedCategoriesNeedThePin() {
-        QCoro::waitFor(Store::setPin("1234"));
+        test::awaitOr(Store::setPin("1234"), 30s, "the PIN saved");
         // Channel 1 is in category 2.
-        QCoro::waitFor(Store::setLocked(m_profile.id, {"live:2"}));
+        test::awaitOr(Store::setLocked(m_profile.id, {"live:2"}), 30s,
+                      "the locked categories saved");
         HomeScreen *home = open(Section::live);
         QCOMPARE(names(home->visible()), (QStringList{"UK: Channel 2 FHD", "UK: Channel 3 FHD"}));
         QCOMPARE(home->lockRow(), QString("show"));
@@ -242,12 +247,14 @@ private Q_SLOTS:
         for (const QVariant &row : home->categories())
             QVERIFY(row.toMap().value("id") != QVariant("2"));
 
-        QCoro::waitFor(Store::toggleFavorite(
-            m_profile.id,
-            HomeScreen::favoriteEntry(
-                Section::live,
-                *ContentItem::fromJson(
-                    "{\"name\":\"Hid\",\"stream_id\":\"1001\", \"category_id\":\"2\"}"))));
+        test::awaitOr(
+            Store::toggleFavorite(
+                m_profile.id,
+                HomeScreen::favoriteEntry(
+                    Section::live,
+                    *ContentItem::fromJson(
+                        "{\"name\":\"Hid\",\"stream_id\":\"1001\", \"category_id\":\"2\"}"))),
+            30s, "the favourite toggled");
         home->setSearch("");
         home->setSection(int(Section::favorites));
         QCOMPARE(home->count(), 0);
@@ -260,30 +267,30 @@ private Q_SLOTS:
             ++asked;
             co_return answer;
         });
-        QCoro::waitFor(home->_toggleLocked());
-        QCoro::waitFor(home->settled());
+        test::awaitOr(home->_toggleLocked(), 30s, "the category lock toggled");
+        test::awaitOr(home->settled(), 30s, "the home page to settle");
         QCOMPARE(asked, 1);
         QCOMPARE(home->count(), 2);
         QCOMPARE(home->lockRow(), QString("show"));
 
         answer = true;
-        QCoro::waitFor(home->_toggleLocked());
-        QCoro::waitFor(home->settled());
+        test::awaitOr(home->_toggleLocked(), 30s, "the category lock toggled");
+        test::awaitOr(home->settled(), 30s, "the home page to settle");
         QCOMPARE(home->count(), 3);
         QCOMPARE(home->lockRow(), QString("hide"));
         home->pickCategory("2");
-        QCoro::waitFor(home->settled());
+        test::awaitOr(home->settled(), 30s, "the home page to settle");
         QCOMPARE(home->count(), 1);
 
         // Hiding again also drops the locked category that was selected.
-        QCoro::waitFor(home->_toggleLocked());
-        QCoro::waitFor(home->settled());
+        test::awaitOr(home->_toggleLocked(), 30s, "the category lock toggled");
+        test::awaitOr(home->settled(), 30s, "the home page to settle");
         QVERIFY(!home->categorySelected());
         QCOMPARE(home->count(), 2);
 
-        QCoro::waitFor(Store::setPin(QString()));
+        test::awaitOr(Store::setPin(QString()), 30s, "the PIN saved");
         home->setSortMode("az");
-        QCoro::waitFor(home->settled());
+        test::awaitOr(home->settled(), 30s, "the home page to settle");
         QCOMPARE(home->lockRow(), QString());
         QCOMPARE(home->count(), 3);
     }
@@ -305,7 +312,7 @@ private Q_SLOTS:
 
         // Zapping follows the order on screen, not the order of the provider's list.
         home->setSortMode("za");
-        QCoro::waitFor(home->settled());
+        test::awaitOr(home->settled(), 30s, "the home page to settle");
         home->openEntry(0);
         page = lastOpened<PlayerScreen>();
         QVERIFY(page);
@@ -318,7 +325,8 @@ private Q_SLOTS:
         m_nav->close(page);
 
         // A channel opened from Favorites has no place in a list.
-        QCoro::waitFor(home->_toggleFavorite(Section::live, home->visible().at(1)));
+        test::awaitOr(home->_toggleFavorite(Section::live, home->visible().at(1)), 30s,
+                      "the favourite toggled");
         home->setSection(int(Section::favorites));
         home->openEntry(0);
         page = lastOpened<PlayerScreen>();
@@ -338,11 +346,12 @@ private Q_SLOTS:
     void moviesOpenDetailsAndResume() {
         HomeScreen *home = open(Section::movies);
         const ContentItem movie = home->visible().at(2);
-        QCoro::waitFor(Store::saveProgress(m_profile.id, QJsonObject{{"key", "movies:5003"},
-                                                                     {"name", "Movie 3"},
-                                                                     {"url", "http://x/m3"},
-                                                                     {"pos", 61000},
-                                                                     {"dur", 90000}}));
+        test::awaitOr(Store::saveProgress(m_profile.id, QJsonObject{{"key", "movies:5003"},
+                                                                    {"name", "Movie 3"},
+                                                                    {"url", "http://x/m3"},
+                                                                    {"pos", 61000},
+                                                                    {"dur", 90000}}),
+                      30s, "the progress saved");
         home->openEntry(2);
         auto *detail = lastOpened<DetailScreen>();
         QVERIFY(detail);
@@ -361,7 +370,7 @@ private Q_SLOTS:
 
         // The star of the details page stores the favourite; the browser's hearts follow.
         QVERIFY(!detail->favourite());
-        QCoro::waitFor(detail->_toggleFav());
+        test::awaitOr(detail->_toggleFav(), 30s, "the favourite toggled");
         QVERIFY(detail->favourite());
         QVERIFY(Store::isFavorite(m_profile.id, "movies:5003"));
         home->setSection(int(Section::favorites));
@@ -398,9 +407,11 @@ private Q_SLOTS:
         const QList<ContentItem> episodes = detail->selectedEpisodes();
         QVERIFY(episodes.size() >= 2);
         const QString epKey = "ep:" + episodes.at(1).text(key::id);
-        QCoro::waitFor(Store::saveProgress(
-            m_profile.id,
-            QJsonObject{{"key", epKey}, {"name", "Ep"}, {"pos", 42000}, {"dur", 90000}}));
+        test::awaitOr(
+            Store::saveProgress(
+                m_profile.id,
+                QJsonObject{{"key", epKey}, {"name", "Ep"}, {"pos", 42000}, {"dur", 90000}}),
+            30s, "the progress saved");
         detail->playEpisode(1);
         page = lastOpened<PlayerScreen>();
         QVERIFY(page);
@@ -431,8 +442,10 @@ private Q_SLOTS:
         QCOMPARE(menu->rows.at(1).toMap().value("action").toString(), QString("guide"));
         m_nav->close(menu);
 
-        QCoro::waitFor(Store::saveProgress(
-            m_profile.id, QJsonObject{{"key", "ep:7"}, {"name", "Ep"}, {"pos", 1}, {"dur", 2}}));
+        test::awaitOr(
+            Store::saveProgress(
+                m_profile.id, QJsonObject{{"key", "ep:7"}, {"name", "Ep"}, {"pos", 1}, {"dur", 2}}),
+            30s, "the progress saved");
         home->setSection(int(Section::recent));
         home->menu(0);
         menu = lastOpened<ItemMenu>();
@@ -449,7 +462,7 @@ private Q_SLOTS:
         QVERIFY(lastOpened<CategorySheet>());
         home->pickCategory("3");
         QTRY_VERIFY(!home->categorySheetOpen());
-        QCoro::waitFor(home->settled());
+        test::awaitOr(home->settled(), 30s, "the home page to settle");
         QCOMPARE(names(home->visible()), QStringList{"Movie 2 (2021)"});
     }
 };

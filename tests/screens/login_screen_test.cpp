@@ -5,9 +5,11 @@
 #include "services/source.h"
 #include "services/store.h"
 #include "services/xtream.h"
+#include "support/await_or.h"
 #include "support/fake_m3u_server.h"
 #include "support/fake_vendor_service.h"
 #include "support/fake_xtream_panel.h"
+#include "support/manual_clock.h"
 #include "support/recording_navigator.h"
 #include "support/scratch.h"
 
@@ -60,7 +62,7 @@ class LoginScreenTest : public QObject {
 private Q_SLOTS:
     void init() {
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 30s, "the store to open");
         m_vendor = std::make_unique<test::FakeVendorService>();
         qputenv("ZELTO_VENDOR_SITE", m_vendor->site().toUtf8());
         m_nav = std::make_unique<test::RecordingNavigator>();
@@ -69,6 +71,7 @@ private Q_SLOTS:
         services.clipboard = &m_clipboard;
         setPlatform(services);
         LoginScreen::setPollInterval(8s);
+        LoginScreen::setSyncOperation({});
         ProviderLimits::setRequest(5s);
     }
 
@@ -260,22 +263,33 @@ private Q_SLOTS:
     }
 
     void pollPicksUpAttachedPlaylistsOnTheWelcomeViewOnly() {
+        test::ManualClock clock;
+        int syncs = 0;
+        LoginScreen::setSyncOperation([&syncs] {
+            ++syncs;
+            return RemotePlaylists::sync();
+        });
         LoginScreen::setPollInterval(50ms);
-        auto login = std::make_unique<LoginScreen>(false, m_nav.get());
+        auto login = std::make_unique<LoginScreen>(false, m_nav.get(), nullptr, &clock);
         login->openForm(true); // before the first tick
         m_vendor->setPlaylists({QJsonObject{{"id", 7},
                                             {"name", "From the web"},
                                             {"type", "m3u"},
                                             {"m3u", "http://lists.example/get.php"}}});
-        QTest::qWait(300);
-        QCOMPARE(m_vendor->calls("pl_sync").size(), 0); // the form is up: no polling
+        clock.advance(300ms);
+        QCOMPARE(syncs, 0); // the form is up: no polling
         QVERIFY(!login->hasProfiles());
 
         QSignalSpy done(login.get(), &LoginScreen::done);
         login->back();
+        clock.advance(50ms);
+        QCOMPARE(syncs, 1);
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(done.first().first().value<Profile>().id, QString("r7"));
         QVERIFY(login->hasProfiles());
+        QCOMPARE(m_vendor->calls("pl_sync").size(), 1);
+        login.reset();
+        LoginScreen::setSyncOperation({});
     }
 
     void qrCodeAndCopyRows() {

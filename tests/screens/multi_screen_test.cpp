@@ -3,6 +3,7 @@
 #include "screens/player_screen.h"
 #include "services/library.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/fake_engine.h"
 #include "support/recording_navigator.h"
 #include "support/scratch.h"
@@ -13,6 +14,7 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 using test::FakeEngine;
 using test::RecordingNavigator;
@@ -95,7 +97,7 @@ class MultiScreenTest : public QObject {
 private Q_SLOTS:
     void init() {
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 30s, "the store to open");
         m_nav = std::make_unique<RecordingNavigator>();
         m_source = std::make_shared<ScriptedSource>();
         m_library = std::make_shared<Library>(m_source, QStringLiteral("p1"), m_dir->path());
@@ -105,7 +107,7 @@ private Q_SLOTS:
     void cleanup() {
         m_nav.reset();
         settle();
-        QCoro::waitFor(Store::prefs().flushed());
+        test::awaitOr(Store::prefs().flushed(), 30s, "the preferences written to disk");
         m_library.reset();
     }
 
@@ -238,7 +240,7 @@ private Q_SLOTS:
     void decoderSwitchOncePerAssignment() {
         QFETCH(bool, hwAccel);
         QFETCH(QString, other);
-        QCoro::waitFor(Store::setHwAccel(hwAccel));
+        test::awaitOr(Store::setHwAccel(hwAccel), 30s, "the hardware decoding setting saved");
         MultiScreen &screen = openWith(0);
         assign(screen, 0, 5);
         FakeEngine &engine = *m_engines.first();
@@ -362,8 +364,9 @@ private Q_SLOTS:
         QFETCH(bool, showLocked);
         QFETCH(QStringList, offered);
         if (withPin)
-            QCoro::waitFor(Store::setPin(QStringLiteral("1234")));
-        QCoro::waitFor(Store::setLocked(QStringLiteral("p1"), {QStringLiteral("live:9")}));
+            test::awaitOr(Store::setPin(QStringLiteral("1234")), 30s, "the PIN saved");
+        test::awaitOr(Store::setLocked(QStringLiteral("p1"), {QStringLiteral("live:9")}), 30s,
+                      "the locked categories saved");
         Store::setShowLocked(showLocked);
         m_source->live = {channel(1, "Open 1", "1"), channel(2, "Locked", "9"),
                           channel(3, "Open 2", "2")};

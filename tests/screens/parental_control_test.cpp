@@ -2,10 +2,12 @@
 #include "services/source.h"
 #include "services/store.h"
 #include "services/xtream.h"
+#include "support/await_or.h"
 #include "support/fake_xtream_panel.h"
 #include "support/recording_navigator.h"
 #include "support/scratch.h"
 
+#include <QAbstractItemModelTester>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTest>
@@ -54,12 +56,14 @@ class ParentalControlTest : public QObject {
         return running.result->value_or(T());
     }
 
-    static void setPin(const QString &pin) { QCoro::waitFor(Store::setPin(pin)); }
+    static void setPin(const QString &pin) {
+        test::awaitOr(Store::setPin(pin), 30s, "the PIN saved");
+    }
 
 private Q_SLOTS:
     void init() {
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 30s, "the store to open");
         m_nav = std::make_unique<test::RecordingNavigator>();
         ProviderLimits::setRequest(5s);
     }
@@ -70,10 +74,12 @@ private Q_SLOTS:
     }
 
     void withoutAPinNothingIsAsked() {
-        QVERIFY(QCoro::waitFor(ParentalControl::askPin(m_nav.get())));
+        QVERIFY(test::awaitOr(ParentalControl::askPin(m_nav.get()), 30s, "the PIN answer"));
         QVERIFY(m_nav->openedLog.isEmpty());
-        const bool opened = QCoro::waitFor(ParentalControl::_lockCategories(
-            m_nav.get(), m_nav.get(), "p1", std::shared_ptr<Source>()));
+        const bool opened =
+            test::awaitOr(ParentalControl::_lockCategories(m_nav.get(), m_nav.get(), "p1",
+                                                           std::shared_ptr<Source>()),
+                          30s, "the categories locked");
         QVERIFY(!opened);
         QVERIFY(m_nav->openedLog.isEmpty());
         QCOMPARE(m_nav->messages, QStringList{"Set a PIN first"});
@@ -135,7 +141,7 @@ private Q_SLOTS:
         dialog->confirm();
         QVERIFY(finish(set));
         QVERIFY(Store::checkPin("9753"));
-        QCoro::waitFor(Store::prefs().flushed());
+        test::awaitOr(Store::prefs().flushed(), 30s, "the preferences written to disk");
         QFile prefs(m_dir->file("prefs.json"));
         QVERIFY(prefs.open(QIODevice::ReadOnly));
         const QByteArray stored = prefs.readAll();
@@ -185,7 +191,8 @@ private Q_SLOTS:
 
     void removingKeepsTheLocksForALaterPin() {
         setPin("2468");
-        QCoro::waitFor(Store::setLocked("p1", {"live:1", "movies:7"}));
+        test::awaitOr(Store::setLocked("p1", {"live:1", "movies:7"}), 30s,
+                      "the locked categories saved");
         Store::setShowLocked(true);
         auto removed = start(ParentalControl::_removePin(m_nav.get()));
         PinDialog *dialog = pinDialog();
@@ -209,7 +216,8 @@ private Q_SLOTS:
                      [](const test::Request &) { return test::Response::text("oops", 500); });
         auto source = std::make_shared<XtreamAccount>(panel.address(), panel.user, panel.pass);
         setPin("2468");
-        QCoro::waitFor(Store::setLocked("p1", {"live:2", "movies:3"}));
+        test::awaitOr(Store::setLocked("p1", {"live:2", "movies:3"}), 30s,
+                      "the locked categories saved");
 
         QObject caller;
         auto flow = start(ParentalControl::_lockCategories(m_nav.get(), &caller, "p1", source));
@@ -220,9 +228,11 @@ private Q_SLOTS:
         dialog->confirm();
         LockedCategories *page = nullptr;
         QTRY_VERIFY((page = qobject_cast<LockedCategories *>(m_nav->top())));
+        QAbstractItemModelTester tester(page->rows(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(m_nav->openedLog.last().kind, Navigator::Kind::Page);
         QVERIFY(page->loading());
-        QCoro::waitFor(page->loaded());
+        test::awaitOr(page->loaded(), 30s, "the page to load");
         QVERIFY(!page->loading());
 
         const auto rowsOf = [page] {

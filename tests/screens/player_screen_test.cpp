@@ -3,6 +3,7 @@
 #include "services/library.h"
 #include "services/source.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/fake_engine.h"
 #include "support/recording_navigator.h"
 #include "support/scratch.h"
@@ -140,7 +141,7 @@ class PlayerScreenTest : public QObject {
 private Q_SLOTS:
     void init() {
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 30s, "the store to open");
         m_engine = std::make_shared<FakeEngine>();
         m_clock = std::make_unique<ManualClock>();
         m_nav = std::make_unique<RecordingNavigator>();
@@ -151,7 +152,7 @@ private Q_SLOTS:
     void cleanup() {
         m_nav.reset();
         settle();
-        QCoro::waitFor(Store::prefs().flushed());
+        test::awaitOr(Store::prefs().flushed(), 30s, "the preferences written to disk");
         m_engine.reset();
         m_clock.reset();
     }
@@ -485,8 +486,9 @@ private Q_SLOTS:
                              {"2",
                               {episode("201", "", "Return"), episode("202", "7", ""),
                                episode("203", "8", "Finale")}}};
-        QCoro::waitFor(Store::saveProgress(
-            "p1", QJsonObject{{"key", "ep:203"}, {"pos", 50000}, {"dur", 900000}}));
+        test::awaitOr(Store::saveProgress(
+                          "p1", QJsonObject{{"key", "ep:203"}, {"pos", 50000}, {"dur", 900000}}),
+                      30s, "the progress saved");
         PlayerScreen &screen = open(episodeOf("202"));
         QVERIFY(screen.hasEpisodes());
         QVERIFY(!screen.hasChannelList());
@@ -554,7 +556,7 @@ private Q_SLOTS:
     }
 
     void speedAndPictureSizeMenus() {
-        QCoro::waitFor(Store::setAspect("cover"));
+        test::awaitOr(Store::setAspect("cover"), 30s, "the picture size saved");
         PlayerScreen &screen = open(movie());
         settle();
         QCOMPARE(screen.aspect(), QString("cover"));
@@ -643,7 +645,7 @@ private Q_SLOTS:
         sheet->choose(0);
         settle();
         m_engine->emitPicture(1920, 1080, true);
-        QCoro::waitFor(Store::setHwAccel(true));
+        test::awaitOr(Store::setHwAccel(true), 30s, "the hardware decoding setting saved");
         screen.infoSheet();
         rows.clear();
         for (const auto &row : lastSheet()->rowList())

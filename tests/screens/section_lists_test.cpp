@@ -278,6 +278,42 @@ private Q_SLOTS:
         }
     }
 
+    // Lists whose numbers all have at most two decimals keep one tie order however large the
+    // numbers are: the higher value first and, among equal values, the later item first.
+    void numericTiesKeepTheirOrder_data() {
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("ratings with ties and gaps")
+            << QStringList{"7", "", "7.0", "8.25", "0", "7.00", " 8.25 ", "x", "9.9", "0.01"};
+        QTest::newRow("past hundredths in 16 bits")
+            << QStringList{"655.35", "655.36", "1000.5", "655.35", "", "1000.50", "3"};
+        QTest::newRow("values far apart")
+            << QStringList{"4294967295", "2047", "2048", "1", "2047", "4194304", "", "2048"};
+    }
+
+    void numericTiesKeepTheirOrder() {
+        QFETCH(QStringList, values);
+        for (const quint16 field : {quint16(key::rating), quint16(key::added)}) {
+            QList<ContentItem> list;
+            std::vector<quint32> expected;
+            for (int i = 0; i < values.size(); ++i) {
+                ContentItem entry = named(QByteArray::number(i));
+                if (!values[i].isEmpty())
+                    entry.set(Keys::name(field), values[i]);
+                list.append(entry);
+                expected.push_back(quint32(i));
+            }
+            std::sort(expected.begin(), expected.end(), [&](quint32 a, quint32 b) {
+                const double x = numberField(list[a], field);
+                const double y = numberField(list[b], field);
+                return x != y ? x > y : a > b;
+            });
+            const SectionKeys keys(list);
+            RowQuery query;
+            query.sort = field == key::rating ? SortMode::rating : SortMode::added;
+            QCOMPARE(*listRows(keys, query), expected);
+        }
+    }
+
     void categoriesArchiveAndLocks() {
         SectionKeys keys(items({"{\"name\":\"a\",\"category_id\":\"1\",\"tv_archive\":1}",
                                 "{\"name\":\"b\",\"category_id\":1,\"tv_archive\":\"1\"}",

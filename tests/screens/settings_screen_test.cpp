@@ -15,6 +15,7 @@
 #include "services/store.h"
 #include "services/updater.h"
 #include "services/xtream.h"
+#include "support/await_or.h"
 #include "support/fake_m3u_server.h"
 #include "support/fake_vendor_service.h"
 #include "support/fake_xtream_panel.h"
@@ -100,7 +101,7 @@ private Q_SLOTS:
     void init() {
         m_dir = std::make_unique<test::Scratch>();
         m_temp = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 30s, "the store to open");
         AppState::instance()->setLang("en");
         Platform services;
         services.tempDir = m_temp->path();
@@ -193,15 +194,15 @@ private Q_SLOTS:
     }
 
     void deletingPlaylists() {
-        QCoro::waitFor(Store::addProfile(local("1", "Kept")));
-        QCoro::waitFor(Store::addProfile(local("2", "Gone")));
+        test::awaitOr(Store::addProfile(local("1", "Kept")), 30s, "the profile saved");
+        test::awaitOr(Store::addProfile(local("2", "Gone")), 30s, "the profile saved");
         Profile remote = local("r7", "From the web");
         remote.remote = true;
-        QCoro::waitFor(Store::addProfile(remote));
-        QCoro::waitFor(Store::setActive("1"));
+        test::awaitOr(Store::addProfile(remote), 30s, "the profile saved");
+        test::awaitOr(Store::setActive("1"), 30s, "the active profile saved");
         const QJsonObject favourite{{"key", "live:1"}, {"section", "live"}, {"name", "One"}};
-        QCoro::waitFor(Store::toggleFavorite("2", favourite));
-        QCoro::waitFor(Store::setLocked("2", {"live:3"}));
+        test::awaitOr(Store::toggleFavorite("2", favourite), 30s, "the favourite toggled");
+        test::awaitOr(Store::setLocked("2", {"live:3"}), 30s, "the locked categories saved");
         QFile cache(m_dir->file("lib_2_live.txt"));
         QVERIFY(cache.open(QIODevice::WriteOnly));
         cache.close();
@@ -244,8 +245,8 @@ private Q_SLOTS:
     }
 
     void switchingAndAdding() {
-        QCoro::waitFor(Store::addProfile(local("1", "One")));
-        QCoro::waitFor(Store::addProfile(local("2", "Two")));
+        test::awaitOr(Store::addProfile(local("1", "One")), 30s, "the profile saved");
+        test::awaitOr(Store::addProfile(local("2", "Two")), 30s, "the profile saved");
         SettingsScreen *screen = open(local("1", "One"));
         const QVariantList rows = screen->profiles();
         QCOMPARE(rows.size(), 2);
@@ -282,7 +283,7 @@ private Q_SLOTS:
         screen->chooseLiveFormat("rtmp");
         screen->setHardwareDecoding(true);
         QVERIFY(QTest::qWaitFor([&] { return Store::hwAccel(); }, 5000));
-        QCoro::waitFor(Store::prefs().flushed());
+        test::awaitOr(Store::prefs().flushed(), 30s, "the preferences written to disk");
         QCOMPARE(Store::aspect(), QString("cover"));
         QCOMPARE(Store::liveFormat(), QString("ts"));
 
@@ -293,7 +294,7 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
         QVERIFY(screen->subscriptionLine() != before);
         screen->chooseLanguage("de");
-        QCoro::waitFor(Store::prefs().flushed());
+        test::awaitOr(Store::prefs().flushed(), 30s, "the preferences written to disk");
         QCOMPARE(Store::lang(), QString("ar"));
         screen->chooseLanguage("en");
         QVERIFY(QTest::qWaitFor([] { return appLang() == "en"; }, 5000));
@@ -482,12 +483,13 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(bool, deleted);
         KeychainSecretStore keychain(QStringLiteral("zeltoplayer-tests-settings"));
-        QVERIFY2(QCoro::waitFor(keychain.removeAll()), "needs a running Secret Service");
+        QVERIFY2(test::awaitOr(keychain.removeAll(), 30s, "the keychain cleared"),
+                 "needs a running Secret Service");
         test::FaultySecretStore secrets(keychain);
-        QCoro::waitFor(Store::init(m_dir->path(), &secrets));
+        test::awaitOr(Store::init(m_dir->path(), &secrets), 30s, "the store to open");
         Profile xtream{"1", "Panel", "xtream", "http://panel", "me", "pw-1", "", false};
-        QCoro::waitFor(Store::addProfile(xtream));
-        QCoro::waitFor(setLang("fr"));
+        test::awaitOr(Store::addProfile(xtream), 30s, "the profile saved");
+        test::awaitOr(setLang("fr"), 30s, "the language change");
         writeFile(m_temp->file("watched.bin"), 10);
         m_vendor->setFault(fault);
         QSignalSpy restarted(AppState::instance(), &AppState::restartChanged);
@@ -508,7 +510,8 @@ private Q_SLOTS:
             QCOMPARE(m_nav->depth(), 0);
             QVERIFY(Store::profiles().isEmpty());
             QCOMPARE(Store::lang(), QString("en"));
-            QCOMPARE(QCoro::waitFor(keychain.readAll()), std::optional(QHash<QString, QString>()));
+            QCOMPARE(test::awaitOr(keychain.readAll(), 30s, "the keychain read"),
+                     std::optional(QHash<QString, QString>()));
             QVERIFY(!QFile::exists(m_temp->file("watched.bin")));
         } else {
             QTest::qWait(0);
@@ -520,8 +523,8 @@ private Q_SLOTS:
         }
         QCOMPARE(m_vendor->calls("delete_data").isEmpty(), answer == "cancel");
         secrets.failWrites = false;
-        QCoro::waitFor(keychain.removeAll());
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(keychain.removeAll(), 30s, "the keychain cleared");
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 30s, "the store to open");
     }
 
     void privacyEntries() {

@@ -2,6 +2,7 @@
 #include "services/device_id.h"
 #include "services/remote_playlists.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/scratch.h"
 
 #include <QRegularExpression>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 namespace {
@@ -40,7 +42,7 @@ class DeviceIdTest : public QObject {
     std::unique_ptr<test::Scratch> m_dir;
     ScriptedMachine m_machine;
 
-    void start() { QCoro::waitFor(Store::init(m_dir->path(), nullptr)); }
+    void start() { test::awaitOr(Store::init(m_dir->path(), nullptr), 30s, "the store to open"); }
 
 private Q_SLOTS:
     void init() {
@@ -80,57 +82,59 @@ private Q_SLOTS:
     }
 
     void macComesFromTheMachineAndIsKept() {
-        const QString mac = QCoro::waitFor(DeviceId::getDeviceMac());
+        const QString mac = test::awaitOr(DeviceId::getDeviceMac(), 30s, "the device id");
         QCOMPARE(mac, QString("02:23:A1:35:96:55"));
         QCOMPARE(Store::prefs().getString("mac"), mac);
         QCOMPARE(m_machine.asked.load(), 1);
 
         // The stored value answers without asking the machine again, even if it changed.
         m_machine.id = QStringLiteral("another-machine");
-        QCOMPARE(QCoro::waitFor(DeviceId::getDeviceMac()), mac);
+        QCOMPARE(test::awaitOr(DeviceId::getDeviceMac(), 30s, "the device id"), mac);
         QCOMPARE(m_machine.asked.load(), 1);
 
         // A new run reads it from the preferences file.
         start();
-        QCOMPARE(QCoro::waitFor(DeviceId::getDeviceMac()), mac);
+        QCOMPARE(test::awaitOr(DeviceId::getDeviceMac(), 30s, "the device id"), mac);
         QCOMPARE(m_machine.asked.load(), 1);
     }
 
     void clearedPreferencesGiveTheSameMacAgain() {
-        const QString first = QCoro::waitFor(DeviceId::getDeviceMac());
-        QCoro::waitFor(Store::prefs().clear());
-        QCOMPARE(QCoro::waitFor(DeviceId::getDeviceMac()), first);
+        const QString first = test::awaitOr(DeviceId::getDeviceMac(), 30s, "the device id");
+        test::awaitOr(Store::prefs().clear(), 30s, "the preferences cleared");
+        QCOMPARE(test::awaitOr(DeviceId::getDeviceMac(), 30s, "the device id"), first);
         QCOMPARE(m_machine.asked.load(), 2);
     }
 
     void storedEmptyMacIsRecomputed() {
-        QCoro::waitFor(Store::prefs().setString("mac", ""));
-        QCOMPARE(QCoro::waitFor(DeviceId::getDeviceMac()), QString("02:23:A1:35:96:55"));
+        test::awaitOr(Store::prefs().setString("mac", ""), 30s, "the preference written");
+        QCOMPARE(test::awaitOr(DeviceId::getDeviceMac(), 30s, "the device id"),
+                 QString("02:23:A1:35:96:55"));
         QCOMPARE(Store::prefs().getString("mac"), QString("02:23:A1:35:96:55"));
     }
 
     void withoutMachineIdTheHostNameIsHashed() {
         m_machine.id.clear();
-        QCOMPARE(QCoro::waitFor(DeviceId::getDeviceMac()), QString("02:18:EE:8A:C1:23"));
+        QCOMPARE(test::awaitOr(DeviceId::getDeviceMac(), 30s, "the device id"),
+                 QString("02:18:EE:8A:C1:23"));
     }
 
     void withoutPlatformServiceTheSystemHostNameIsHashed() {
         DeviceId::setMachineIdentity(nullptr);
         const QString expected =
             DeviceId::_macOf(QStringLiteral("unknown-linux-") + QSysInfo::machineHostName());
-        QCOMPARE(QCoro::waitFor(DeviceId::getDeviceMac()), expected);
+        QCOMPARE(test::awaitOr(DeviceId::getDeviceMac(), 30s, "the device id"), expected);
     }
 
     void keyIsMadeOnceAndKept() {
-        const QString key = QCoro::waitFor(RemotePlaylists::deviceKey());
+        const QString key = test::awaitOr(RemotePlaylists::deviceKey(), 30s, "the device key");
         static const QRegularExpression shape(QStringLiteral("^[A-HJKMNP-Z2-9]{6}$"));
         QVERIFY2(shape.match(key).hasMatch(), qPrintable(QString::number(key.size())));
         QCOMPARE(Store::prefs().getString("pkey"), key);
-        QCOMPARE(QCoro::waitFor(RemotePlaylists::deviceKey()), key);
+        QCOMPARE(test::awaitOr(RemotePlaylists::deviceKey(), 30s, "the device key"), key);
 
         // Clearing the preferences makes a new key; equal ones are a one in 887 million chance.
-        QCoro::waitFor(Store::prefs().clear());
-        QVERIFY(QCoro::waitFor(RemotePlaylists::deviceKey()) != key);
+        test::awaitOr(Store::prefs().clear(), 30s, "the preferences cleared");
+        QVERIFY(test::awaitOr(RemotePlaylists::deviceKey(), 30s, "the device key") != key);
     }
 
     void storedKey_data() {
@@ -145,8 +149,8 @@ private Q_SLOTS:
     void storedKey() {
         QFETCH(QString, stored);
         QFETCH(bool, kept);
-        QCoro::waitFor(Store::prefs().setString("pkey", stored));
-        const QString key = QCoro::waitFor(RemotePlaylists::deviceKey());
+        test::awaitOr(Store::prefs().setString("pkey", stored), 30s, "the preference written");
+        const QString key = test::awaitOr(RemotePlaylists::deviceKey(), 30s, "the device key");
         QCOMPARE(key == stored, kept);
         QCOMPARE(key.size(), kept ? stored.size() : 6);
         QCOMPARE(Store::prefs().getString("pkey"), key);

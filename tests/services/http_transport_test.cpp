@@ -2,6 +2,7 @@
 #include "services/m3u.h"
 #include "services/source.h"
 #include "services/xtream.h"
+#include "support/await_or.h"
 #include "support/fake_m3u_server.h"
 #include "support/fake_xtream_panel.h"
 #include "support/http_proxy.h"
@@ -354,7 +355,7 @@ private Q_SLOTS:
             } catch (const LoadError &) {
             }
         };
-        QCoro::waitFor(watch(std::move(loading), cancelled));
+        test::awaitOr(watch(std::move(loading), cancelled), 30s, "the watch to finish");
         QVERIFY(cancelled);
         playlistServer.serve(playlist(30));
         panel.firstByteDelayMs = 0;

@@ -2,6 +2,7 @@
 #include "services/m3u.h"
 #include "services/store.h"
 #include "services/xtream.h"
+#include "support/await_or.h"
 #include "support/fake_m3u_server.h"
 #include "support/fake_xtream_panel.h"
 #include "support/load_result.h"
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 using namespace zelto::test;
 
@@ -58,7 +60,7 @@ private Q_SLOTS:
     void init() {
         ProviderLimits::setRequest(std::chrono::seconds(90));
         m_dir = std::make_unique<Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 30s, "the store to open");
         m_panel = std::make_unique<FakeXtreamPanel>();
         m_account =
             std::make_shared<XtreamAccount>(m_panel->address(), m_panel->user, m_panel->pass);
@@ -72,7 +74,7 @@ private Q_SLOTS:
         QCOMPARE(library.count(Section::live), m_panel->liveCount);
         QCOMPARE(library.categories.value(Section::live).size(), 4);
         QCOMPARE(library.updatedText(Section::live), "just now");
-        QCoro::waitFor(library.saved());
+        test::awaitOr(library.saved(), 30s, "the library saved");
         const QList<QByteArray> lines = fileText(file("live")).split('\n');
         QCOMPARE(lines.size(), 1 + 4 + m_panel->liveCount + 1);
         QVERIFY(qAbs(lines[0].toLongLong() - QDateTime::currentMSecsSinceEpoch()) < 60'000);
@@ -130,7 +132,7 @@ private Q_SLOTS:
         const QByteArray onDisk = fileText(file("live"));
         QVERIFY(failure(library.load(Section::live, true)));
         QCOMPARE(library.items.value(Section::live), before);
-        QCoro::waitFor(library.saved());
+        test::awaitOr(library.saved(), 30s, "the library saved");
         QCOMPARE(fileText(file("live")), onDisk);
     }
 
@@ -160,7 +162,7 @@ private Q_SLOTS:
         writeFile(m_dir->file("lib_p1_live.json"), "[]");
         Library library(m_account, "p1");
         QVERIFY(!failure(library.load(Section::live)));
-        QCoro::waitFor(library.saved());
+        test::awaitOr(library.saved(), 30s, "the library saved");
         QVERIFY(QFileInfo(file("live")).isDir());
         QVERIFY(QFile::exists(m_dir->file("lib_p1_live.json")));
         QVERIFY(QDir(m_dir->path()).entryList({"*.tmp", "lib_p1_live.txt.*"}).isEmpty());
@@ -175,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(!failure(library.load(Section::live)));
         for (int i = 0; i < 5; ++i)
             library._save(Section::live);
-        QCoro::waitFor(library.saved());
+        test::awaitOr(library.saved(), 30s, "the library saved");
         const CachedSection cached = Library::readCacheFile(file("live"));
         QVERIFY(cached.ok);
         QCOMPARE(cached.items, library.items.value(Section::live));

@@ -1,4 +1,5 @@
 #include "services/m3u.h"
+#include "support/await_or.h"
 #include "support/fake_m3u_server.h"
 #include "support/load_result.h"
 
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 using namespace zelto::test;
 
@@ -232,21 +234,22 @@ private Q_SLOTS:
                      "#EXTINF:-1 group-title=\"News\",B\nhttp://h/b.ts\n"
                      "#EXTINF:-1 zelto-type=\"radio\",R\nhttp://h/r.mp3\n");
         auto source = std::make_shared<M3USource>(server.link());
-        QCOMPARE(jsonLines(QCoro::waitFor(source->liveCategories())),
+        QCOMPARE(jsonLines(test::awaitOr(source->liveCategories(), 30s, "the live categories")),
                  QByteArray("{\"category_id\":\"News\",\"category_name\":\"News\"}\n"));
-        QCOMPARE(QCoro::waitFor(source->liveStreams()).size(), 2);
-        QCOMPARE(jsonLines(QCoro::waitFor(source->vodCategories())),
+        QCOMPARE(test::awaitOr(source->liveStreams(), 30s, "the live channel list").size(), 2);
+        QCOMPARE(jsonLines(test::awaitOr(source->vodCategories(), 30s, "the movie categories")),
                  QByteArray("{\"category_id\":\"Films\",\"category_name\":\"Films\"}\n"));
-        QCOMPARE(jsonLines(QCoro::waitFor(source->seriesList())),
+        QCOMPARE(jsonLines(test::awaitOr(source->seriesList(), 30s, "the series list")),
                  QByteArray("{\"name\":\"Show\",\"series_id\":\"m3u:Show\",\"stream_icon\":"
                             "\"http://i/s.png\",\"cover\":\"http://i/s.png\",\"plot\":\"\","
                             "\"zelto_type\":\"series\",\"category_id\":\"Shows\"}\n"
                             "{\"name\":\"Plain\",\"series_id\":\"m3u:Plain\",\"stream_icon\":\"\","
                             "\"cover\":\"\",\"plot\":\"\",\"zelto_type\":\"series\","
                             "\"category_id\":\"Other\"}\n"));
-        QCOMPARE(QCoro::waitFor(source->seriesCategories()).size(), 2);
+        QCOMPARE(test::awaitOr(source->seriesCategories(), 30s, "the series categories").size(), 2);
 
-        const Seasons show = QCoro::waitFor(source->seriesEpisodes("m3u:Show"));
+        const Seasons show =
+            test::awaitOr(source->seriesEpisodes("m3u:Show"), 30s, "the series episodes");
         QCOMPARE(show.size(), 2);
         QCOMPARE(show[0].key, "2");
         QCOMPARE(jsonLines(show[0].episodes),
@@ -254,22 +257,24 @@ private Q_SLOTS:
                             "\"episode_num\":\"1\"}\n{\"id\":\"http://h/series/3.mp4\",\"title\":"
                             "\"Show S02E02\",\"episode_num\":\"2\"}\n"));
         QCOMPARE(show[1].key, "1");
-        const Seasons plain = QCoro::waitFor(source->seriesEpisodes("m3u:Plain"));
+        const Seasons plain =
+            test::awaitOr(source->seriesEpisodes("m3u:Plain"), 30s, "the series episodes");
         QCOMPARE(plain.size(), 1);
         QCOMPARE(plain[0].key, "1");
         QCOMPARE(plain[0].episodes[1].text(u"episode_num"), "2");
         // One download served every list above.
         QCOMPARE(server.requestCount(), 1);
 
-        const ContentItem item = QCoro::waitFor(source->liveStreams()).first();
+        const ContentItem item =
+            test::awaitOr(source->liveStreams(), 30s, "the live channel list").first();
         QCOMPARE(source->liveItemUrl(item), "http://h/a.ts");
         QCOMPARE(source->liveItemUrls(item), QStringList{"http://h/a.ts"});
         QCOMPARE(source->episodeUrl("http://h/series/1.mp4", "mkv"), "http://h/series/1.mp4");
         QVERIFY(!source->hasEpg());
-        QVERIFY(QCoro::waitFor(source->epg("1")).isEmpty());
+        QVERIFY(test::awaitOr(source->epg("1"), 30s, "the guide").isEmpty());
         QVERIFY(!source->catchupUrl(item, GuideEntry()));
         // The radio entry is counted but in no list.
-        QCOMPARE(QCoro::waitFor(M3USource::test(server.link())), 9);
+        QCOMPARE(test::awaitOr(M3USource::test(server.link()), 30s, "the playlist link check"), 9);
     }
 
     void sendsExactlyItsHeadersAndStreamsPieces() {
@@ -465,12 +470,12 @@ private Q_SLOTS:
         auto live = source->liveStreams();
         auto movies = source->vodStreams();
         auto series = source->seriesList();
-        QCOMPARE(QCoro::waitFor(std::move(live)).size(), 6);
-        QCOMPARE(QCoro::waitFor(std::move(movies)).size(), 18);
-        QCOMPARE(QCoro::waitFor(std::move(series)).size(), 1);
+        QCOMPARE(test::awaitOr(std::move(live), 30s, "the live channel list").size(), 6);
+        QCOMPARE(test::awaitOr(std::move(movies), 30s, "the movie list").size(), 18);
+        QCOMPARE(test::awaitOr(std::move(series), 30s, "the series list").size(), 1);
         QCOMPARE(server.requestCount(), 1);
         // A source that has its entries never downloads again.
-        QCOMPARE(QCoro::waitFor(source->liveStreams()).size(), 6);
+        QCOMPARE(test::awaitOr(source->liveStreams(), 30s, "the live channel list").size(), 6);
         QCOMPARE(server.requestCount(), 1);
 
         FakeM3UServer broken;
@@ -484,7 +489,7 @@ private Q_SLOTS:
         QVERIFY(std::holds_alternative<QString>(outcome(std::move(second))));
         QCOMPARE(broken.requestCount(), 1);
         broken.serve(QByteArray("#EXTINF:-1,Fixed\nhttp://h/1.ts\n"));
-        QCOMPARE(QCoro::waitFor(failing->liveStreams()).size(), 1);
+        QCOMPARE(test::awaitOr(failing->liveStreams(), 30s, "the live channel list").size(), 1);
         QCOMPARE(broken.requestCount(), 2);
     }
 

@@ -24,7 +24,9 @@ int main(int argc, char **argv) {
     limits.entries = std::numeric_limits<qsizetype>::max();
     zelto::ReadLimits::set(limits);
     auto source = std::make_shared<zelto::M3USource>(QString::fromLocal8Bit(argv[1]));
-    const auto result = zelto::test::outcome(source->_load());
+    // The test that runs this gives up on it first; this bound only keeps a hang from
+    // outliving that test.
+    const auto result = zelto::test::outcome(source->_load(), std::chrono::minutes(10));
     if (const auto *message = std::get_if<QString>(&result))
         std::printf("failed: %s\n", qPrintable(*message));
     else

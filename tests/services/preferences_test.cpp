@@ -1,4 +1,5 @@
 #include "services/preferences.h"
+#include "support/await_or.h"
 #include "support/scratch.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 class PreferencesTest : public QObject {
@@ -22,7 +24,8 @@ private Q_SLOTS:
             prefs.setString("s", "ünïcode ✓");
             prefs.setBool("b", true);
             prefs.setDouble("d", 1.25);
-            QCoro::waitFor(prefs.setStringList("l", {"live:1", "movies:7"}));
+            test::awaitOr(prefs.setStringList("l", {"live:1", "movies:7"}), 30s,
+                          "the preference written");
         }
         Preferences again(path);
         QVERIFY(again.load());
@@ -41,7 +44,7 @@ private Q_SLOTS:
         prefs.load();
         auto pending = prefs.setString("a", "1");
         QCOMPARE(prefs.getString("a"), QString("1"));
-        QCoro::waitFor(std::move(pending));
+        test::awaitOr(std::move(pending), 30s, "the preference written");
         QFile file(dir.file("prefs.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value("a").toString(),
@@ -53,14 +56,14 @@ private Q_SLOTS:
         const QString path = dir.file("prefs.json");
         Preferences prefs(path);
         prefs.load();
-        QCoro::waitFor(prefs.setString("a", "1"));
+        test::awaitOr(prefs.setString("a", "1"), 30s, "the preference written");
         QFile stamped(path);
         QVERIFY(stamped.open(QIODevice::ReadWrite));
         stamped.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC),
                             QFileDevice::FileModificationTime);
         stamped.close();
-        QCoro::waitFor(prefs.setString("a", "1"));
-        QCoro::waitFor(prefs.remove("missing"));
+        test::awaitOr(prefs.setString("a", "1"), 30s, "the preference written");
+        test::awaitOr(prefs.remove("missing"), 30s, "the preference removed");
         QCOMPARE(QFileInfo(path).lastModified().toUTC().date(), QDate(2001, 1, 1));
     }
 
@@ -90,7 +93,7 @@ private Q_SLOTS:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), content);
 
-        QCoro::waitFor(prefs.setString("lang", "fr"));
+        test::awaitOr(prefs.setString("lang", "fr"), 30s, "the preference written");
         Preferences again(path);
         QVERIFY(again.load());
         QCOMPARE(again.getString("lang"), QString("fr"));
@@ -101,17 +104,34 @@ private Q_SLOTS:
         const QString path = dir.file("prefs.json");
         const QString writer = QCoreApplication::applicationDirPath() + "/prefs_writer";
         QVERIFY(QFileInfo::exists(writer));
-        auto *random = QRandomGenerator::global();
-        int killedWhileWriting = 0;
+        // The kill times are random but replayable: the seed is printed, and taken from the
+        // environment when set there.
+        bool fixed = false;
+        const quint32 seed = qEnvironmentVariableIsSet("ZELTO_KILL_SEED")
+                                 ? quint32(qEnvironmentVariable("ZELTO_KILL_SEED").toUInt(&fixed))
+                                 : QRandomGenerator::system()->generate();
+        QVERIFY2(fixed || !qEnvironmentVariableIsSet("ZELTO_KILL_SEED"),
+                 "ZELTO_KILL_SEED is not a number");
+        qInfo("kill times from seed %u (ZELTO_KILL_SEED=%u replays them)", seed, seed);
+        QRandomGenerator random(seed);
         for (int round = 0; round < 300; ++round) {
             QProcess process;
             process.start(writer, {path});
-            QVERIFY(process.waitForStarted());
-            if (round % 2 == 0 && process.waitForReadyRead(5000))
-                ++killedWhileWriting;
-            QTest::qSleep(int(random->bounded(6)));
+            QVERIFY2(process.waitForStarted(30000), "the writer did not start");
+            // Every other writer is killed only once it is writing, the rest at any moment,
+            // including before their first write.
+            if (round % 2 == 0) {
+                while (!process.canReadLine()) {
+                    QVERIFY2(process.waitForReadyRead(30000),
+                             qPrintable(QString("round %1: the writer never started writing; "
+                                                "seed %2")
+                                            .arg(round)
+                                            .arg(seed)));
+                }
+            }
+            QTest::qSleep(int(random.bounded(6)));
             process.kill();
-            QVERIFY(process.waitForFinished());
+            QVERIFY2(process.waitForFinished(30000), "the killed writer did not end");
 
             if (!QFileInfo::exists(path))
                 continue;
@@ -120,9 +140,11 @@ private Q_SLOTS:
             QJsonParseError error{};
             const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
             QVERIFY2(error.error == QJsonParseError::NoError && doc.isObject(),
-                     qPrintable(QString("round %1: %2").arg(round).arg(error.errorString())));
+                     qPrintable(QString("round %1: %2; seed %3")
+                                    .arg(round)
+                                    .arg(error.errorString())
+                                    .arg(seed)));
         }
-        QVERIFY(killedWhileWriting > 100);
 
         // Temporaries of the killed writes are swept at the next start; the data stays.
         Preferences prefs(path);

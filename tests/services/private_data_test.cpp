@@ -6,6 +6,7 @@
 #include "services/library.h"
 #include "services/store.h"
 #include "services/xtream.h"
+#include "support/await_or.h"
 #include "support/fake_engine.h"
 #include "support/fake_vendor_service.h"
 #include "support/fake_xtream_panel.h"
@@ -64,7 +65,8 @@ class PrivateDataTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(QCoro::waitFor(m_keychain.removeAll()), "needs a running Secret Service");
+        QVERIFY2(test::awaitOr(m_keychain.removeAll(), 30s, "the keychain cleared"),
+                 "needs a running Secret Service");
     }
 
     void accountLeavesNoPasswordAndNoTrace() {
@@ -75,7 +77,7 @@ private Q_SLOTS:
         const QByteArray encoded = QUrl::toPercentEncoding(pass);
         QVERIFY(encoded != pass.toUtf8());
         setPlatform(Platform{});
-        QCoro::waitFor(Store::init(m_dir.path(), &m_keychain));
+        test::awaitOr(Store::init(m_dir.path(), &m_keychain), 30s, "the store to open");
 
         // Sign in on the setup screen.
         test::RecordingNavigator navigator;
@@ -87,14 +89,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 15000);
         const Profile profile = done.first().first().value<Profile>();
         QCOMPARE(Store::activeProfile()->pass, pass);
-        QCOMPARE(QCoro::waitFor(m_keychain.readAll())->value("pass_" + profile.id), pass);
+        QCOMPARE(test::awaitOr(m_keychain.readAll(), 30s, "the keychain read")
+                     ->value("pass_" + profile.id),
+                 pass);
 
         // Browse: the lists reach the library cache.
         auto source = std::make_shared<XtreamAccount>(profile.server, profile.user, profile.pass);
         Library library(source, profile.id);
-        QCoro::waitFor(library.load(Section::live));
-        QCoro::waitFor(library.load(Section::movies));
-        QCoro::waitFor(library.saved());
+        test::awaitOr(library.load(Section::live), 30s, "the library loaded");
+        test::awaitOr(library.load(Section::movies), 30s, "the library loaded");
+        test::awaitOr(library.saved(), 30s, "the library saved");
         QVERIFY(QFile::exists(m_dir.file("lib_" + profile.id + "_live.txt")));
 
         // Favourite a channel, as the section browser keeps it.
@@ -105,7 +109,8 @@ private Q_SLOTS:
                                     {"stream_icon", channel.text(key::stream_icon)},
                                     {"category_id", channel.text(key::category_id)},
                                     {"item", channel.toJsonObject()}};
-        QVERIFY(QCoro::waitFor(Store::toggleFavorite(profile.id, favourite)));
+        QVERIFY(test::awaitOr(Store::toggleFavorite(profile.id, favourite), 30s,
+                              "the favourite toggled"));
 
         // Watch part of a movie: the player saves where it stopped.
         const ContentItem movie = library.items.value(Section::movies).first();
@@ -132,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(Store::favorites(profile.id).first().toObject(), favourite);
         // The engine's disk cache folder exists as it would while playing.
         QVERIFY(!MpvEngine::diskCacheDir().isEmpty());
-        QCoro::waitFor(Store::prefs().flushed());
+        test::awaitOr(Store::prefs().flushed(), 30s, "the preferences written to disk");
 
         for (const QString &folder : foldersToSearch()) {
             for (const QString &path : treeOf(folder)) {
@@ -147,8 +152,8 @@ private Q_SLOTS:
         }
 
         // Delete the playlist: nothing of it stays, in the files or in the secure store.
-        QCoro::waitFor(Store::removeProfile(profile.id));
-        const auto secrets = QCoro::waitFor(m_keychain.readAll());
+        test::awaitOr(Store::removeProfile(profile.id), 30s, "the profile removed");
+        const auto secrets = test::awaitOr(m_keychain.readAll(), 30s, "the keychain read");
         QVERIFY(secrets.has_value());
         QVERIFY2(secrets->isEmpty(), qPrintable(secrets->keys().join(' ')));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"prefs.json"});
@@ -160,7 +165,7 @@ private Q_SLOTS:
         qunsetenv("ZELTO_VENDOR_SITE");
     }
 
-    void cleanupTestCase() { QCoro::waitFor(m_keychain.removeAll()); }
+    void cleanupTestCase() { test::awaitOr(m_keychain.removeAll(), 30s, "the keychain cleared"); }
 };
 
 QTEST_GUILESS_MAIN(PrivateDataTest)

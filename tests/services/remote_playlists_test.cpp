@@ -3,6 +3,7 @@
 #include "services/device_id.h"
 #include "services/remote_playlists.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/fake_vendor_service.h"
 #include "support/scratch.h"
 
@@ -12,6 +13,7 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 using Fault = test::FakeVendorService::Fault;
 
@@ -61,9 +63,9 @@ class RemotePlaylistsTest : public QObject {
     std::unique_ptr<test::Scratch> m_dir;
     std::unique_ptr<test::FakeVendorService> m_service;
 
-    void start() { QCoro::waitFor(Store::init(m_dir->path(), nullptr)); }
+    void start() { test::awaitOr(Store::init(m_dir->path(), nullptr), 30s, "the store to open"); }
     QString prefsFile() const { return m_dir->file("prefs.json"); }
-    int sync() { return QCoro::waitFor(RemotePlaylists::sync()); }
+    int sync() { return test::awaitOr(RemotePlaylists::sync(), 30s, "the playlist sync"); }
 
 private Q_SLOTS:
     void initTestCase() { RemotePlaylists::setTimeLimit(std::chrono::milliseconds(1000)); }
@@ -138,8 +140,8 @@ private Q_SLOTS:
         QCOMPARE(sync(), 0);
         const auto calls = m_service->calls("pl_sync");
         QCOMPARE(calls.size(), 1);
-        const QString mac = QCoro::waitFor(DeviceId::getDeviceMac());
-        const QString key = QCoro::waitFor(RemotePlaylists::deviceKey());
+        const QString mac = test::awaitOr(DeviceId::getDeviceMac(), 30s, "the device id");
+        const QString key = test::awaitOr(RemotePlaylists::deviceKey(), 30s, "the device key");
         QCOMPARE(calls[0].json, QByteArray("{\"helper_name\":\"pl_sync\","
                                            "\"application_id\":\"vur.aduduvudeziriviz.evurude\","
                                            "\"package\":\"vur.aduduvudeziriviz.evurude\","
@@ -151,7 +153,7 @@ private Q_SLOTS:
     }
 
     void playlistsFollowTheWebPage() {
-        QCoro::waitFor(Store::addProfile(local("100")));
+        test::awaitOr(Store::addProfile(local("100")), 30s, "the profile saved");
         const Profile before = Store::profiles().first();
 
         // Attached on the web page: both arrive, after the local profile, which stays active.
@@ -173,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(sync(), 0);
 
         // One deleted and one attached: the new one goes to the end.
-        QCoro::waitFor(Store::setActive("r1"));
+        test::awaitOr(Store::setActive("r1"), 30s, "the active profile saved");
         m_service->setPlaylists({m3uRecord(3, "More"), m3uRecord(2, "Lists")});
         QCOMPARE(sync(), 2);
         QCOMPARE(idsOf(Store::profiles()), (QStringList{"100", "r2", "r3"}));
@@ -185,7 +187,7 @@ private Q_SLOTS:
     void sameAnswerTwiceWritesNothing() {
         m_service->setPlaylists({xtreamRecord(1, "Panel"), m3uRecord(2, "Lists")});
         QCOMPARE(sync(), 2);
-        QCoro::waitFor(Store::prefs().flushed());
+        test::awaitOr(Store::prefs().flushed(), 30s, "the preferences written to disk");
         const QByteArray bytes = fileBytes(prefsFile());
         // Any write replaces the file, which gives it a current time again.
         const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
@@ -196,7 +198,7 @@ private Q_SLOTS:
         }
 
         QCOMPARE(sync(), 0);
-        QCoro::waitFor(Store::prefs().flushed());
+        test::awaitOr(Store::prefs().flushed(), 30s, "the preferences written to disk");
         QCOMPARE(QFileInfo(prefsFile()).lastModified().toUTC(), old);
         QCOMPARE(fileBytes(prefsFile()), bytes);
     }
@@ -213,7 +215,7 @@ private Q_SLOTS:
     }
 
     void answerWithoutPlaylistsRemovesRemoteProfiles() {
-        QCoro::waitFor(Store::addProfile(local("100")));
+        test::awaitOr(Store::addProfile(local("100")), 30s, "the profile saved");
         m_service->setPlaylists({m3uRecord(5, "Only")});
         QCOMPARE(sync(), 1);
         m_service->server().route("/player/api", [](const test::Request &) {
@@ -226,14 +228,18 @@ private Q_SLOTS:
     void droppedPlaylistLeavesNothingBehind() {
         // The profile's secrets go to a real Secret Service here.
         KeychainSecretStore keychain(QStringLiteral("zeltoplayer-tests-remote"));
-        QVERIFY2(QCoro::waitFor(keychain.removeAll()), "needs a running Secret Service");
-        QCoro::waitFor(Store::init(m_dir->path(), &keychain));
+        QVERIFY2(test::awaitOr(keychain.removeAll(), 30s, "the keychain cleared"),
+                 "needs a running Secret Service");
+        test::awaitOr(Store::init(m_dir->path(), &keychain), 30s, "the store to open");
         m_service->setPlaylists({xtreamRecord(1, "Panel", "drop-pw"), m3uRecord(2, "Lists")});
         QCOMPARE(sync(), 2);
-        QCOMPARE(QCoro::waitFor(keychain.readAll())->value("pass_r1"), QString("drop-pw"));
-        QCoro::waitFor(Store::toggleFavorite("r1", QJsonObject{{"key", "live:1"}}));
-        QCoro::waitFor(Store::saveProgress("r1", QJsonObject{{"key", "movies:1"}}));
-        QCoro::waitFor(Store::setLocked("r1", {"live:2"}));
+        QCOMPARE(test::awaitOr(keychain.readAll(), 30s, "the keychain read")->value("pass_r1"),
+                 QString("drop-pw"));
+        test::awaitOr(Store::toggleFavorite("r1", QJsonObject{{"key", "live:1"}}), 30s,
+                      "the favourite toggled");
+        test::awaitOr(Store::saveProgress("r1", QJsonObject{{"key", "movies:1"}}), 30s,
+                      "the progress saved");
+        test::awaitOr(Store::setLocked("r1", {"live:2"}), 30s, "the locked categories saved");
         for (const char *name :
              {"lib_r1_live.txt", "lib_r1_movies.txt.Ab12Cd", "lib_r2_live.txt"}) {
             QFile file(m_dir->file(name));
@@ -242,7 +248,7 @@ private Q_SLOTS:
 
         m_service->setPlaylists({m3uRecord(2, "Lists")});
         QCOMPARE(sync(), 1);
-        const auto secrets = QCoro::waitFor(keychain.readAll());
+        const auto secrets = test::awaitOr(keychain.readAll(), 30s, "the keychain read");
         QVERIFY(secrets.has_value());
         QCOMPARE(secrets->keys(), QStringList{"m3u_r2"});
         QVERIFY(!Store::secretsSnapshot().contains("pass_r1"));
@@ -251,13 +257,13 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_dir->file("lib_r1_live.txt")));
         QVERIFY(!QFile::exists(m_dir->file("lib_r1_movies.txt.Ab12Cd")));
         QVERIFY(QFile::exists(m_dir->file("lib_r2_live.txt")));
-        QCoro::waitFor(keychain.removeAll());
+        test::awaitOr(keychain.removeAll(), 30s, "the keychain cleared");
         start();
     }
 
     void localProfileWithARemoteIdIsLeftAlone() {
         Profile mine = local("r4");
-        QCoro::waitFor(Store::addProfile(mine));
+        test::awaitOr(Store::addProfile(mine), 30s, "the profile saved");
         m_service->setPlaylists({m3uRecord(4, "Remote four"), m3uRecord(6, "Six")});
         QCOMPARE(sync(), 1);
         QCOMPARE(idsOf(Store::profiles()), (QStringList{"r4", "r6"}));
@@ -281,7 +287,7 @@ private Q_SLOTS:
     void failedSyncLeavesProfilesAsTheyWere() {
         QFETCH(Fault, fault);
         QFETCH(bool, mismatch);
-        QCoro::waitFor(Store::addProfile(local("100")));
+        test::awaitOr(Store::addProfile(local("100")), 30s, "the profile saved");
         m_service->setPlaylists({m3uRecord(1, "One"), m3uRecord(2, "Two")});
         QCOMPARE(sync(), 2);
 
@@ -290,13 +296,13 @@ private Q_SLOTS:
         QCOMPARE(sync(), 0);
         QVERIFY(RemotePlaylists::keyMismatch());
 
-        QCoro::waitFor(Store::prefs().flushed());
+        test::awaitOr(Store::prefs().flushed(), 30s, "the preferences written to disk");
         const QByteArray bytes = fileBytes(prefsFile());
         m_service->setPlaylists({});
         m_service->setFault(fault);
         QCOMPARE(sync(), 0);
         QCOMPARE(RemotePlaylists::keyMismatch(), mismatch);
-        QCoro::waitFor(Store::prefs().flushed());
+        test::awaitOr(Store::prefs().flushed(), 30s, "the preferences written to disk");
         QCOMPARE(fileBytes(prefsFile()), bytes);
         QCOMPARE(idsOf(Store::profiles()), (QStringList{"100", "r1", "r2"}));
 
@@ -328,7 +334,7 @@ private Q_SLOTS:
         m_service->bindKey("ZZZZZZ");
         QCOMPARE(sync(), 0);
         QVERIFY(RemotePlaylists::keyMismatch());
-        const QString key = QCoro::waitFor(RemotePlaylists::deviceKey());
+        const QString key = test::awaitOr(RemotePlaylists::deviceKey(), 30s, "the device key");
         m_service->bindKey(key);
         m_service->setPlaylists({m3uRecord(1, "One")});
         QCOMPARE(sync(), 1);
@@ -344,7 +350,7 @@ private Q_SLOTS:
         {
             Gate gate;
             gate.start();
-            QCoro::waitFor(gate.finished());
+            test::awaitOr(gate.finished(), 30s, "the gate's run");
             QCOMPARE(gate.page(), QString("dashboard"));
             QVERIFY(gate.activeProfile().has_value());
             QCOMPARE(gate.activeProfile()->id, QString("r21"));
@@ -357,7 +363,7 @@ private Q_SLOTS:
         {
             Gate gate;
             gate.start();
-            QCoro::waitFor(gate.finished());
+            test::awaitOr(gate.finished(), 30s, "the gate's run");
             QCOMPARE(gate.page(), QString("login"));
             QVERIFY(Store::profiles().isEmpty());
         }

@@ -2,6 +2,7 @@
 #include "services/remote_playlists.h"
 #include "services/service_api.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/fake_vendor_service.h"
 #include "support/scratch.h"
 
@@ -9,6 +10,7 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 using Fault = test::FakeVendorService::Fault;
 
@@ -25,13 +27,13 @@ private Q_SLOTS:
 
     void init() {
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 30s, "the store to open");
         m_service = std::make_unique<test::FakeVendorService>();
         qputenv("ZELTO_VENDOR_SITE", m_service->site().toUtf8());
     }
 
     void requestsCarryOneBase64FieldWithMembersInOrder() {
-        const LegalPage page = QCoro::waitFor(ServiceApi::legal("terms"));
+        const LegalPage page = test::awaitOr(ServiceApi::legal("terms"), 30s, "the legal page");
         QVERIFY(page.ok);
         QCOMPARE(page.title, QString("Terms & Conditions"));
 
@@ -156,7 +158,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, text);
         m_service->setFault(fault);
-        const LegalPage result = QCoro::waitFor(ServiceApi::legal(page));
+        const LegalPage result = test::awaitOr(ServiceApi::legal(page), 30s, "the legal page");
         QCOMPARE(result.ok, ok);
         QCOMPARE(result.title, title);
         QCOMPARE(result.text, text);
@@ -166,9 +168,11 @@ private Q_SLOTS:
         const QString site = m_service->site();
         m_service.reset();
         qputenv("ZELTO_VENDOR_SITE", site.toUtf8());
-        QCOMPARE(QCoro::waitFor(ServiceApi::_call({{"helper_name", "get_legal"}})),
+        QCOMPARE(test::awaitOr(ServiceApi::_call({{"helper_name", "get_legal"}}), 30s,
+                               "the service answer"),
                  std::optional<QJsonObject>());
-        const ServiceResult report = QCoro::waitFor(ServiceApi::sendReport("Playback", "x"));
+        const ServiceResult report =
+            test::awaitOr(ServiceApi::sendReport("Playback", "x"), 30s, "the report sent");
         QCOMPARE(report.ok, false);
         QCOMPARE(report.msg,
                  QString("Could not reach the server. Check your internet and try again."));
@@ -199,12 +203,13 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         QFETCH(QString, msg);
         m_service->queueFaults(faults);
-        const ServiceResult result = QCoro::waitFor(ServiceApi::deleteMyData());
+        const ServiceResult result =
+            test::awaitOr(ServiceApi::deleteMyData(), 30s, "the data deletion");
         QCOMPARE(result.ok, ok);
         QCOMPARE(result.msg, msg);
 
-        const QString mac = QCoro::waitFor(DeviceId::getDeviceMac());
-        const QString key = QCoro::waitFor(RemotePlaylists::deviceKey());
+        const QString mac = test::awaitOr(DeviceId::getDeviceMac(), 30s, "the device id");
+        const QString key = test::awaitOr(RemotePlaylists::deviceKey(), 30s, "the device key");
         const auto calls = m_service->calls("delete_data");
         QCOMPARE(calls.size(), 2);
         QCOMPARE(calls[0].memberOrder,
@@ -234,8 +239,9 @@ private Q_SLOTS:
         QFETCH(QString, msg);
         ServiceApi::setAppVersion(QStringLiteral("2.4.1"));
         m_service->setFault(fault);
-        const ServiceResult result = QCoro::waitFor(
-            ServiceApi::sendReport("Playback", QString::fromUtf8("No sound \xE2\x80\x94 \"x\"")));
+        const ServiceResult result = test::awaitOr(
+            ServiceApi::sendReport("Playback", QString::fromUtf8("No sound \xE2\x80\x94 \"x\"")),
+            30s, "the report sent");
         ServiceApi::setAppVersion(std::nullopt);
         QCOMPARE(result.ok, ok);
         QCOMPARE(result.msg, msg);
@@ -246,7 +252,8 @@ private Q_SLOTS:
                  (QStringList{"application_id", "package", "helper_name", "mac", "category",
                               "message", "platform", "app_version"}));
         const QJsonObject sent = calls[0].object;
-        QCOMPARE(sent.value("mac").toString(), QCoro::waitFor(DeviceId::getDeviceMac()));
+        QCOMPARE(sent.value("mac").toString(),
+                 test::awaitOr(DeviceId::getDeviceMac(), 30s, "the device id"));
         QCOMPARE(sent.value("category").toString(), QString("Playback"));
         QCOMPARE(sent.value("message").toString(),
                  QString::fromUtf8("No sound \xE2\x80\x94 \"x\""));
@@ -255,7 +262,7 @@ private Q_SLOTS:
     }
 
     void reportWithoutKnownVersionSendsEmptyText() {
-        QCoro::waitFor(ServiceApi::sendReport("Other", "text"));
+        test::awaitOr(ServiceApi::sendReport("Other", "text"), 30s, "the report sent");
         const auto calls = m_service->calls("submit_report");
         QCOMPARE(calls.size(), 1);
         QVERIFY(calls[0].object.value("app_version").isString());

@@ -1,6 +1,7 @@
 #include "services/m3u.h"
 #include "services/store.h"
 #include "services/xtream.h"
+#include "support/await_or.h"
 #include "support/fake_m3u_server.h"
 #include "support/fake_xtream_panel.h"
 #include "support/load_result.h"
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 using namespace zelto::test;
 
@@ -33,7 +35,9 @@ class SourceTest : public QObject {
     Scratch m_data;
 
 private Q_SLOTS:
-    void initTestCase() { QCoro::waitFor(Store::init(m_data.path(), nullptr)); }
+    void initTestCase() {
+        test::awaitOr(Store::init(m_data.path(), nullptr), 30s, "the store to open");
+    }
 
     void cleanLink_data() {
         QTest::addColumn<QString>("text");
@@ -62,9 +66,10 @@ private Q_SLOTS:
         auto categories = source->liveCategories();
         auto streams = source->liveStreams();
         auto account = source->account();
-        QCOMPARE(QCoro::waitFor(std::move(categories)).size(), 4);
-        QCOMPARE(QCoro::waitFor(std::move(streams)).size(), panel.liveCount);
-        const auto resolved = QCoro::waitFor(std::move(account));
+        QCOMPARE(test::awaitOr(std::move(categories), 30s, "the live categories").size(), 4);
+        QCOMPARE(test::awaitOr(std::move(streams), 30s, "the live channel list").size(),
+                 panel.liveCount);
+        const auto resolved = test::awaitOr(std::move(account), 30s, "the account details");
         QVERIFY(resolved);
         QCOMPARE(resolved->server(), panel.address());
         QCOMPARE(resolved->pass(), panel.pass);
@@ -84,7 +89,7 @@ private Q_SLOTS:
         // Another instance for the same link shares the resolution and makes no request.
         const qsizetype before = panel.requests().size();
         auto twin = std::make_shared<M3UAuto>(source->link());
-        QVERIFY(QCoro::waitFor(twin->account()));
+        QVERIFY(test::awaitOr(twin->account(), 30s, "the account details"));
         QCOMPARE(panel.requests().size(), before);
     }
 
@@ -94,12 +99,12 @@ private Q_SLOTS:
             return Response::text("#EXTM3U\n#EXTINF:-1,One\nhttp://h/1.ts\n");
         });
         auto source = std::make_shared<M3UAuto>(panelLink(panel, "wrong"));
-        QCOMPARE(QCoro::waitFor(source->liveStreams()).size(), 1);
-        QVERIFY(!QCoro::waitFor(source->account()));
+        QCOMPARE(test::awaitOr(source->liveStreams(), 30s, "the live channel list").size(), 1);
+        QVERIFY(!test::awaitOr(source->account(), 30s, "the account details"));
         QVERIFY(!source->hasEpg());
         // The failed login is not tried again during the run.
         auto again = std::make_shared<M3UAuto>(source->link());
-        QCOMPARE(QCoro::waitFor(again->vodStreams()).size(), 0);
+        QCOMPARE(test::awaitOr(again->vodStreams(), 30s, "the movie list").size(), 0);
         int logins = 0;
         for (const Request &r : panel.requests())
             logins += r.path == "/player_api.php" ? 1 : 0;
@@ -114,7 +119,7 @@ private Q_SLOTS:
         auto source =
             std::make_shared<M3UAuto>(panel.address() + "/get.php?username=" + panel.user +
                                       "&password=&n=" + QString::number(++g_case));
-        QCOMPARE(QCoro::waitFor(source->liveStreams()).size(), 1);
+        QCOMPARE(test::awaitOr(source->liveStreams(), 30s, "the live channel list").size(), 1);
         for (const Request &r : panel.requests())
             QCOMPARE(r.path, "/get.php");
     }

@@ -2,6 +2,7 @@
 #include "services/library.h"
 #include "services/private_files.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/faulty_secret_store.h"
 #include "support/scratch.h"
 
@@ -16,6 +17,7 @@
 
 #include <sys/stat.h>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 namespace {
@@ -81,7 +83,9 @@ class StoreTest : public QObject {
     KeychainSecretStore m_keychain{QStringLiteral("zeltoplayer-tests")};
     std::unique_ptr<test::FaultySecretStore> m_secrets;
 
-    void start() { QCoro::waitFor(Store::init(m_dir->path(), m_secrets.get())); }
+    void start() {
+        test::awaitOr(Store::init(m_dir->path(), m_secrets.get()), 30s, "the store to open");
+    }
     QString prefsFile() const { return m_dir->file("prefs.json"); }
     void seed(const QJsonObject &values) {
         QFile file(prefsFile());
@@ -91,36 +95,38 @@ class StoreTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const auto all = QCoro::waitFor(m_keychain.readAll());
+        const auto all = test::awaitOr(m_keychain.readAll(), 30s, "the keychain read");
         QVERIFY2(all.has_value(), "these tests need a running, unlocked Secret Service");
     }
 
     void init() {
-        QVERIFY(QCoro::waitFor(m_keychain.removeAll()));
+        QVERIFY(test::awaitOr(m_keychain.removeAll(), 30s, "the keychain cleared"));
         m_dir = std::make_unique<test::Scratch>();
         m_secrets = std::make_unique<test::FaultySecretStore>(m_keychain);
     }
 
     void keychainKeepsItsOwnIndex() {
-        QVERIFY(QCoro::waitFor(m_keychain.write("pass_1", "one")));
-        QVERIFY(QCoro::waitFor(m_keychain.write("m3u_1", "http://x?u=a&p=b")));
-        QVERIFY(QCoro::waitFor(m_keychain.write("pass_1", "uno")));
-        auto all = QCoro::waitFor(m_keychain.readAll());
+        QVERIFY(test::awaitOr(m_keychain.write("pass_1", "one"), 30s, "the keychain write"));
+        QVERIFY(test::awaitOr(m_keychain.write("m3u_1", "http://x?u=a&p=b"), 30s,
+                              "the keychain write"));
+        QVERIFY(test::awaitOr(m_keychain.write("pass_1", "uno"), 30s, "the keychain write"));
+        auto all = test::awaitOr(m_keychain.readAll(), 30s, "the keychain read");
         QCOMPARE(all, std::optional(QHash<QString, QString>{{"pass_1", "uno"},
                                                             {"m3u_1", "http://x?u=a&p=b"}}));
-        QVERIFY(QCoro::waitFor(m_keychain.remove("pass_1")));
-        QVERIFY(QCoro::waitFor(m_keychain.remove("never-there")));
-        all = QCoro::waitFor(m_keychain.readAll());
+        QVERIFY(test::awaitOr(m_keychain.remove("pass_1"), 30s, "the keychain entry removed"));
+        QVERIFY(test::awaitOr(m_keychain.remove("never-there"), 30s, "the keychain entry removed"));
+        all = test::awaitOr(m_keychain.readAll(), 30s, "the keychain read");
         QCOMPARE(all->keys(), QStringList{"m3u_1"});
-        QVERIFY(QCoro::waitFor(m_keychain.removeAll()));
-        QCOMPARE(QCoro::waitFor(m_keychain.readAll()), std::optional(QHash<QString, QString>()));
+        QVERIFY(test::awaitOr(m_keychain.removeAll(), 30s, "the keychain cleared"));
+        QCOMPARE(test::awaitOr(m_keychain.readAll(), 30s, "the keychain read"),
+                 std::optional(QHash<QString, QString>()));
     }
 
     void secretsLiveInTheSecureStoreOnly() {
         start();
         QVERIFY(Store::secureAvailable());
-        QCoro::waitFor(Store::addProfile(xtream("1", "hunter2")));
-        QCoro::waitFor(Store::addProfile(m3u("2")));
+        test::awaitOr(Store::addProfile(xtream("1", "hunter2")), 30s, "the profile saved");
+        test::awaitOr(Store::addProfile(m3u("2")), 30s, "the profile saved");
 
         const QByteArray onDisk = fileText(prefsFile());
         QVERIFY(!onDisk.contains("hunter2"));
@@ -151,14 +157,15 @@ private Q_SLOTS:
         QVERIFY(!fileText(prefsFile()).contains("get.php"));
         QCOMPARE(Store::profiles().value(0).pass, QString("plainpw"));
         QCOMPARE(Store::profiles().value(1).m3u, m3u("6").m3u);
-        QCOMPARE(QCoro::waitFor(m_keychain.readAll())->value("pass_5"), QString("plainpw"));
+        QCOMPARE(test::awaitOr(m_keychain.readAll(), 30s, "the keychain read")->value("pass_5"),
+                 QString("plainpw"));
     }
 
     void failingSecureStoreKeepsSecretsInPlainText() {
         start();
         m_secrets->failWrites = true;
-        QCoro::waitFor(Store::addProfile(xtream("1", "pw1")));
-        QCoro::waitFor(Store::addProfile(m3u("2")));
+        test::awaitOr(Store::addProfile(xtream("1", "pw1")), 30s, "the profile saved");
+        test::awaitOr(Store::addProfile(m3u("2")), 30s, "the profile saved");
         QVERIFY(!Store::secureAvailable());
         QCOMPARE(m_secrets->writes, 1); // after the first failure nothing more is tried
         QVERIFY(fileText(prefsFile()).contains("pw1"));
@@ -178,7 +185,7 @@ private Q_SLOTS:
         m_secrets->failReads = true;
         start();
         QVERIFY(!Store::secureAvailable());
-        QCoro::waitFor(Store::addProfile(xtream("1", "pw1")));
+        test::awaitOr(Store::addProfile(xtream("1", "pw1")), 30s, "the profile saved");
         QCOMPARE(m_secrets->writes, 0);
         QCOMPARE(Store::profiles().value(0).pass, QString("pw1"));
     }
@@ -224,55 +231,60 @@ private Q_SLOTS:
         QVERIFY(Store::favorites("1").isEmpty());
         QVERIFY(Store::recents("1").isEmpty());
         QCOMPARE(Store::prefs().getString("profiles"), QString("not json"));
-        QVERIFY(QCoro::waitFor(Store::toggleFavorite("1", entry("live:3"))));
+        QVERIFY(test::awaitOr(Store::toggleFavorite("1", entry("live:3")), 30s,
+                              "the favourite toggled"));
         QCOMPARE(keysOf(Store::favorites("1")), QStringList{"live:3"});
     }
 
     void favouritesToggle() {
         start();
-        QVERIFY(QCoro::waitFor(Store::toggleFavorite("p", entry("live:12"))));
-        QVERIFY(QCoro::waitFor(Store::toggleFavorite("p", entry("movies:4"))));
+        QVERIFY(test::awaitOr(Store::toggleFavorite("p", entry("live:12")), 30s,
+                              "the favourite toggled"));
+        QVERIFY(test::awaitOr(Store::toggleFavorite("p", entry("movies:4")), 30s,
+                              "the favourite toggled"));
         QCOMPARE(keysOf(Store::favorites("p")), QStringList({"movies:4", "live:12"}));
         QVERIFY(Store::isFavorite("p", "live:12"));
-        QVERIFY(!QCoro::waitFor(Store::toggleFavorite("p", entry("live:12"))));
+        QVERIFY(!test::awaitOr(Store::toggleFavorite("p", entry("live:12")), 30s,
+                               "the favourite toggled"));
         QVERIFY(!Store::isFavorite("p", "live:12"));
         QVERIFY(Store::favorites("other").isEmpty());
         // Two toggles started back to back see each other.
         auto first = Store::toggleFavorite("p", entry("series:9"));
         auto second = Store::toggleFavorite("p", entry("series:9"));
-        QVERIFY(QCoro::waitFor(std::move(first)));
-        QVERIFY(!QCoro::waitFor(std::move(second)));
+        QVERIFY(test::awaitOr(std::move(first), 30s, "the first toggle"));
+        QVERIFY(!test::awaitOr(std::move(second), 30s, "the second toggle"));
     }
 
     void continueWatchingKeepsFortyNewestFirst() {
         start();
         for (int i = 1; i <= 41; ++i)
             Store::saveProgress("p", entry(QString("movies:%1").arg(i)));
-        QCoro::waitFor(Store::prefs().flushed());
+        test::awaitOr(Store::prefs().flushed(), 30s, "the preferences written to disk");
         QStringList keys = keysOf(Store::recents("p"));
         QCOMPARE(keys.size(), 40);
         QCOMPARE(keys.first(), QString("movies:41"));
         QCOMPARE(keys.last(), QString("movies:2"));
 
-        QCoro::waitFor(Store::saveProgress("p", entry("movies:20")));
+        test::awaitOr(Store::saveProgress("p", entry("movies:20")), 30s, "the progress saved");
         keys = keysOf(Store::recents("p"));
         QCOMPARE(keys.size(), 40);
         QCOMPARE(keys.first(), QString("movies:20"));
         QCOMPARE(keys.count("movies:20"), 1);
         QVERIFY(Store::recents("p").first().toObject().value("ts").toDouble() > 1.6e12);
 
-        QCoro::waitFor(Store::removeProgress("p", "movies:20"));
+        test::awaitOr(Store::removeProgress("p", "movies:20"), 30s, "the progress removed");
         QVERIFY(!keysOf(Store::recents("p")).contains("movies:20"));
     }
 
     void pinAndHiddenCategories() {
         start();
         QVERIFY(!Store::hasPin());
-        QCoro::waitFor(Store::setLocked("p", {"movies:7", "live:1"}));
+        test::awaitOr(Store::setLocked("p", {"movies:7", "live:1"}), 30s,
+                      "the locked categories saved");
         QCOMPARE(Store::locked("p"), QSet<QString>({"movies:7", "live:1"}));
         QVERIFY(!Store::isHidden("p", "movies:7")); // no PIN, nothing hidden
 
-        QCoro::waitFor(Store::setPin("4321"));
+        test::awaitOr(Store::setPin("4321"), 30s, "the PIN saved");
         QVERIFY(Store::hasPin());
         QVERIFY(Store::checkPin("4321"));
         QVERIFY(!Store::checkPin("1234"));
@@ -281,7 +293,7 @@ private Q_SLOTS:
         Store::setShowLocked(true);
         QVERIFY(!Store::isHidden("p", "movies:7"));
 
-        QCoro::waitFor(Store::setPin(QString()));
+        test::awaitOr(Store::setPin(QString()), 30s, "the PIN saved");
         QVERIFY(!Store::hasPin());
         QVERIFY(!Store::showLocked());
         QVERIFY(!Store::isHidden("p", "movies:7"));
@@ -298,36 +310,37 @@ private Q_SLOTS:
 
     void removingProfiles() {
         start();
-        QCoro::waitFor(Store::addProfile(xtream("a")));
-        QCoro::waitFor(Store::addProfile(xtream("b")));
-        QCoro::waitFor(Store::addProfile(m3u("c")));
-        QCoro::waitFor(Store::setActive("b"));
-        QCoro::waitFor(Store::toggleFavorite("b", entry("live:1")));
-        QCoro::waitFor(Store::saveProgress("b", entry("movies:1")));
-        QCoro::waitFor(Store::setLocked("b", {"live:2"}));
+        test::awaitOr(Store::addProfile(xtream("a")), 30s, "the profile saved");
+        test::awaitOr(Store::addProfile(xtream("b")), 30s, "the profile saved");
+        test::awaitOr(Store::addProfile(m3u("c")), 30s, "the profile saved");
+        test::awaitOr(Store::setActive("b"), 30s, "the active profile saved");
+        test::awaitOr(Store::toggleFavorite("b", entry("live:1")), 30s, "the favourite toggled");
+        test::awaitOr(Store::saveProgress("b", entry("movies:1")), 30s, "the progress saved");
+        test::awaitOr(Store::setLocked("b", {"live:2"}), 30s, "the locked categories saved");
 
-        QCoro::waitFor(Store::removeProfile("b"));
+        test::awaitOr(Store::removeProfile("b"), 30s, "the profile removed");
         QCOMPARE(Store::profiles().size(), 2);
         QCOMPARE(Store::activeId(), std::optional<QString>("a"));
         QVERIFY(!Store::prefs().contains("fav_b"));
         QVERIFY(!Store::prefs().contains("rec_b"));
         QVERIFY(!Store::prefs().contains("locked_b"));
-        QVERIFY(!QCoro::waitFor(m_keychain.readAll())->contains("pass_b"));
+        QVERIFY(!test::awaitOr(m_keychain.readAll(), 30s, "the keychain read")->contains("pass_b"));
 
-        QCoro::waitFor(Store::removeProfile("c"));
+        test::awaitOr(Store::removeProfile("c"), 30s, "the profile removed");
         QCOMPARE(Store::activeId(), std::optional<QString>("a")); // not the active one
-        QCoro::waitFor(Store::removeProfile("a"));
+        test::awaitOr(Store::removeProfile("a"), 30s, "the profile removed");
         QVERIFY(Store::profiles().isEmpty());
         QCOMPARE(Store::activeId(), std::optional<QString>("a"));
         QVERIFY(!Store::activeProfile());
-        QCOMPARE(QCoro::waitFor(m_keychain.readAll()), std::optional(QHash<QString, QString>()));
+        QCOMPARE(test::awaitOr(m_keychain.readAll(), 30s, "the keychain read"),
+                 std::optional(QHash<QString, QString>()));
     }
 
     void activeProfileFallsBackToTheFirst() {
         start();
-        QCoro::waitFor(Store::addProfile(xtream("a")));
-        QCoro::waitFor(Store::addProfile(xtream("b")));
-        QCoro::waitFor(Store::setActive("gone"));
+        test::awaitOr(Store::addProfile(xtream("a")), 30s, "the profile saved");
+        test::awaitOr(Store::addProfile(xtream("b")), 30s, "the profile saved");
+        test::awaitOr(Store::setActive("gone"), 30s, "the active profile saved");
         QCOMPARE(Store::activeProfile()->id, QString("a"));
     }
 
@@ -338,11 +351,11 @@ private Q_SLOTS:
         QCOMPARE(Store::liveFormat(), QString("m3u8"));
         QCOMPARE(Store::aspect(), QString("fit"));
         QCOMPARE(Store::speed(), 1.0);
-        QCoro::waitFor(Store::setLang("ar"));
-        QCoro::waitFor(Store::setHwAccel(true));
-        QCoro::waitFor(Store::setLiveFormat("ts"));
-        QCoro::waitFor(Store::setAspect("cover"));
-        QCoro::waitFor(Store::setSpeed(1.5));
+        test::awaitOr(Store::setLang("ar"), 30s, "the language change");
+        test::awaitOr(Store::setHwAccel(true), 30s, "the hardware decoding setting saved");
+        test::awaitOr(Store::setLiveFormat("ts"), 30s, "the live format saved");
+        test::awaitOr(Store::setAspect("cover"), 30s, "the picture size saved");
+        test::awaitOr(Store::setSpeed(1.5), 30s, "the speed saved");
         start();
         QCOMPARE(Store::lang(), QString("ar"));
         QCOMPARE(Store::hwAccel(), true);
@@ -353,35 +366,37 @@ private Q_SLOTS:
 
     void clearAllForgetsEverything() {
         start();
-        QCoro::waitFor(Store::addProfile(xtream("a")));
-        QCoro::waitFor(Store::setLang("fr"));
-        QCoro::waitFor(Store::setPin("1111"));
+        test::awaitOr(Store::addProfile(xtream("a")), 30s, "the profile saved");
+        test::awaitOr(Store::setLang("fr"), 30s, "the language change");
+        test::awaitOr(Store::setPin("1111"), 30s, "the PIN saved");
         Store::prefs().setString("mac", "00:11");
         Store::setShowLocked(true);
-        QVERIFY(QCoro::waitFor(Store::clearAll()));
+        QVERIFY(test::awaitOr(Store::clearAll(), 30s, "all data cleared"));
         QVERIFY(Store::prefs().keys().isEmpty());
         QVERIFY(Store::profiles().isEmpty());
         QCOMPARE(Store::lang(), QString("en"));
         QVERIFY(!Store::showLocked());
         QVERIFY(Store::secretsSnapshot().isEmpty());
         QVERIFY(Store::secureAvailable());
-        QCOMPARE(QCoro::waitFor(m_keychain.readAll()), std::optional(QHash<QString, QString>()));
+        QCOMPARE(test::awaitOr(m_keychain.readAll(), 30s, "the keychain read"),
+                 std::optional(QHash<QString, QString>()));
     }
 
     void clearAllKeepsEverythingWhenTheSecretsCannotGo() {
         start();
-        QCoro::waitFor(Store::addProfile(xtream("a")));
-        QCoro::waitFor(Store::setLang("fr"));
+        test::awaitOr(Store::addProfile(xtream("a")), 30s, "the profile saved");
+        test::awaitOr(Store::setLang("fr"), 30s, "the language change");
         m_secrets->failWrites = true;
-        QVERIFY(!QCoro::waitFor(Store::clearAll()));
+        QVERIFY(!test::awaitOr(Store::clearAll(), 30s, "all data cleared"));
         // Nothing was half done: the profile still leads to its password in the secure store.
         QCOMPARE(Store::profiles().size(), 1);
         QCOMPARE(Store::profiles().first().pass, xtream("a").pass);
         QCOMPARE(Store::lang(), QString("fr"));
         m_secrets->failWrites = false;
-        QVERIFY(QCoro::waitFor(Store::clearAll()));
+        QVERIFY(test::awaitOr(Store::clearAll(), 30s, "all data cleared"));
         QVERIFY(Store::profiles().isEmpty());
-        QCOMPARE(QCoro::waitFor(m_keychain.readAll()), std::optional(QHash<QString, QString>()));
+        QCOMPARE(test::awaitOr(m_keychain.readAll(), 30s, "the keychain read"),
+                 std::optional(QHash<QString, QString>()));
     }
 
     void streamAddressesAreStoredWithoutThePassword() {
@@ -390,9 +405,9 @@ private Q_SLOTS:
         // profile that also names a path segment ("live"), and an M3U profile.
         const QString pass = "s3cr/t&+ pw";
         const QString encoded = QUrl::toPercentEncoding(pass);
-        QCoro::waitFor(Store::addProfile(xtream("x", pass)));
-        QCoro::waitFor(Store::addProfile(xtream("y", "live")));
-        QCoro::waitFor(Store::addProfile(m3u("m")));
+        test::awaitOr(Store::addProfile(xtream("x", pass)), 30s, "the profile saved");
+        test::awaitOr(Store::addProfile(xtream("y", "live")), 30s, "the profile saved");
+        test::awaitOr(Store::addProfile(m3u("m")), 30s, "the profile saved");
 
         const QString movie = "http://panel:8080/movie/userx/" + pass + "/7.mkv";
         const QString account = "http://panel:8080/get.php?username=userx&password=" + encoded;
@@ -403,17 +418,17 @@ private Q_SLOTS:
             {"key", "live:1"},
             {"item", QJsonObject{{"direct_source", account},
                                  {"alts", QJsonArray{login, "http://panel:8080/live/1.ts"}}}}};
-        QCoro::waitFor(Store::saveProgress("x", progress));
-        QVERIFY(QCoro::waitFor(Store::toggleFavorite("x", favourite)));
+        test::awaitOr(Store::saveProgress("x", progress), 30s, "the progress saved");
+        QVERIFY(test::awaitOr(Store::toggleFavorite("x", favourite), 30s, "the favourite toggled"));
         const QString liveUrl = "http://panel:8080/live/usery/live/3.ts";
         QJsonObject live = entry("movies:3");
         live["url"] = liveUrl;
         live["name"] = "live/ News"; // not an address: left as it is
-        QCoro::waitFor(Store::saveProgress("y", live));
+        test::awaitOr(Store::saveProgress("y", live), 30s, "the progress saved");
         QJsonObject plain = entry("movies:9");
         plain["url"] = "http://lists/live/u/live/9.ts";
-        QCoro::waitFor(Store::saveProgress("m", plain));
-        QCoro::waitFor(Store::prefs().flushed());
+        test::awaitOr(Store::saveProgress("m", plain), 30s, "the progress saved");
+        test::awaitOr(Store::prefs().flushed(), 30s, "the preferences written to disk");
 
         const QByteArray text = fileText(prefsFile());
         const QString stored =
@@ -443,7 +458,7 @@ private Q_SLOTS:
     void olderRecordsLoseTheirPasswordAtStart() {
         const QString pass = "0ld+pw";
         const QString movie = "http://panel:8080/movie/userx/" + pass + "/7.mkv";
-        QVERIFY(QCoro::waitFor(m_keychain.write("pass_x", pass)));
+        QVERIFY(test::awaitOr(m_keychain.write("pass_x", pass), 30s, "the keychain write"));
         Profile stored = xtream("x", pass);
         stored.pass.clear();
         QJsonObject progress = entry("movies:7");
@@ -452,7 +467,7 @@ private Q_SLOTS:
               {"rec_x", QString::fromUtf8(QJsonDocument(QJsonArray{progress}).toJson())},
               {"fav_x", QString::fromUtf8(QJsonDocument(QJsonArray{progress}).toJson())}});
         start();
-        QCoro::waitFor(Store::prefs().flushed());
+        test::awaitOr(Store::prefs().flushed(), 30s, "the preferences written to disk");
         const QByteArray text = fileText(prefsFile());
         QVERIFY2(!text.contains(pass.toUtf8()) && !text.contains(QUrl::toPercentEncoding(pass)),
                  text.constData());
@@ -476,7 +491,7 @@ private Q_SLOTS:
 
         // New files and folders are made private whatever the umask lets through.
         QVERIFY(QFile::remove(prefsFile()));
-        QCoro::waitFor(Store::setLang("fr"));
+        test::awaitOr(Store::setLang("fr"), 30s, "the language change");
         QCOMPARE(modeOf(prefsFile()), 0600);
         const QString cache = m_dir->file("lib_2_movies.txt");
         QVERIFY(Library::writeCacheFile(cache, 1, {}, {}));
@@ -488,25 +503,25 @@ private Q_SLOTS:
 
     void removingAProfileTakesItsCacheFiles() {
         start();
-        QCoro::waitFor(Store::addProfile(xtream("1")));
-        QCoro::waitFor(Store::addProfile(xtream("12")));
+        test::awaitOr(Store::addProfile(xtream("1")), 30s, "the profile saved");
+        test::awaitOr(Store::addProfile(xtream("12")), 30s, "the profile saved");
         const QStringList own{"lib_1_live.txt", "lib_1_movies.txt", "lib_1_series.json",
                               "lib_1_series.txt.Ab12Cd"};
         const QStringList others{"lib_12_live.txt", "lib_12_movies.txt.Xy34Zw", "notes.txt"};
         for (const QString &name : own + others)
             touch(m_dir->file(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QCoro::waitFor(Store::removeProfile("1"));
+        test::awaitOr(Store::removeProfile("1"), 30s, "the profile removed");
         for (const QString &name : own)
             QVERIFY2(!QFile::exists(m_dir->file(name)), qPrintable(name));
         for (const QString &name : others)
             QVERIFY2(QFile::exists(m_dir->file(name)), qPrintable(name));
 
-        QCoro::waitFor(Store::clearAll());
+        test::awaitOr(Store::clearAll(), 30s, "all data cleared");
         QCOMPARE(QDir(m_dir->path()).entryList({"lib_*"}, QDir::Files), QStringList());
         QVERIFY(QFile::exists(m_dir->file("notes.txt")));
     }
 
-    void cleanupTestCase() { QCoro::waitFor(m_keychain.removeAll()); }
+    void cleanupTestCase() { test::awaitOr(m_keychain.removeAll(), 30s, "the keychain cleared"); }
 };
 
 QTEST_GUILESS_MAIN(StoreTest)

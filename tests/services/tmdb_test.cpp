@@ -1,10 +1,12 @@
 #include "services/tmdb.h"
+#include "support/await_or.h"
 #include "support/fake_vendor_service.h"
 
 #include <QTest>
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 using Fault = test::FakeVendorService::Fault;
 
@@ -16,7 +18,7 @@ class TmdbTest : public QObject {
 
     std::optional<QJsonObject> fetch(const QString &title, bool series,
                                      std::optional<QString> year) {
-        return QCoro::waitFor(Tmdb::fetch(title, series, year));
+        return test::awaitOr(Tmdb::fetch(title, series, year), 30s, "the metadata lookup");
     }
 
 private Q_SLOTS:

@@ -1,11 +1,13 @@
 #include "services/service_api.h"
 #include "services/updater.h"
+#include "support/await_or.h"
 #include "support/fake_vendor_service.h"
 
 #include <QTest>
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 using Fault = test::FakeVendorService::Fault;
 
@@ -16,7 +18,9 @@ class UpdaterTest : public QObject {
 
     std::unique_ptr<test::FakeVendorService> m_service;
 
-    std::optional<UpdateInfo> check() { return QCoro::waitFor(Updater::check()); }
+    std::optional<UpdateInfo> check() {
+        return test::awaitOr(Updater::check(), 30s, "the update check");
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -73,7 +77,7 @@ private Q_SLOTS:
         const auto offer = check();
         QCOMPARE(offer, std::optional(UpdateInfo{
                             "1.2.10", "https://dl.example/zelto-1.2.10.AppImage", "Faster guide"}));
-        QCOMPARE(QCoro::waitFor(Updater::best()), offer);
+        QCOMPARE(test::awaitOr(Updater::best(), 30s, "the best update"), offer);
         QCOMPARE(m_service->feedRequests(), 2);
         QCOMPARE(m_service->server().requests().first().method, QString("GET"));
     }

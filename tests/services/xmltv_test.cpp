@@ -2,6 +2,7 @@
 #include "services/m3u.h"
 #include "services/m3u_guide.h"
 #include "services/xmltv.h"
+#include "support/await_or.h"
 #include "support/http_server.h"
 #include "support/load_result.h"
 
@@ -19,6 +20,7 @@
 
 #include <zlib.h>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 using namespace zelto::test;
 
@@ -578,9 +580,10 @@ private Q_SLOTS:
         auto source = std::make_shared<M3USource>(server.url("/list.m3u").toString());
         source->setCacheScope(dir.path(), "p1");
         QVERIFY(!source->hasEpg());
-        const QList<ContentItem> live = QCoro::waitFor(source->liveStreams());
+        const QList<ContentItem> live =
+            test::awaitOr(source->liveStreams(), 30s, "the live channel list");
         QVERIFY(source->hasEpg());
-        const QList<GuideEntry> one = QCoro::waitFor(source->epg("0"));
+        const QList<GuideEntry> one = test::awaitOr(source->epg("0"), 30s, "the guide");
         QCOMPARE(one.size(), 2);
         // The playlist's shift of one hour moves every programme of the channel.
         const qint64 start = hour - 7200 + 3600;
@@ -605,14 +608,14 @@ private Q_SLOTS:
         QVERIFY(!source->catchupUrl(live[1], one.first()));
 
         // Matched by name, the guide's own encoding read, its own shift of zero kept.
-        const QList<GuideEntry> two = QCoro::waitFor(source->epg("1"));
+        const QList<GuideEntry> two = test::awaitOr(source->epg("1"), 30s, "the guide");
         QCOMPARE(two.size(), 1);
         QCOMPARE(two.first().text(u"title"), QString::fromUtf8("Deux \xc3\xa9t\xc3\xa9"));
         QCOMPARE(two.first().text(u"start_timestamp"), QString::number(hour));
         QCOMPARE(two.first().text(u"now_playing"), "1");
         QCOMPARE(two.first().text(u"has_archive"), "0");
-        QVERIFY(QCoro::waitFor(source->epg("2")).isEmpty());
-        QVERIFY(QCoro::waitFor(source->epg("junk")).isEmpty());
+        QVERIFY(test::awaitOr(source->epg("2"), 30s, "the guide").isEmpty());
+        QVERIFY(test::awaitOr(source->epg("junk"), 30s, "the guide").isEmpty());
 
         // Kept on disk, closed to others, and read at the next start without a download.
         const QString file = guideCacheFile(dir.path(), "p1");
@@ -621,7 +624,7 @@ private Q_SLOTS:
         auto next = std::make_shared<M3USource>(server.url("/list.m3u").toString());
         next->setCacheScope(dir.path(), "p1");
         QVERIFY(next->hasEpg());
-        QCOMPARE(QCoro::waitFor(next->epg("0")).first().toJson(), expected);
+        QCOMPARE(test::awaitOr(next->epg("0"), 30s, "the guide").first().toJson(), expected);
         QCOMPARE(server.requests().size(), requests);
 
         // Removing the profile removes its guide; another profile's stays.
@@ -661,9 +664,10 @@ private Q_SLOTS:
 
         auto source = std::make_shared<M3USource>(server.url("/unused.m3u").toString());
         source->setCacheScope(dir.path(), "p");
-        QCOMPARE(QCoro::waitFor(source->epg("0")).first().text(u"title"), "Stale");
-        QTRY_COMPARE_WITH_TIMEOUT(QCoro::waitFor(source->epg("0")).first().text(u"title"),
-                                  QString("Fresh"), 10000);
+        QCOMPARE(test::awaitOr(source->epg("0"), 30s, "the guide").first().text(u"title"), "Stale");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            test::awaitOr(source->epg("0"), 30s, "the guide").first().text(u"title"),
+            QString("Fresh"), 10000);
         QCOMPARE(server.requests().size(), 1);
         const std::optional<M3UGuide> stored = readGuideCache(guideCacheFile(dir.path(), "p"));
         QVERIFY(stored && stored->fetchedMs > old.fetchedMs);
@@ -701,15 +705,15 @@ private Q_SLOTS:
                                     "\"\n#EXTINF:-1 tvg-id=\"a\",A\nhttp://s/1.ts\n";
         server.route("/list.m3u", [&](const Request &) { return Response::text(playlist); });
         auto source = std::make_shared<M3USource>(server.url("/list.m3u").toString());
-        QCOMPARE(QCoro::waitFor(source->liveStreams()).size(), 1);
-        QVERIFY(QCoro::waitFor(source->epg("0")).isEmpty());
+        QCOMPARE(test::awaitOr(source->liveStreams(), 30s, "the live channel list").size(), 1);
+        QVERIFY(test::awaitOr(source->epg("0"), 30s, "the guide").isEmpty());
         QVERIFY2(source->guideMessages().contains(message),
                  qPrintable(source->guideMessages().join('\n')));
         // A guide that failed is not fetched again for every channel.
         const auto requests = server.requests().size();
-        QVERIFY(QCoro::waitFor(source->epg("0")).isEmpty());
+        QVERIFY(test::awaitOr(source->epg("0"), 30s, "the guide").isEmpty());
         QCOMPARE(server.requests().size(), requests);
-        QCOMPARE(QCoro::waitFor(source->liveCategories()).size(), 1);
+        QCOMPARE(test::awaitOr(source->liveCategories(), 30s, "the live categories").size(), 1);
     }
 
     void hugeGuideStopsAtTheLimit() {
@@ -730,10 +734,9 @@ private Q_SLOTS:
             return fetchGuides({address}, {channelKey(0, "a", "", "")},
                                QDateTime::currentSecsSinceEpoch(), {});
         });
-        const GuideFetch fetched =
-            QCoro::waitFor([](QFuture<GuideFetch> f) -> QCoro::Task<GuideFetch> {
-                co_return co_await f;
-            }(running));
+        const GuideFetch fetched = test::awaitOr(
+            [](QFuture<GuideFetch> f) -> QCoro::Task<GuideFetch> { co_return co_await f; }(running),
+            30s, "the guide download");
         QVERIFY(!fetched.data);
         QCOMPARE(fetched.messages, QStringList{"Guide: The guide is larger than 1 MiB"});
     }

@@ -1,5 +1,6 @@
 #include "services/store.h"
 #include "services/xtream.h"
+#include "support/await_or.h"
 #include "support/fake_xtream_panel.h"
 #include "support/load_result.h"
 #include "support/scratch.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QTest>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 using namespace zelto::test;
 
@@ -30,7 +32,9 @@ class XtreamTest : public QObject {
     Scratch m_data;
 
 private Q_SLOTS:
-    void initTestCase() { QCoro::waitFor(Store::init(m_data.path(), nullptr)); }
+    void initTestCase() {
+        test::awaitOr(Store::init(m_data.path(), nullptr), 30s, "the store to open");
+    }
     void init() {
         ProviderLimits::setRequest(std::chrono::seconds(90));
         ReadLimits::set(ReadLimits());
@@ -224,22 +228,28 @@ private Q_SLOTS:
         panel.pieceSize = 33;
         const auto account =
             std::make_shared<XtreamAccount>(panel.address(), panel.user, panel.pass);
-        const QList<ContentItem> live = QCoro::waitFor(account->liveStreams());
+        const QList<ContentItem> live =
+            test::awaitOr(account->liveStreams(), 30s, "the live channel list");
         QCOMPARE(live.size(), 40);
         QCOMPARE(live[0].toJson(),
                  QByteArray("{\"num\":1,\"name\":\"UK: Channel 1 FHD\",\"stream_id\":\"1001\","
                             "\"stream_icon\":\"http://logos.example.net/ch1.png\",\"added\":"
                             "\"1524588788\",\"category_id\":\"2\",\"tv_archive\":1}"));
-        const QList<ContentItem> movies = QCoro::waitFor(account->vodStreams());
+        const QList<ContentItem> movies =
+            test::awaitOr(account->vodStreams(), 30s, "the movie list");
         QCOMPARE(movies.size(), 25);
         QCOMPARE(movies[0].text(u"plot"), "A {braced} \"quoted\" story \\ of number 1");
         QCOMPARE(movies[0].text(u"rating_5based"), "1.3");
-        const QList<Category> categories = QCoro::waitFor(account->liveCategories());
+        const QList<Category> categories =
+            test::awaitOr(account->liveCategories(), 30s, "the live categories");
         QCOMPARE(categories.size(), 4);
         QCOMPARE(categories[0].toJson(),
                  QByteArray("{\"category_id\":\"1\",\"category_name\":\"Live 1\"}"));
-        QCOMPARE(QCoro::waitFor(account->seriesList()).first().text(u"series_id"), "701");
-        QCOMPARE(QCoro::waitFor(account->seriesCategories()).size(), 3);
+        QCOMPARE(
+            test::awaitOr(account->seriesList(), 30s, "the series list").first().text(u"series_id"),
+            "701");
+        QCOMPARE(test::awaitOr(account->seriesCategories(), 30s, "the series categories").size(),
+                 3);
         const Request request = panel.requests().first();
         QCOMPARE(request.header("Connection").toLower(), QByteArray("close"));
         QCOMPARE(request.query.queryItemValue("action"), "get_live_streams");
@@ -274,7 +284,8 @@ private Q_SLOTS:
         FakeXtreamPanel panel;
         const auto account =
             std::make_shared<XtreamAccount>(panel.address(), panel.user, panel.pass);
-        const Seasons byName = QCoro::waitFor(account->seriesEpisodes("9"));
+        const Seasons byName =
+            test::awaitOr(account->seriesEpisodes("9"), 30s, "the series episodes");
         QCOMPARE(byName.size(), 2);
         QCOMPARE(byName[0].key, "10");
         QCOMPARE(byName[1].key, "2");
@@ -284,7 +295,8 @@ private Q_SLOTS:
                             "\"container_extension\":\"mkv\",\"info\":{\"duration\":\"00:45:00\","
                             "\"rating\":7.1},\"season\":2}"));
         panel.episodesAsArray = true;
-        const Seasons byPosition = QCoro::waitFor(account->seriesEpisodes("9"));
+        const Seasons byPosition =
+            test::awaitOr(account->seriesEpisodes("9"), 30s, "the series episodes");
         QCOMPARE(byPosition.size(), 2);
         QCOMPARE(byPosition[0].key, "1");
         QCOMPARE(byPosition[0].episodes.size(), 2);
@@ -293,7 +305,7 @@ private Q_SLOTS:
         panel.answer("get_series_info", [](const Request &) {
             return Response::json(QByteArray("{\"episodes\":null}"));
         });
-        QVERIFY(QCoro::waitFor(account->seriesEpisodes("9")).isEmpty());
+        QVERIFY(test::awaitOr(account->seriesEpisodes("9"), 30s, "the series episodes").isEmpty());
     }
 
     // Some panels send the episodes as one flat array, each episode naming its season.
@@ -319,7 +331,7 @@ private Q_SLOTS:
         FakeXtreamPanel panel;
         const auto account =
             std::make_shared<XtreamAccount>(panel.address(), panel.user, panel.pass);
-        const QList<GuideEntry> guide = QCoro::waitFor(account->epg("1001"));
+        const QList<GuideEntry> guide = test::awaitOr(account->epg("1001"), 30s, "the guide");
         QCOMPARE(guide.size(), 2);
         QCOMPARE(guide[0].text(u"title"), "Evening News");
         QCOMPARE(guide[0].text(u"description"), QString::fromUtf8("Headlines été"));
@@ -329,7 +341,7 @@ private Q_SLOTS:
         QVERIFY(account->hasEpg());
         panel.answer("get_simple_data_table",
                      [](const Request &) { return Response::json(QByteArray("[]")); });
-        QVERIFY(QCoro::waitFor(account->epg("1")).isEmpty());
+        QVERIFY(test::awaitOr(account->epg("1"), 30s, "the guide").isEmpty());
         panel.answer("get_simple_data_table",
                      [](const Request &) { return Response::text("Service unavailable", 503); });
         QVERIFY(std::holds_alternative<QString>(outcome(account->epg("1"))));
@@ -356,9 +368,9 @@ private Q_SLOTS:
         panel.answer("", [body](const Request &) { return Response::json(body); });
         const auto account =
             std::make_shared<XtreamAccount>(panel.address(), panel.user, panel.pass);
-        QCOMPARE(QCoro::waitFor(account->expiry()), expected);
+        QCOMPARE(test::awaitOr(account->expiry(), 30s, "the account expiry"), expected);
         const auto gone = std::make_shared<XtreamAccount>("http://127.0.0.1:1", "u", "p");
-        QCOMPARE(QCoro::waitFor(gone->expiry()), std::optional<qint64>());
+        QCOMPARE(test::awaitOr(gone->expiry(), 30s, "the account expiry"), std::optional<qint64>());
     }
 
     void streamUrls() {
@@ -366,9 +378,9 @@ private Q_SLOTS:
         const ContentItem channel = *ContentItem::fromJson("{\"stream_id\":42}");
         QCOMPARE(account.liveItemUrls(channel), (QStringList{"http://p.tv:8080/live/u/p/42.m3u8",
                                                              "http://p.tv:8080/live/u/p/42.ts"}));
-        QCoro::waitFor(Store::setLiveFormat("ts"));
+        test::awaitOr(Store::setLiveFormat("ts"), 30s, "the live format saved");
         QCOMPARE(account.liveItemUrl(channel), "http://p.tv:8080/live/u/p/42.ts");
-        QCoro::waitFor(Store::setLiveFormat("m3u8"));
+        test::awaitOr(Store::setLiveFormat("m3u8"), 30s, "the live format saved");
         QCOMPARE(account.vodItemUrl(*ContentItem::fromJson("{\"stream_id\":\"5\"}")),
                  "http://p.tv:8080/movie/u/p/5.mp4");
         QCOMPARE(account.vodItemUrl(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/source.h"
+#include "support/await_or.h"
 
 #include <QCoroTask>
 
@@ -9,9 +10,12 @@
 
 namespace zelto::test {
 
-// Drives a source operation to its end from a test: its value, or the LoadError's message.
-// QCoro::waitFor never returns from a task that throws, so the error is caught inside.
-template <typename T> std::variant<T, QString> outcome(QCoro::Task<T> task) {
+// Drives a source operation to its end from a test, waiting at most `bound`: its value, or the
+// LoadError's message. The error is caught inside, so that a test compares its message like
+// any value.
+template <typename T>
+std::variant<T, QString> outcome(QCoro::Task<T> task,
+                                 std::chrono::milliseconds bound = std::chrono::seconds(30)) {
     auto caught = [](QCoro::Task<T> inner) -> QCoro::Task<std::variant<T, QString>> {
         try {
             T value = co_await std::move(inner);
@@ -20,11 +24,12 @@ template <typename T> std::variant<T, QString> outcome(QCoro::Task<T> task) {
             co_return std::variant<T, QString>(error.message());
         }
     };
-    return QCoro::waitFor(caught(std::move(task)));
+    return awaitOr(caught(std::move(task)), bound, "the source operation");
 }
 
 // The error message of a task without a value, or none when it succeeded.
-inline std::optional<QString> failure(QCoro::Task<> task) {
+inline std::optional<QString> failure(QCoro::Task<> task,
+                                      std::chrono::milliseconds bound = std::chrono::seconds(30)) {
     auto caught = [](QCoro::Task<> inner) -> QCoro::Task<std::optional<QString>> {
         try {
             co_await std::move(inner);
@@ -33,7 +38,7 @@ inline std::optional<QString> failure(QCoro::Task<> task) {
         }
         co_return std::nullopt;
     };
-    return QCoro::waitFor(caught(std::move(task)));
+    return awaitOr(caught(std::move(task)), bound, "the source operation");
 }
 
 // The records as one compact JSON object per line, as a readable whole to compare.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/store.h"
+#include "support/await_or.h"
 
 #include <QTemporaryDir>
 
@@ -16,7 +17,8 @@ public:
     // written into a folder that is already gone.
     ~Scratch() {
         if (!Store::dataDir().isEmpty() && Store::dataDir() == path())
-            QCoro::waitFor(Store::prefs().flushed());
+            awaitOr(Store::prefs().flushed(), std::chrono::seconds(30),
+                    "the preferences written to disk");
     }
 
     QString path() const { return m_dir.path(); }

@@ -6,6 +6,7 @@
 #include "services/tmdb.h"
 #include "services/updater.h"
 #include "services/xtream.h"
+#include "support/await_or.h"
 #include "support/load_result.h"
 #include "support/scratch.h"
 
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 using namespace zelto::devpanel;
 using namespace zelto::test;
@@ -90,7 +92,9 @@ class DevPanelTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QCoro::waitFor(Store::init(m_data.path(), nullptr)); }
+    void initTestCase() {
+        test::awaitOr(Store::init(m_data.path(), nullptr), 60s, "the store to open");
+    }
 
     void attachedPlaylistReachesTheDevice_data() {
         QTest::addColumn<Fields>("fields");
@@ -179,16 +183,20 @@ private Q_SLOTS:
     void demoPlaylistIsPlayableContent() {
         DevPanel panel({}, nullptr);
         const QString link = panel.site() + "/demo/demo.m3u";
-        QVERIFY(QCoro::waitFor(M3USource::test(link)) > 0);
+        QVERIFY(test::awaitOr(M3USource::test(link), 60s, "the playlist link check") > 0);
         M3USource source(link);
-        const QList<ContentItem> live = QCoro::waitFor(source.liveStreams());
-        const QList<ContentItem> movies = QCoro::waitFor(source.vodStreams());
-        const QList<ContentItem> series = QCoro::waitFor(source.seriesList());
+        const QList<ContentItem> live =
+            test::awaitOr(source.liveStreams(), 60s, "the live channel list");
+        const QList<ContentItem> movies = test::awaitOr(source.vodStreams(), 60s, "the movie list");
+        const QList<ContentItem> series =
+            test::awaitOr(source.seriesList(), 60s, "the series list");
         QCOMPARE(live.size(), 20);
         QVERIFY(movies.size() >= 6);
         QCOMPARE(series.size(), 2);
         for (const ContentItem &show : series)
-            QVERIFY(!QCoro::waitFor(source.seriesEpisodes(show.text(u"series_id"))).isEmpty());
+            QVERIFY(!test::awaitOr(source.seriesEpisodes(show.text(u"series_id")), 60s,
+                                   "the series episodes")
+                         .isEmpty());
         // Every address is one of the panel's stream forms for its account.
         QVERIFY(live.first().text(u"direct_url").startsWith(panel.site() + "/live/demo/demo/"));
         QVERIFY(movies.first().text(u"direct_url").startsWith(panel.site() + "/movie/demo/demo/"));
@@ -198,7 +206,8 @@ private Q_SLOTS:
         QVERIFY(source.hasEpg());
         int archived = 0;
         for (const ContentItem &channel : live) {
-            const QList<GuideEntry> guide = QCoro::waitFor(source.epg(channel.text(u"stream_id")));
+            const QList<GuideEntry> guide =
+                test::awaitOr(source.epg(channel.text(u"stream_id")), 60s, "the guide");
             QVERIFY2(!guide.isEmpty(), qPrintable(channel.text(u"name")));
             const auto past = std::find_if(guide.begin(), guide.end(), [](const GuideEntry &e) {
                 return e.text(u"has_archive") == QLatin1String("1");
@@ -226,20 +235,23 @@ private Q_SLOTS:
         QVERIFY(std::holds_alternative<std::shared_ptr<XtreamAccount>>(login));
         const auto account = std::get<std::shared_ptr<XtreamAccount>>(login);
 
-        const QList<ContentItem> live = QCoro::waitFor(account->liveStreams());
+        const QList<ContentItem> live =
+            test::awaitOr(account->liveStreams(), 60s, "the live channel list");
         QVERIFY(live.size() >= 200);
-        QCOMPARE(QCoro::waitFor(account->liveCategories()).size(), 10);
-        QVERIFY(QCoro::waitFor(account->vodStreams()).size() >= 24);
-        const QList<ContentItem> series = QCoro::waitFor(account->seriesList());
+        QCOMPARE(test::awaitOr(account->liveCategories(), 60s, "the live categories").size(), 10);
+        QVERIFY(test::awaitOr(account->vodStreams(), 60s, "the movie list").size() >= 24);
+        const QList<ContentItem> series =
+            test::awaitOr(account->seriesList(), 60s, "the series list");
         QVERIFY(series.size() >= 4);
-        const Seasons seasons =
-            QCoro::waitFor(account->seriesEpisodes(series.first().text(u"series_id")));
+        const Seasons seasons = test::awaitOr(
+            account->seriesEpisodes(series.first().text(u"series_id")), 60s, "the series episodes");
         QVERIFY(seasons.size() >= 2);
 
         // The guide has a programme on now, with readable titles, and past ones to replay.
         const ContentItem &channel = live.first();
         QCOMPARE(channel.text(u"tv_archive"), "1");
-        const QList<GuideEntry> guide = QCoro::waitFor(account->epg(channel.text(u"stream_id")));
+        const QList<GuideEntry> guide =
+            test::awaitOr(account->epg(channel.text(u"stream_id")), 60s, "the guide");
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         const auto onNow = std::find_if(guide.begin(), guide.end(), [now](const GuideEntry &e) {
             return e.text(u"start_timestamp").toLongLong() <= now &&
@@ -264,7 +276,8 @@ private Q_SLOTS:
         const QStringList urls =
             account->liveItemUrls(channel) +
             QStringList{*catchup, account->episodeUrl(episodeId, std::nullopt),
-                        account->vodItemUrl(QCoro::waitFor(account->vodStreams()).first())};
+                        account->vodItemUrl(
+                            test::awaitOr(account->vodStreams(), 60s, "the movie list").first())};
         for (const QString &url : urls)
             QCOMPARE(exchange(m_net, QUrl(url), nullptr).status, 503);
         QString wrongLogin = urls.first();
@@ -287,12 +300,14 @@ private Q_SLOTS:
             const char *posterField;
         };
         const Section sections[] = {
-            {QCoro::waitFor(account->liveCategories()), QCoro::waitFor(account->liveStreams()),
-             "stream_id", "stream_icon"},
-            {QCoro::waitFor(account->vodCategories()), QCoro::waitFor(account->vodStreams()),
-             "stream_id", "stream_icon"},
-            {QCoro::waitFor(account->seriesCategories()), QCoro::waitFor(account->seriesList()),
-             "series_id", "cover"},
+            {test::awaitOr(account->liveCategories(), 60s, "the live categories"),
+             test::awaitOr(account->liveStreams(), 60s, "the live channel list"), "stream_id",
+             "stream_icon"},
+            {test::awaitOr(account->vodCategories(), 60s, "the movie categories"),
+             test::awaitOr(account->vodStreams(), 60s, "the movie list"), "stream_id",
+             "stream_icon"},
+            {test::awaitOr(account->seriesCategories(), 60s, "the series categories"),
+             test::awaitOr(account->seriesList(), 60s, "the series list"), "series_id", "cover"},
         };
         QSet<QString> posters;
         for (const Section &section : sections) {
@@ -340,9 +355,11 @@ private Q_SLOTS:
 
         // Items far down the lists work like the demo's: guide, episodes and stream routes.
         const ContentItem &channel = sections[0].items.last();
-        QVERIFY(!QCoro::waitFor(account->epg(channel.text(u"stream_id"))).isEmpty());
+        QVERIFY(
+            !test::awaitOr(account->epg(channel.text(u"stream_id")), 60s, "the guide").isEmpty());
         const Seasons seasons =
-            QCoro::waitFor(account->seriesEpisodes(sections[2].items.last().text(u"series_id")));
+            test::awaitOr(account->seriesEpisodes(sections[2].items.last().text(u"series_id")), 60s,
+                          "the series episodes");
         QCOMPARE(seasons.size(), ScaledCatalogue::kSeasons);
         const QStringList urls{
             account->liveItemUrls(channel).first(), account->vodItemUrl(sections[1].items.last()),
@@ -359,8 +376,10 @@ private Q_SLOTS:
         DevPanel panel({}, nullptr);
         qputenv("ZELTO_VENDOR_SITE", panel.site().toUtf8());
         const auto account = std::make_shared<XtreamAccount>(panel.site(), "demo", "demo");
-        const QList<ContentItem> movies = QCoro::waitFor(account->vodStreams());
-        const QList<ContentItem> shows = QCoro::waitFor(account->seriesList());
+        const QList<ContentItem> movies =
+            test::awaitOr(account->vodStreams(), 60s, "the movie list");
+        const QList<ContentItem> shows =
+            test::awaitOr(account->seriesList(), 60s, "the series list");
         struct Asked {
             ContentItem item;
             bool series;
@@ -371,7 +390,8 @@ private Q_SLOTS:
                                  {shows.last(), true, shows.last().text(u"releaseDate").left(4)}};
         for (const Asked &one : asked) {
             const std::optional<QJsonObject> found =
-                QCoro::waitFor(Tmdb::fetch(one.item.text(u"name"), one.series, one.year));
+                test::awaitOr(Tmdb::fetch(one.item.text(u"name"), one.series, one.year), 60s,
+                              "the metadata lookup");
             QVERIFY2(found, qPrintable(one.item.text(u"name")));
             QVERIFY(!found->value("overview").toString().isEmpty());
             QVERIFY(found->value("runtime").toInt() > 0);
@@ -390,13 +410,14 @@ private Q_SLOTS:
             QVERIFY(sizes[1].width() > sizes[1].height());
             QVERIFY(!sizes[2].isEmpty());
         }
-        QVERIFY(!QCoro::waitFor(Tmdb::fetch("No Such Title", false, std::nullopt)));
+        QVERIFY(!test::awaitOr(Tmdb::fetch("No Such Title", false, std::nullopt), 60s,
+                               "the metadata lookup"));
         QCOMPARE(Tmdb::lastError(), QString("Title not found"));
         qunsetenv("ZELTO_VENDOR_SITE");
 
         // One series has the specials and ten seasons, keyed as panels key them.
-        const Seasons seasons =
-            QCoro::waitFor(account->seriesEpisodes(shows.last().text(u"series_id")));
+        const Seasons seasons = test::awaitOr(
+            account->seriesEpisodes(shows.last().text(u"series_id")), 60s, "the series episodes");
         QStringList keys;
         QSet<QString> ids;
         for (const Season &season : seasons) {
@@ -417,7 +438,8 @@ private Q_SLOTS:
         DevPanel panel(settings, nullptr);
         qputenv("ZELTO_VENDOR_SITE", panel.site().toUtf8());
         ServiceApi::setAppVersion("1.0.0");
-        const std::optional<UpdateInfo> offer = QCoro::waitFor(Updater::check());
+        const std::optional<UpdateInfo> offer =
+            test::awaitOr(Updater::check(), 60s, "the update check");
         qunsetenv("ZELTO_VENDOR_SITE");
         QVERIFY(offer);
         QCOMPARE(offer->version, QString("9.1.0"));

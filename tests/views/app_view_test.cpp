@@ -5,6 +5,7 @@
 #include "screens/login_screen.h"
 #include "screens/privacy_ui.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/fake_vendor_service.h"
 #include "support/scratch.h"
 
@@ -15,6 +16,7 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 namespace {
@@ -58,16 +60,16 @@ class AppViewTest : public QObject {
 
     void startApp(const QList<Profile> &profiles = {}) {
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 60s, "the store to open");
         for (const Profile &p : profiles)
-            QCoro::waitFor(Store::addProfile(p));
-        QCoro::waitFor(Store::setLang("en"));
+            test::awaitOr(Store::addProfile(p), 60s, "the profile saved");
+        test::awaitOr(Store::setLang("en"), 60s, "the language change");
         m_view = std::make_unique<QQuickView>();
         m_view->resize(1280, 720);
         m_view->setColor(QColor("#0B1220"));
         Platform services;
         services.dataDir = m_dir->path();
-        QVERIFY(QCoro::waitFor(appMain(*m_view, services, {})));
+        QVERIFY(test::awaitOr(appMain(*m_view, services, {}), 60s, "the application to start"));
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
     }
@@ -79,7 +81,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        QCoro::waitFor(setLang("en"));
+        test::awaitOr(setLang("en"), 60s, "the language change");
         m_view.reset();
     }
 
@@ -103,12 +105,12 @@ private Q_SLOTS:
         QTRY_VERIFY(centreX() < m_view->width() / 2.0);
         QCOMPARE(textOf(title), QString("LIVE TV"));
 
-        QCoro::waitFor(setLang("ar"));
+        test::awaitOr(setLang("ar"), 60s, "the language change");
         QCOMPARE(textOf(title), zelto::tr("LIVE TV"));
         QVERIFY(textOf(title) != QString("LIVE TV"));
         QTRY_VERIFY(centreX() > m_view->width() / 2.0);
 
-        QCoro::waitFor(setLang("fr"));
+        test::awaitOr(setLang("fr"), 60s, "the language change");
         QCOMPARE(textOf(title), zelto::tr("LIVE TV"));
         QTRY_VERIFY(centreX() < m_view->width() / 2.0);
     }
@@ -159,8 +161,8 @@ private Q_SLOTS:
         QQuickItem *back = findItem(*m_view, "legalBack");
         // Input reaches the page once it has finished sliding in.
         QTRY_VERIFY(!findItem(*m_view, "pageStack")->property("busy").toBool());
-        if (qEnvironmentVariableIsSet("ZELTO_VIEW_SHOTS"))
-            m_view->grabWindow().save(qEnvironmentVariable("ZELTO_VIEW_SHOTS") + "/legal.png");
+        if (qEnvironmentVariableIsSet("ZELTO_SHOTS"))
+            m_view->grabWindow().save(qEnvironmentVariable("ZELTO_SHOTS") + "/legal.png");
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
                           back->mapToScene({back->width() / 2, back->height() / 2}).toPoint());
         QTRY_COMPARE(navigator->depth(), 0);
@@ -197,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(findItem(*m_view, "qrCode")->property("modules").toInt() >= 21);
         const auto centreX = [&] { return qr->mapToScene({qr->width() / 2, 0}).x(); };
         QTRY_VERIFY(centreX() < m_view->width() / 2.0);
-        QCoro::waitFor(setLang("ar"));
+        test::awaitOr(setLang("ar"), 60s, "the language change");
         QTRY_VERIFY(centreX() > m_view->width() / 2.0);
     }
 
@@ -238,7 +240,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shown(user = findItem(*m_view, "fUser")));
         QCOMPARE(user->property("label").toString(), QString("Username"));
 
-        QCoro::waitFor(setLang("es"));
+        test::awaitOr(setLang("es"), 60s, "the language change");
         QCOMPARE(user->property("label").toString(), QString("Usuario"));
         QCOMPARE(findItem(*m_view, "fServer")->property("label").toString(),
                  QString("URL del servidor (http://host:puerto)"));

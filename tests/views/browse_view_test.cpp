@@ -3,9 +3,11 @@
 #include "main.h"
 #include "screens/home_screen.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/fake_vendor_service.h"
 #include "support/fake_xtream_panel.h"
 #include "support/scratch.h"
+#include "support/view_driver.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -15,26 +17,11 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
-namespace {
-
-QQuickItem *findVisual(QQuickItem *item, const QString &name) {
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name && item->isVisible())
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findVisual(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 // The dashboard and the section browser in a real window, driven by the keyboard alone.
-class BrowseViewTest : public QObject {
+class BrowseViewTest : public QObject, private test::ViewDriver {
     Q_OBJECT
     std::unique_ptr<test::Scratch> m_dir;
     std::unique_ptr<test::FakeXtreamPanel> m_panel;
@@ -43,64 +30,26 @@ class BrowseViewTest : public QObject {
 
     void startApp(QSize size) {
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
-        QCoro::waitFor(Store::addProfile(Profile{"1", "Panel", "xtream", m_panel->address(),
-                                                 m_panel->user, m_panel->pass, "", false}));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 60s, "the store to open");
+        test::awaitOr(Store::addProfile(Profile{"1", "Panel", "xtream", m_panel->address(),
+                                                m_panel->user, m_panel->pass, "", false}),
+                      60s, "the profile saved");
         m_view = std::make_unique<QQuickView>();
         m_view->resize(size);
         m_view->setColor(QColor("#0B1220"));
         Platform services;
         services.dataDir = m_dir->path();
-        QVERIFY(QCoro::waitFor(appMain(*m_view, services, {})));
+        QVERIFY(test::awaitOr(appMain(*m_view, services, {}), 60s, "the application to start"));
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        setWindow(m_view.get());
     }
 
-    QQuickItem *find(const char *name) {
-        return findVisual(m_view->contentItem(), QString::fromLatin1(name));
-    }
-    // Pages slide in; input waits until the stack has settled.
-    void settled() {
-        QQuickItem *stack = find("pageStack");
-        QTRY_VERIFY(stack && !stack->property("busy").toBool());
-    }
-    QString focused() const {
-        QQuickItem *item = m_view->activeFocusItem();
-        return item ? item->objectName() : QString();
-    }
-    void key(Qt::Key k, int times = 1) {
-        for (int i = 0; i < times; ++i)
-            QTest::keyClick(m_view.get(), k);
-    }
-    // With ZELTO_SHOTS set, each step leaves a picture there for a person to look at.
-    void shot(const QString &name) {
-        const QString dir = qEnvironmentVariable("ZELTO_SHOTS");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QTest::qWait(300);
-        m_view->grabWindow().save(QDir(dir).filePath(name + ".png"));
-    }
-    // Views hand their focus on to their current entry.
-    bool focusInside(const char *name) {
-        QQuickItem *view = find(name);
-        for (QQuickItem *item = m_view->activeFocusItem(); item; item = item->parentItem()) {
-            if (item == view)
-                return true;
-        }
-        return false;
-    }
     bool inGrid() { return focusInside("tileGrid"); }
     bool moveIntoGrid(Qt::Key k, int limit) {
         for (int i = 0; i < limit && !inGrid(); ++i)
             key(k);
         return inGrid();
-    }
-    // Presses `k` until the focus is on `name`, at most `limit` times.
-    bool moveTo(Qt::Key k, const QString &name, int limit = 12) {
-        for (int i = 0; i < limit && focused() != name; ++i)
-            key(k);
-        return focused() == name;
     }
 
 private Q_SLOTS:
@@ -115,7 +64,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        QCoro::waitFor(setLang("en"));
+        test::awaitOr(setLang("en"), 60s, "the language change");
         m_view.reset();
     }
 
@@ -131,7 +80,7 @@ private Q_SLOTS:
         const Qt::Key forward = rtl ? Qt::Key_Left : Qt::Key_Right;
         const Qt::Key backward = rtl ? Qt::Key_Right : Qt::Key_Left;
         startApp({1280, 720});
-        QCoro::waitFor(setLang(lang));
+        test::awaitOr(setLang(lang), 60s, "the language change");
         QTRY_COMPARE_WITH_TIMEOUT(focused(), QString("refreshAll"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find("countLabel") && find("countLabel")->property("text") == "40",
                                  15000);
@@ -148,7 +97,7 @@ private Q_SLOTS:
         key(Qt::Key_Return);
 
         QTRY_VERIFY(find("tileGrid"));
-        settled();
+        waitSettled();
         QTRY_COMPARE(focused(), QString("homeBack"));
         QTRY_COMPARE(find("tileGrid")->property("count").toInt(), 40);
         shot("live-" + lang);
@@ -169,11 +118,11 @@ private Q_SLOTS:
         key(Qt::Key_Return);
         QTRY_VERIFY(find("titleLabel"));
         QTRY_VERIFY(find("titleLabel")->property("text").toString().contains("Channel 1"));
-        settled();
+        waitSettled();
         shot("player-" + lang);
         key(Qt::Key_Escape);
         QTRY_VERIFY(!find("titleLabel"));
-        settled();
+        waitSettled();
         QTRY_VERIFY(inGrid());
 
         // The menu key opens the tile's menu; its first row adds the favourite.
@@ -217,7 +166,7 @@ private Q_SLOTS:
                           movies->mapToScene({movies->width() / 2, 20}).toPoint());
         QTRY_VERIFY(find("categoriesButtonNarrow"));
         QTRY_VERIFY(find("tileGrid"));
-        settled();
+        waitSettled();
         QVERIFY(!find("categoryList"));
         shot("movies-narrow");
         QQuickItem *button = find("categoriesButtonNarrow");

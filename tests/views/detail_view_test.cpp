@@ -5,10 +5,12 @@
 #include "screens/gate.h"
 #include "screens/navigator.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/fake_vendor_service.h"
 #include "support/http_server.h"
 #include "support/scratch.h"
 #include "support/scripted_source.h"
+#include "support/view_driver.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -21,21 +23,10 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 namespace {
-
-QQuickItem *findVisual(QQuickItem *item, const QString &name) {
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findVisual(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 QByteArray png(QSize size, QColor colour) {
     QImage image(size, QImage::Format_RGB32);
@@ -60,7 +51,7 @@ ContentItem episode(const QString &id, int number) {
 // The details page in the application's own window, by keyboard alone, in English and in
 // Arabic: the first control has the focus, arrows go the way they point on screen, seasons and
 // episodes are reached and scrolled into view, OK plays, Back leaves.
-class DetailViewTest : public QObject {
+class DetailViewTest : public QObject, private test::ViewDriver {
     Q_OBJECT
     std::unique_ptr<test::Scratch> m_dir;
     test::FakeVendorService m_vendor;
@@ -73,15 +64,16 @@ class DetailViewTest : public QObject {
 
     void startApp() {
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 60s, "the store to open");
         m_view = std::make_unique<QQuickView>();
         m_view->resize(1280, 720);
         m_view->setColor(QColor("#0B1220"));
         Platform services;
         services.dataDir = m_dir->path();
-        QVERIFY(QCoro::waitFor(appMain(*m_view, services, {})));
+        QVERIFY(test::awaitOr(appMain(*m_view, services, {}), 60s, "the application to start"));
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        setWindow(m_view.get());
     }
     Navigator *navigator() {
         return qobject_cast<Navigator *>(
@@ -98,7 +90,7 @@ class DetailViewTest : public QObject {
         auto *screen =
             new DetailScreen(item, series, m_source, QString(), std::move(actions), navigator());
         navigator()->push(screen, DetailScreen::view());
-        settled();
+        waitSettled();
         return screen;
     }
     static QCoro::Task<> flipFav(DetailViewTest *self) {
@@ -106,21 +98,6 @@ class DetailViewTest : public QObject {
         co_return;
     }
 
-    QQuickItem *find(const QString &name) { return findVisual(m_view->contentItem(), name); }
-    void settled() {
-        QQuickItem *stack = find("pageStack");
-        QTRY_VERIFY(stack && !stack->property("busy").toBool());
-    }
-    QString focused() const {
-        QQuickItem *item = m_view->activeFocusItem();
-        return item ? item->objectName() : QString();
-    }
-    void key(Qt::Key k) { QTest::keyClick(m_view.get(), k); }
-    bool moveTo(Qt::Key k, const QString &name, int limit = 12) {
-        for (int i = 0; i < limit && focused() != name; ++i)
-            key(k);
-        return focused() == name;
-    }
     QRectF sceneRect(QQuickItem *item) {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     }
@@ -128,14 +105,6 @@ class DetailViewTest : public QObject {
     bool focusShows() {
         QQuickItem *item = m_view->activeFocusItem();
         return item && QRectF(0, 0, m_view->width(), m_view->height()).contains(sceneRect(item));
-    }
-    void shot(const QString &name) {
-        const QString dir = qEnvironmentVariable("ZELTO_SHOTS");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QTest::qWait(300);
-        m_view->grabWindow().save(QDir(dir).filePath(name + ".png"));
     }
 
 private Q_SLOTS:
@@ -171,7 +140,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        QCoro::waitFor(setLang("en"));
+        test::awaitOr(setLang("en"), 60s, "the language change");
         m_view.reset();
     }
 
@@ -187,7 +156,7 @@ private Q_SLOTS:
         const Qt::Key forward = rtl ? Qt::Key_Left : Qt::Key_Right;
         const Qt::Key backward = rtl ? Qt::Key_Right : Qt::Key_Left;
         startApp();
-        QCoro::waitFor(setLang(lang));
+        test::awaitOr(setLang(lang), 60s, "the language change");
 
         // A movie with its metadata and pictures.
         const QString title = "Lanterns " + lang;

@@ -7,8 +7,10 @@
 #include "screens/update_dialog.h"
 #include "services/store.h"
 #include "services/xtream.h"
+#include "support/await_or.h"
 #include "support/fake_xtream_panel.h"
 #include "support/scratch.h"
+#include "support/view_driver.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -20,17 +22,10 @@
 #include <memory>
 #include <optional>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 namespace {
-
-QQuickItem *findItem(QQuickView &view, const char *name) {
-    return view.rootObject() ? view.rootObject()->findChild<QQuickItem *>(name) : nullptr;
-}
-
-bool shown(QQuickItem *item) {
-    return item && item->isVisible();
-}
 
 class RecordingLauncher final : public UrlLauncher {
 public:
@@ -57,7 +52,7 @@ template <typename T> Running<T> start(QCoro::Task<T> task) {
 } // namespace
 
 // The parental control dialogs and pages in the real window, used by keyboard alone.
-class DialogsViewTest : public QObject {
+class DialogsViewTest : public QObject, private test::ViewDriver {
     Q_OBJECT
     std::unique_ptr<test::Scratch> m_dir;
     std::unique_ptr<QQuickView> m_view;
@@ -66,35 +61,25 @@ class DialogsViewTest : public QObject {
 
     void startApp(QSize size = QSize(800, 400)) {
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
-        QCoro::waitFor(Store::setLang("en"));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 60s, "the store to open");
+        test::awaitOr(Store::setLang("en"), 60s, "the language change");
         m_view = std::make_unique<QQuickView>();
         m_view->resize(size);
         Platform services;
         services.dataDir = m_dir->path();
         services.urls = &m_launcher;
         m_launcher.opened.clear();
-        QVERIFY(QCoro::waitFor(appMain(*m_view, services, {})));
+        QVERIFY(test::awaitOr(appMain(*m_view, services, {}), 60s, "the application to start"));
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        setWindow(m_view.get());
         m_nav = m_view->rootObject()->property("navigator").value<Navigator *>();
         QVERIFY(m_nav);
-        QTRY_VERIFY(shown(findItem(*m_view, "welcomeView")));
-    }
-
-    void keys(const QString &typed) {
-        for (const QChar c : typed)
-            QTest::keyClick(m_view.get(), c.toLatin1());
-    }
-
-    void shot(const QString &name) {
-        if (qEnvironmentVariableIsSet("ZELTO_VIEW_SHOTS"))
-            m_view->grabWindow().save(qEnvironmentVariable("ZELTO_VIEW_SHOTS") + "/" + name +
-                                      ".png");
+        QTRY_VERIFY(shown(child("welcomeView")));
     }
 
     QString pinFieldText() {
-        QQuickItem *field = findItem(*m_view, "pinField");
+        QQuickItem *field = child("pinField");
         return field ? field->property("text").toString() : QString();
     }
 
@@ -105,67 +90,64 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        QCoro::waitFor(setLang("en"));
+        test::awaitOr(setLang("en"), 60s, "the language change");
         m_view.reset();
     }
 
     void pinPromptByKeyboard() {
         startApp();
-        QCoro::waitFor(Store::setPin("2468"));
+        test::awaitOr(Store::setPin("2468"), 60s, "the PIN saved");
         auto asked = start(ParentalControl::askPin(m_nav, "Enter PIN"));
-        QTRY_VERIFY(shown(findItem(*m_view, "pinField")));
-        QQuickItem *input =
-            findItem(*m_view, "pinField")->findChild<QQuickItem *>("tvTextFieldInput");
+        QTRY_VERIFY(shown(child("pinField")));
+        QQuickItem *input = child("pinField")->findChild<QQuickItem *>("tvTextFieldInput");
         QTRY_VERIFY(input->hasActiveFocus());
         // Letters are not taken; Backspace takes the last digit back.
-        keys("2a46");
-        QTest::keyClick(m_view.get(), Qt::Key_Backspace);
-        keys("69");
+        type("2a46");
+        key(Qt::Key_Backspace);
+        type("69");
         QCOMPARE(pinFieldText(), QString("2469"));
-        QTest::keyClick(m_view.get(), Qt::Key_Return);
-        QQuickItem *error =
-            findItem(*m_view, "pinField")->findChild<QQuickItem *>("tvTextFieldError");
+        key(Qt::Key_Return);
+        QQuickItem *error = child("pinField")->findChild<QQuickItem *>("tvTextFieldError");
         QTRY_VERIFY(shown(error));
         QCOMPARE(error->property("text").toString(), QString("Wrong PIN"));
         shot("pin-wrong");
         QVERIFY(!asked.done());
-        QTest::keyClick(m_view.get(), Qt::Key_Backspace);
-        keys("8");
-        QTest::keyClick(m_view.get(), Qt::Key_Enter);
+        key(Qt::Key_Backspace);
+        type("8");
+        key(Qt::Key_Enter);
         QTRY_VERIFY(asked.done());
         QVERIFY(asked.result->value());
-        QTRY_VERIFY(!findItem(*m_view, "pinField"));
+        QTRY_VERIFY(!child("pinField"));
     }
 
     void escapeCancelsAndOkButtonConfirms() {
         startApp();
-        QCoro::waitFor(Store::setPin("2468"));
+        test::awaitOr(Store::setPin("2468"), 60s, "the PIN saved");
         auto cancelled = start(ParentalControl::askPin(m_nav));
-        QTRY_VERIFY(shown(findItem(*m_view, "pinField")));
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(shown(child("pinField")));
+        key(Qt::Key_Escape);
         QTRY_VERIFY(cancelled.done());
         QVERIFY(!cancelled.result->value());
 
         auto set = start(ParentalControl::_setPin(m_nav));
-        QTRY_VERIFY(shown(findItem(*m_view, "pinField")));
-        keys("2468");
-        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(shown(child("pinField")));
+        type("2468");
+        key(Qt::Key_Return);
         // The new PIN's dialog: Enter in the field does nothing; the arrows reach SAVE.
-        QTRY_COMPARE(findItem(*m_view, "dialogTitle")->property("text").toString(),
+        QTRY_COMPARE(child("dialogTitle")->property("text").toString(),
                      QString("New PIN (4 digits)"));
-        QTRY_VERIFY(findItem(*m_view, "pinField")
-                        ->findChild<QQuickItem *>("tvTextFieldInput")
-                        ->hasActiveFocus());
-        keys("1357");
-        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(
+            child("pinField")->findChild<QQuickItem *>("tvTextFieldInput")->hasActiveFocus());
+        type("1357");
+        key(Qt::Key_Return);
         QVERIFY(!set.done());
-        QTest::keyClick(m_view.get(), Qt::Key_Down);
-        QTRY_VERIFY(findItem(*m_view, "pinCancel")->hasActiveFocus());
-        QTest::keyClick(m_view.get(), Qt::Key_Right);
-        QQuickItem *save = findItem(*m_view, "pinConfirm");
+        key(Qt::Key_Down);
+        QTRY_VERIFY(child("pinCancel")->hasActiveFocus());
+        key(Qt::Key_Right);
+        QQuickItem *save = child("pinConfirm");
         QTRY_VERIFY(save->hasActiveFocus());
         shot("pin-new");
-        QTest::keyClick(m_view.get(), Qt::Key_Select);
+        key(Qt::Key_Select);
         QTRY_VERIFY(set.done());
         QVERIFY(set.result->value());
         QVERIFY(Store::checkPin("1357"));
@@ -182,49 +164,47 @@ private Q_SLOTS:
         texts.danger = true;
         // The harmless answer has the focus; Enter gives it.
         auto first = start(ConfirmDialog::ask(m_nav, texts));
-        QTRY_VERIFY(shown(findItem(*m_view, "confirmCancel")));
-        QCOMPARE(findItem(*m_view, "dialogTitle")->property("text").toString(),
-                 QString("Delete \"Mine\"?"));
-        QTRY_VERIFY(findItem(*m_view, "confirmCancel")->hasActiveFocus());
-        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(shown(child("confirmCancel")));
+        QCOMPARE(child("dialogTitle")->property("text").toString(), QString("Delete \"Mine\"?"));
+        QTRY_VERIFY(child("confirmCancel")->hasActiveFocus());
+        key(Qt::Key_Return);
         QTRY_VERIFY(first.done());
         QCOMPARE(**first.result, false);
 
         auto escaped = start(ConfirmDialog::ask(m_nav, texts));
-        QTRY_VERIFY(shown(findItem(*m_view, "confirmCancel")));
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(shown(child("confirmCancel")));
+        key(Qt::Key_Escape);
         QTRY_VERIFY(escaped.done());
         QCOMPARE(**escaped.result, false);
 
         auto confirmed = start(ConfirmDialog::ask(m_nav, texts));
-        QTRY_VERIFY(findItem(*m_view, "confirmCancel") &&
-                    findItem(*m_view, "confirmCancel")->hasActiveFocus());
-        QTest::keyClick(m_view.get(), Qt::Key_Right);
-        QTRY_VERIFY(findItem(*m_view, "confirmAccept")->hasActiveFocus());
+        QTRY_VERIFY(child("confirmCancel") && child("confirmCancel")->hasActiveFocus());
+        key(Qt::Key_Right);
+        QTRY_VERIFY(child("confirmAccept")->hasActiveFocus());
         shot("confirm");
-        QTest::keyClick(m_view.get(), Qt::Key_Enter);
+        key(Qt::Key_Enter);
         QTRY_VERIFY(confirmed.done());
         QCOMPARE(**confirmed.result, true);
     }
 
     void pinDialogMirrorsInArabic() {
         startApp(QSize(1280, 720));
-        QCoro::waitFor(setLang("ar"));
+        test::awaitOr(setLang("ar"), 60s, "the language change");
         auto set = start(ParentalControl::_setPin(m_nav));
-        QTRY_VERIFY(shown(findItem(*m_view, "pinField")));
-        QQuickItem *cancel = findItem(*m_view, "pinCancel");
-        QQuickItem *save = findItem(*m_view, "pinConfirm");
+        QTRY_VERIFY(shown(child("pinField")));
+        QQuickItem *cancel = child("pinCancel");
+        QQuickItem *save = child("pinConfirm");
         const auto centreX = [](QQuickItem *item) {
             return item->mapToScene({item->width() / 2, 0}).x();
         };
         QTRY_VERIFY(centreX(save) < centreX(cancel));
-        keys("1234");
-        QTest::keyClick(m_view.get(), Qt::Key_Down);
+        type("1234");
+        key(Qt::Key_Down);
         QTRY_VERIFY(cancel->hasActiveFocus());
-        QTest::keyClick(m_view.get(), Qt::Key_Left);
+        key(Qt::Key_Left);
         QTRY_VERIFY(save->hasActiveFocus());
         shot("pin-new-ar");
-        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        key(Qt::Key_Return);
         QTRY_VERIFY(set.done());
         QVERIFY(Store::checkPin("1234"));
     }
@@ -233,28 +213,28 @@ private Q_SLOTS:
         test::FakeXtreamPanel panel;
         auto source = std::make_shared<XtreamAccount>(panel.address(), panel.user, panel.pass);
         startApp(QSize(800, 400));
-        QCoro::waitFor(Store::setPin("2468"));
+        test::awaitOr(Store::setPin("2468"), 60s, "the PIN saved");
         QObject caller;
         auto flow = start(ParentalControl::_lockCategories(m_nav, &caller, "p1", source));
-        QTRY_VERIFY(shown(findItem(*m_view, "pinField")));
-        keys("2468");
-        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(shown(child("pinField")));
+        type("2468");
+        key(Qt::Key_Return);
         QQuickItem *list = nullptr;
-        QTRY_VERIFY(shown(list = findItem(*m_view, "lockedList")));
+        QTRY_VERIFY(shown(list = child("lockedList")));
         QTRY_VERIFY(list->hasActiveFocus());
         QTRY_COMPARE(list->property("currentIndex").toInt(), 1);
-        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        key(Qt::Key_Return);
         QTRY_COMPARE(Store::locked("p1"), QSet<QString>{"live:1"});
         // Down from the last live category passes over the movie heading.
         for (int i = 0; i < 4; ++i)
-            QTest::keyClick(m_view.get(), Qt::Key_Down);
+            key(Qt::Key_Down);
         QCOMPARE(list->property("currentIndex").toInt(), 6);
-        QTest::keyClick(m_view.get(), Qt::Key_Space);
+        key(Qt::Key_Space);
         QTRY_COMPARE(Store::locked("p1"), (QSet<QString>{"live:1", "movies:1"}));
         shot("locked-categories");
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        key(Qt::Key_Escape);
         QTRY_VERIFY(flow.done());
-        QTRY_VERIFY(!findItem(*m_view, "lockedList"));
+        QTRY_VERIFY(!child("lockedList"));
     }
 
     void updateDialogByKeyboard() {
@@ -267,22 +247,21 @@ private Q_SLOTS:
             *closed = true;
         }(m_nav, &closed);
         QQuickItem *notes = nullptr;
-        QTRY_VERIFY(shown(notes = findItem(*m_view, "updateNotes")));
-        QCOMPARE(findItem(*m_view, "dialogTitle")->property("text").toString(),
-                 QString("Version 2.1.0"));
+        QTRY_VERIFY(shown(notes = child("updateNotes")));
+        QCOMPARE(child("dialogTitle")->property("text").toString(), QString("Version 2.1.0"));
         // Markup in the feed's notes shows as it is written.
         QCOMPARE(notes->property("text").toString(), QString("<b>Faster</b> start-up"));
         QCOMPARE(notes->property("textFormat").toInt(), int(Qt::PlainText));
-        QTRY_VERIFY(findItem(*m_view, "updateDownload")->hasActiveFocus());
+        QTRY_VERIFY(child("updateDownload")->hasActiveFocus());
         shot("update-dialog");
-        QTest::keyClick(m_view.get(), Qt::Key_Enter);
+        key(Qt::Key_Enter);
         QCOMPARE(m_launcher.opened, QList<QUrl>{QUrl("https://dl.example.net/setup.exe")});
         QVERIFY(!closed);
-        QTest::keyClick(m_view.get(), Qt::Key_Left);
-        QTRY_VERIFY(findItem(*m_view, "updateLater")->hasActiveFocus());
-        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        key(Qt::Key_Left);
+        QTRY_VERIFY(child("updateLater")->hasActiveFocus());
+        key(Qt::Key_Return);
         QTRY_VERIFY(closed);
-        QTRY_VERIFY(!findItem(*m_view, "updateNotes"));
+        QTRY_VERIFY(!child("updateNotes"));
     }
 
     void updateNoticeOpensTheDownload() {
@@ -304,11 +283,11 @@ private Q_SLOTS:
                     m_view->activeFocusItem()->objectName() == "xtreamButton");
         notice->forceActiveFocus(Qt::TabFocusReason);
         QVERIFY(notice->hasActiveFocus());
-        QTest::keyClick(m_view.get(), Qt::Key_Select);
+        key(Qt::Key_Select);
         QVERIFY(m_launcher.opened.isEmpty());
         notice->setProperty("url", "https://dl.example.net/setup.exe");
         QVERIFY(notice->hasActiveFocus());
-        QTest::keyClick(m_view.get(), Qt::Key_Select);
+        key(Qt::Key_Select);
         QCOMPARE(m_launcher.opened, QList<QUrl>{QUrl("https://dl.example.net/setup.exe")});
         notice->setProperty("version", "");
         QVERIFY(!notice->isVisible());

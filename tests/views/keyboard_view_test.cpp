@@ -4,8 +4,10 @@
 #include "screens/gate.h"
 #include "screens/login_screen.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/fake_vendor_service.h"
 #include "support/scratch.h"
+#include "support/view_driver.h"
 
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -14,38 +16,12 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
-
-namespace {
-
-QQuickItem *findItem(QQuickView &view, const char *name) {
-    return view.rootObject() ? view.rootObject()->findChild<QQuickItem *>(name) : nullptr;
-}
-
-bool shown(QQuickItem *item) {
-    return item && item->isVisible();
-}
-
-// The control inside a text field that takes the keys.
-QQuickItem *input(QQuickView &view, const char *field) {
-    QQuickItem *item = findItem(view, field);
-    return item ? item->findChild<QQuickItem *>("tvTextFieldInput") : nullptr;
-}
-
-QString focusName(QQuickView &view) {
-    QQuickItem *item = view.activeFocusItem();
-    for (; item; item = item->parentItem()) {
-        if (!item->objectName().isEmpty() && item->objectName() != "tvTextFieldInput")
-            return item->objectName();
-    }
-    return QString();
-}
-
-} // namespace
 
 // The setup page used by keyboard and remote alone, in both directions of writing and in a
 // small window.
-class KeyboardViewTest : public QObject {
+class KeyboardViewTest : public QObject, private test::ViewDriver {
     Q_OBJECT
     std::unique_ptr<test::Scratch> m_dir;
     std::unique_ptr<test::FakeVendorService> m_vendor;
@@ -53,26 +29,25 @@ class KeyboardViewTest : public QObject {
 
     void startApp(QSize size, const QString &lang = "en", bool withProfile = false) {
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 60s, "the store to open");
         if (withProfile)
-            QCoro::waitFor(
-                Store::addProfile({"1", "Home", "m3u", "", "", "", "http://l/1", false}));
-        QCoro::waitFor(setLang(lang));
+            test::awaitOr(Store::addProfile({"1", "Home", "m3u", "", "", "", "http://l/1", false}),
+                          60s, "the profile saved");
+        test::awaitOr(setLang(lang), 60s, "the language change");
         m_view = std::make_unique<QQuickView>();
         m_view->resize(size);
         Platform services;
         services.dataDir = m_dir->path();
-        QVERIFY(QCoro::waitFor(appMain(*m_view, services, {})));
+        QVERIFY(test::awaitOr(appMain(*m_view, services, {}), 60s, "the application to start"));
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        setWindow(m_view.get());
     }
 
-    void press(Qt::Key key) { QTest::keyClick(m_view.get(), key); }
-
-    void shot(const QString &name) {
-        if (qEnvironmentVariableIsSet("ZELTO_VIEW_SHOTS"))
-            m_view->grabWindow().save(qEnvironmentVariable("ZELTO_VIEW_SHOTS") + "/" + name +
-                                      ".png");
+    // The control inside a text field that takes the keys.
+    QQuickItem *input(const char *field) {
+        QQuickItem *item = child(field);
+        return item ? item->findChild<QQuickItem *>("tvTextFieldInput") : nullptr;
     }
 
     // Whether the item lies wholly inside the window.
@@ -81,6 +56,9 @@ class KeyboardViewTest : public QObject {
         return box.top() >= 0 && box.bottom() <= m_view->height() && box.left() >= 0 &&
                box.right() <= m_view->width();
     }
+
+public:
+    KeyboardViewTest() : test::ViewDriver(FocusName::Control) {}
 
 private Q_SLOTS:
     void initTestCase() {
@@ -91,7 +69,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        QCoro::waitFor(setLang("en"));
+        test::awaitOr(setLang("en"), 60s, "the language change");
         m_view.reset();
     }
 
@@ -108,21 +86,21 @@ private Q_SLOTS:
         QFETCH(QString, lang);
         QFETCH(int, towardsM3u);
         startApp(QSize(800, 400), lang);
-        QTRY_VERIFY(shown(findItem(*m_view, "welcomeView")));
+        QTRY_VERIFY(shown(child("welcomeView")));
         // The first control has the focus at once, with its ring drawn.
-        QTRY_COMPARE(focusName(*m_view), QString("xtreamButton"));
+        QTRY_COMPARE(focused(), QString("xtreamButton"));
         shot("welcome-" + lang);
-        press(Qt::Key(towardsM3u));
-        QCOMPARE(focusName(*m_view), QString("m3uButton"));
-        press(Qt::Key(towardsM3u));
-        QCOMPARE(focusName(*m_view), QString("demoButton"));
+        key(Qt::Key(towardsM3u));
+        QCOMPARE(focused(), QString("m3uButton"));
+        key(Qt::Key(towardsM3u));
+        QCOMPARE(focused(), QString("demoButton"));
         // Nothing further that way: the focus stays.
-        press(Qt::Key(towardsM3u));
-        QCOMPARE(focusName(*m_view), QString("demoButton"));
-        press(Qt::Key_Down);
-        QVERIFY(focusName(*m_view) == "deviceIdRow" || focusName(*m_view) == "deviceKeyRow");
-        press(Qt::Key_Up);
-        QVERIFY(focusName(*m_view).endsWith("Button"));
+        key(Qt::Key(towardsM3u));
+        QCOMPARE(focused(), QString("demoButton"));
+        key(Qt::Key_Down);
+        QVERIFY(focused() == "deviceIdRow" || focused() == "deviceKeyRow");
+        key(Qt::Key_Up);
+        QVERIFY(focused().endsWith("Button"));
     }
 
     void okOpensTheFormAndBackReturns_data() {
@@ -137,80 +115,80 @@ private Q_SLOTS:
         QFETCH(int, ok);
         QFETCH(int, back);
         startApp(QSize(800, 400));
-        QTRY_COMPARE(focusName(*m_view), QString("xtreamButton"));
-        press(Qt::Key_Right);
-        press(Qt::Key(ok));
+        QTRY_COMPARE(focused(), QString("xtreamButton"));
+        key(Qt::Key_Right);
+        key(Qt::Key(ok));
         auto *login =
             qobject_cast<LoginScreen *>(m_view->rootObject()->findChild<Gate *>()->screen());
         QVERIFY(login->formShown());
         QVERIFY(!login->xtreamMode());
-        QTRY_VERIFY(input(*m_view, "fName")->hasActiveFocus());
+        QTRY_VERIFY(input("fName")->hasActiveFocus());
         // Backspace edits the text it is in.
         QTest::keyClick(m_view.get(), Qt::Key_A);
         QTest::keyClick(m_view.get(), Qt::Key_B);
-        press(Qt::Key_Backspace);
+        key(Qt::Key_Backspace);
         QCOMPARE(login->property("name").toString(), QString("a"));
-        press(Qt::Key_Left);
-        press(Qt::Key_Left);
-        QVERIFY(input(*m_view, "fName")->hasActiveFocus());
+        key(Qt::Key_Left);
+        key(Qt::Key_Left);
+        QVERIFY(input("fName")->hasActiveFocus());
         QVERIFY(login->formShown());
-        press(Qt::Key_Up);
-        press(Qt::Key(back));
+        key(Qt::Key_Up);
+        key(Qt::Key(back));
         QVERIFY(!login->formShown());
-        QTRY_COMPARE(focusName(*m_view), QString("xtreamButton"));
+        QTRY_COMPARE(focused(), QString("xtreamButton"));
     }
 
     void focusedControlsScrollIntoView() {
         startApp(QSize(800, 400));
-        QTRY_COMPARE(focusName(*m_view), QString("xtreamButton"));
-        press(Qt::Key_Return);
-        QTRY_VERIFY(input(*m_view, "fName")->hasActiveFocus());
+        QTRY_COMPARE(focused(), QString("xtreamButton"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(input("fName")->hasActiveFocus());
         // Down through the fields to the button and the terms link under them.
         const QStringList expected{"fServer", "fUser", "fPass", "saveButton"};
         for (const QString &name : expected) {
-            press(Qt::Key_Down);
-            QTRY_COMPARE(focusName(*m_view), name);
-            QQuickItem *item = findItem(*m_view, qPrintable(name));
+            key(Qt::Key_Down);
+            QTRY_COMPARE(focused(), name);
+            QQuickItem *item = child(name);
             QTRY_VERIFY2(onScreen(item), qPrintable(name));
         }
         shot("form-bottom-800x400");
-        press(Qt::Key_Down);
-        QQuickItem *focused = m_view->activeFocusItem();
-        QVERIFY(focused && focused->objectName() != "saveButton");
-        QTRY_VERIFY(onScreen(focused));
+        key(Qt::Key_Down);
+        QQuickItem *focusItem = m_view->activeFocusItem();
+        QVERIFY(focusItem && focusItem->objectName() != "saveButton");
+        QTRY_VERIFY(onScreen(focusItem));
         for (int i = 0; i < 6; ++i)
-            press(Qt::Key_Up);
-        QTRY_COMPARE(focusName(*m_view), QString("xtreamMode"));
+            key(Qt::Key_Up);
+        QTRY_COMPARE(focused(), QString("xtreamMode"));
         QTRY_VERIFY(onScreen(m_view->activeFocusItem()));
         shot("form-top-800x400");
         // OK on the mode switch changes the mode.
-        press(Qt::Key_Right);
-        QCOMPARE(focusName(*m_view), QString("m3uMode"));
-        press(Qt::Key_Select);
-        QTRY_VERIFY(shown(findItem(*m_view, "fM3u")));
+        key(Qt::Key_Right);
+        QCOMPARE(focused(), QString("m3uMode"));
+        key(Qt::Key_Select);
+        QTRY_VERIFY(shown(child("fM3u")));
     }
 
     void addPageBackByKeyboard() {
         startApp(QSize(1280, 720), "en", true);
         // The home page's first control is "Refresh all"; beside it the playlist menu holds
         // "Add playlist".
-        QTRY_COMPARE(focusName(*m_view), QString("refreshAll"));
-        press(Qt::Key_Right);
-        QCOMPARE(focusName(*m_view), QString("playlistsButton"));
-        press(Qt::Key_Return);
-        for (int i = 0; i < 4 && focusName(*m_view) != "addPlaylistItem"; ++i)
-            press(Qt::Key_Down);
-        QTRY_COMPARE(focusName(*m_view), QString("addPlaylistItem"));
-        press(Qt::Key_Return);
-        QTRY_VERIFY(shown(findItem(*m_view, "welcomeView")));
+        QTRY_COMPARE(focused(), QString("refreshAll"));
+        key(Qt::Key_Right);
+        QCOMPARE(focused(), QString("playlistsButton"));
+        key(Qt::Key_Return);
+        for (int i = 0; i < 4 && focused() != "addPlaylistItem"; ++i)
+            key(Qt::Key_Down);
+        QTRY_COMPARE(focused(), QString("addPlaylistItem"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(shown(child("welcomeView")));
         // The back arrow is reachable, but the first control has the focus.
-        QTRY_COMPARE(focusName(*m_view), QString("xtreamButton"));
-        press(Qt::Key_Up);
-        QCOMPARE(focusName(*m_view), QString("backButton"));
+        QTRY_COMPARE(focused(), QString("xtreamButton"));
+        key(Qt::Key_Up);
+        QCOMPARE(focused(), QString("backButton"));
         shot("welcome-back-1280x720");
-        press(Qt::Key_Return);
-        QTRY_VERIFY(shown(findItem(*m_view, "refreshAll")));
-        QTRY_COMPARE(focusName(*m_view), QString("refreshAll"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(shown(child("refreshAll")));
+        QTRY_COMPARE(focused(), QString("refreshAll"));
     }
 
     void termsLinkByKeyboard() {
@@ -219,25 +197,25 @@ private Q_SLOTS:
             terms += QString("%1. SECTION %1\nA paragraph of the terms.\n").arg(i);
         m_vendor->setLegalPage("terms", "Terms", terms);
         startApp(QSize(800, 400));
-        QTRY_COMPARE(focusName(*m_view), QString("xtreamButton"));
-        for (int i = 0; i < 4 && focusName(*m_view) != "agreeLine"; ++i)
-            press(Qt::Key_Down);
-        QCOMPARE(focusName(*m_view), QString("agreeLine"));
-        press(Qt::Key_Return);
-        QTRY_VERIFY(shown(findItem(*m_view, "legalBack")));
-        QTRY_VERIFY(!findItem(*m_view, "pageStack")->property("busy").toBool());
+        QTRY_COMPARE(focused(), QString("xtreamButton"));
+        for (int i = 0; i < 4 && focused() != "agreeLine"; ++i)
+            key(Qt::Key_Down);
+        QCOMPARE(focused(), QString("agreeLine"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(shown(child("legalBack")));
+        QTRY_VERIFY(!child("pageStack")->property("busy").toBool());
         // The text has the focus and scrolls with the arrows.
         QQuickItem *scroller = nullptr;
-        QTRY_VERIFY(shown(scroller = findItem(*m_view, "legalScroller")));
+        QTRY_VERIFY(shown(scroller = child("legalScroller")));
         QTRY_VERIFY(scroller->hasActiveFocus());
         auto *flick = scroller->property("contentItem").value<QQuickItem *>();
         QTRY_VERIFY(flick->property("contentHeight").toReal() > flick->height());
-        press(Qt::Key_Down);
+        key(Qt::Key_Down);
         QVERIFY(flick->property("contentY").toReal() > 0);
         shot("terms-800x400");
-        press(Qt::Key_Escape);
-        QTRY_VERIFY(!findItem(*m_view, "legalBack"));
-        QTRY_COMPARE(focusName(*m_view), QString("agreeLine"));
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!child("legalBack"));
+        QTRY_COMPARE(focused(), QString("agreeLine"));
     }
 
     void windowHasAReadableMinimum() {
@@ -245,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(m_view->minimumSize(), kMinimumWindowSize);
         m_view->resize(kMinimumWindowSize);
         QQuickItem *content = nullptr;
-        QTRY_VERIFY(shown(content = findItem(*m_view, "welcomeContent")));
+        QTRY_VERIFY(shown(content = child("welcomeContent")));
         QTRY_VERIFY(content->scale() >= 0.7);
         shot("welcome-minimum");
     }

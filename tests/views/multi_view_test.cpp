@@ -6,9 +6,11 @@
 #include "screens/navigator.h"
 #include "services/library.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/scratch.h"
 #include "support/scripted_source.h"
 #include "support/test_streams.h"
+#include "support/view_driver.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -22,6 +24,7 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 namespace {
@@ -74,7 +77,7 @@ double volumeOf(MpvEngine *engine) {
 
 // The multi-screen page in a real window with four real libmpv players at once, playing
 // streams made by the test and served over loopback, driven by the keyboard alone.
-class MultiViewTest : public QObject {
+class MultiViewTest : public QObject, private test::ViewDriver {
     Q_OBJECT
 
     test::TestStreams m_streams;
@@ -87,42 +90,12 @@ class MultiViewTest : public QObject {
     std::shared_ptr<Library> m_library;
     QPointer<MultiScreen> m_screen;
 
-    static QQuickItem *findIn(QQuickItem *parent, const QString &name) {
-        for (QQuickItem *child : parent->childItems()) {
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    QQuickItem *item(const QString &name) { return findIn(m_window->contentItem(), name); }
-    QString focused() {
-        for (QQuickItem *at = m_window->activeFocusItem(); at; at = at->parentItem()) {
-            if (!at->objectName().isEmpty() && at->objectName() != "tvTextFieldInput")
-                return at->objectName();
-        }
-        return QString();
-    }
-    void key(Qt::Key key) {
-        QTest::keyClick(m_window, key);
-        QTest::qWait(20);
-    }
-    void shot(const QString &name) {
-        const QString dir = qEnvironmentVariable("ZELTO_SCREENSHOTS");
-        if (dir.isEmpty())
-            return;
-        // Pages slide in; the picture waits for the stack to stand still.
-        QTRY_VERIFY(!item("pageStack")->property("busy").toBool());
-        QTest::qWait(300);
-        m_window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
     MpvEngine *engineOf(int tile) {
         return m_screen ? qobject_cast<MpvEngine *>(m_screen->slot(tile).player.get()) : nullptr;
     }
     VideoOutput *videoOf(int tile) {
         QQuickItem *frame = item(QStringLiteral("tile%1").arg(tile));
-        return frame ? qobject_cast<VideoOutput *>(findIn(frame, QStringLiteral("tileVideo")))
+        return frame ? qobject_cast<VideoOutput *>(itemIn(frame, QStringLiteral("tileVideo")))
                      : nullptr;
     }
     // The part of the window a tile covers, as drawn now.
@@ -149,6 +122,9 @@ class MultiViewTest : public QObject {
         QTRY_VERIFY(!item("pickerPanel"));
     }
 
+public:
+    MultiViewTest() : test::ViewDriver(FocusName::Control) {}
+
 private Q_SLOTS:
     void initTestCase() {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
@@ -167,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(ffmpeg.exitCode(), 0);
         m_server = std::make_unique<test::StreamServer>(m_streams.dir());
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 60s, "the store to open");
         m_source = std::make_shared<test::ScriptedSource>();
         m_source->live = {channel(1, "Alpha TS"),   channel(2, "Bravo HLS"),
                           channel(3, "Charlie TS"), channel(4, "Delta HLS"),
@@ -193,6 +169,7 @@ private Q_SLOTS:
         m_engine->loadData(kHost);
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        setWindow(m_window);
         QVERIFY(m_window);
         m_nav = m_window->property("navigator").value<Navigator *>();
         QVERIFY(m_nav);
@@ -206,7 +183,7 @@ private Q_SLOTS:
         m_engine.reset();
         m_window = nullptr;
         m_library.reset();
-        QCoro::waitFor(setLang(QStringLiteral("en")));
+        test::awaitOr(setLang(QStringLiteral("en")), 60s, "the language change");
     }
 
     void fourTilesByKeyboardAlone_data() {
@@ -216,7 +193,7 @@ private Q_SLOTS:
     }
     void fourTilesByKeyboardAlone() {
         QFETCH(QString, lang);
-        QCoro::waitFor(setLang(lang));
+        test::awaitOr(setLang(lang), 60s, "the language change");
         const Qt::Key forward = lang == "ar" ? Qt::Key_Left : Qt::Key_Right;
         const Qt::Key backward = lang == "ar" ? Qt::Key_Right : Qt::Key_Left;
         auto *screen = new MultiScreen(m_library, m_source, QStringLiteral("p1"), m_nav);
@@ -233,13 +210,13 @@ private Q_SLOTS:
 
         pickByKeys(QStringLiteral("alpha"));
         key(forward);
-        QCOMPARE(focused(), QString("tile1"));
+        QTRY_COMPARE(focused(), QString("tile1"));
         pickByKeys(QStringLiteral("bravo"));
         key(Qt::Key_Down);
-        QCOMPARE(focused(), QString("tile3"));
+        QTRY_COMPARE(focused(), QString("tile3"));
         pickByKeys(QStringLiteral("delta"));
         key(backward);
-        QCOMPARE(focused(), QString("tile2"));
+        QTRY_COMPARE(focused(), QString("tile2"));
         pickByKeys(QStringLiteral("charlie"));
         QCOMPARE(screen->slot(0).name, QString("Alpha TS"));
         QCOMPARE(screen->slot(1).name, QString("Bravo HLS"));
@@ -258,7 +235,7 @@ private Q_SLOTS:
 
         // Enter on a filled tile moves the sound there.
         key(Qt::Key_Up);
-        QCOMPARE(focused(), QString("tile0"));
+        QTRY_COMPARE(focused(), QString("tile0"));
         key(Qt::Key_Return);
         QCOMPARE(screen->audioTile(), 0);
         QTRY_COMPARE(volumeOf(engineOf(0)), 100.0);
@@ -285,7 +262,7 @@ private Q_SLOTS:
     // Neither upside down nor mirrored, whichever way the page reads.
     void picturesStandUpright() {
         QFETCH(QString, lang);
-        QCoro::waitFor(setLang(lang));
+        test::awaitOr(setLang(lang), 60s, "the language change");
         auto *screen = new MultiScreen(m_library, m_source, QStringLiteral("p1"), m_nav);
         m_screen = screen;
         m_nav->push(screen, MultiScreen::view());
@@ -312,6 +289,43 @@ private Q_SLOTS:
         QTRY_COMPARE(m_nav->depth(), 0);
     }
 
+    // A user who opens and leaves the page again and again, quicker than it slides in, leaves
+    // nothing behind: each closed page lets go of its view, its four video outputs (with their
+    // framebuffers and render contexts), its screen and its libmpv handles at once, not only
+    // once the page stack has come to rest.
+    void pagesClosedWhileSlidingInDoNotPileUp() {
+        constexpr int kCycles = 20;
+        QQuickItem *stack = item("pageStack");
+        const auto pagesHeld = [stack] {
+            int pages = 0;
+            for (QQuickItem *child : stack->childItems())
+                pages += itemIn(child, "multiGrid") ? 1 : 0;
+            return pages;
+        };
+        QList<QPointer<MultiScreen>> screens;
+        QList<std::weak_ptr<mpv_handle>> handles;
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
+            auto *screen = new MultiScreen(m_library, m_source, QStringLiteral("p1"), m_nav);
+            screens.append(screen);
+            m_nav->push(screen, MultiScreen::view());
+            for (int tile = 0; tile < 4; ++tile) {
+                screen->_assign(tile, channel(tile + 1, QStringLiteral("Tile")));
+                if (auto *engine = qobject_cast<MpvEngine *>(screen->slot(tile).player.get()))
+                    handles.append(engine->handle());
+            }
+            // The page is still sliding in when it is closed.
+            QVERIFY(stack->property("busy").toBool());
+            m_nav->close(screen);
+            for (qsizetype i = handles.size() - 4; i < handles.size(); ++i)
+                QTRY_VERIFY(handles.at(i).expired());
+            QTRY_VERIFY(!screens.constLast());
+            QVERIFY2(pagesHeld() <= 1, qPrintable(QString::number(pagesHeld())));
+        }
+        QCOMPARE(handles.size(), 4 * kCycles);
+        QTRY_COMPARE(pagesHeld(), 0);
+        QVERIFY(!itemIn(m_window->contentItem(), "tileVideo"));
+    }
+
     void aBrokenStreamLeavesABlackTileWithItsName() {
         auto *screen = new MultiScreen(m_library, m_source, QStringLiteral("p1"), m_nav);
         m_screen = screen;
@@ -324,7 +338,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(screen->slot(0).player && !screen->slot(0).player->isBuffering(),
                                  kPlayLimitMs);
         QVERIFY(screen->tiles().at(0).toMap().value("filled").toBool());
-        QCOMPARE(findIn(item("tile0"), "tileName")->property("text").toString(), QString("Broken"));
+        QCOMPARE(itemIn(item("tile0"), "tileName")->property("text").toString(), QString("Broken"));
         QTRY_VERIFY(!item("pageStack")->property("busy").toBool());
         QVERIFY(!test::hasPicture(pictureOf(0)));
         shot("multi-broken");

@@ -5,9 +5,11 @@
 #include "screens/navigator.h"
 #include "screens/player_screen.h"
 #include "services/store.h"
+#include "support/await_or.h"
 #include "support/scratch.h"
 #include "support/scripted_source.h"
 #include "support/test_streams.h"
+#include "support/view_driver.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,7 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 namespace {
@@ -65,7 +68,7 @@ ContentItem channel(int id, const QString &name) {
 // The player page in a real window, with real libmpv playing streams made by the test and
 // served over loopback: it shows the picture, is driven by the keyboard alone, draws the
 // subtitles itself, shows bad streams as errors, and Back always leaves.
-class PlayerViewTest : public QObject {
+class PlayerViewTest : public QObject, private test::ViewDriver {
     Q_OBJECT
 
     test::TestStreams m_streams;
@@ -77,43 +80,9 @@ class PlayerViewTest : public QObject {
     std::shared_ptr<test::ScriptedSource> m_source;
     QPointer<PlayerScreen> m_screen;
 
-    // Pages on the stack are found through the visual tree, not their owners.
-    static QQuickItem *findIn(QQuickItem *parent, const QString &name) {
-        for (QQuickItem *child : parent->childItems()) {
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    QQuickItem *item(const char *name) {
-        return findIn(m_window->contentItem(), QString::fromLatin1(name));
-    }
     bool shown(const char *name) {
         QQuickItem *found = item(name);
         return found && found->isVisible() && found->opacity() > 0;
-    }
-    // The named item that holds the focus, itself or through a row of it.
-    QString focused() {
-        for (QQuickItem *at = m_window->activeFocusItem(); at; at = at->parentItem()) {
-            if (!at->objectName().isEmpty())
-                return at->objectName();
-        }
-        return QString();
-    }
-    void key(Qt::Key key) {
-        QTest::keyClick(m_window, key);
-        QTest::qWait(20);
-    }
-    // Saves what the window shows when ZELTO_SCREENSHOTS names a folder, for a person to look at.
-    void shot(const QString &name) {
-        const QString dir = qEnvironmentVariable("ZELTO_SCREENSHOTS");
-        if (dir.isEmpty())
-            return;
-        // Animations finish first.
-        QTest::qWait(300);
-        m_window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
     PlayerScreen *open(PlayerScreenInputs in) {
         in.profileId = QStringLiteral("p1");
@@ -162,6 +131,9 @@ class PlayerViewTest : public QObject {
         QTRY_VERIFY(handle.expired());
     }
 
+public:
+    PlayerViewTest() : test::ViewDriver(FocusName::Control) {}
+
 private Q_SLOTS:
     void initTestCase() {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
@@ -188,7 +160,7 @@ private Q_SLOTS:
             return response;
         });
         m_dir = std::make_unique<test::Scratch>();
-        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 60s, "the store to open");
 
         // A film with an Arabic subtitle, to see right-to-left text drawn by the view.
         QFile srt(m_streams.file("ar.srt"));
@@ -216,12 +188,13 @@ private Q_SLOTS:
     }
 
     void init() {
-        QCoro::waitFor(setLang(QStringLiteral("en")));
+        test::awaitOr(setLang(QStringLiteral("en")), 60s, "the language change");
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/"));
         m_engine->loadData(kHost);
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        setWindow(m_window);
         QVERIFY(m_window);
         m_nav = m_window->property("navigator").value<Navigator *>();
         QVERIFY(m_nav);
@@ -243,7 +216,7 @@ private Q_SLOTS:
     }
     void channelsByKeyboardAlone() {
         QFETCH(QString, lang);
-        QCoro::waitFor(setLang(lang));
+        test::awaitOr(setLang(lang), 60s, "the language change");
         PlayerScreen *screen = open(channels(0));
         QTRY_VERIFY_WITH_TIMEOUT(pictureShows(), kPlayLimitMs);
         QVERIFY(shown("overlay"));
@@ -261,7 +234,7 @@ private Q_SLOTS:
         const Qt::Key along = lang == "ar" ? Qt::Key_Right : Qt::Key_Left;
         for (int i = 0; i < 6 && focused() != "channelsEntry"; ++i)
             key(along);
-        QCOMPARE(focused(), QString("channelsEntry"));
+        QTRY_COMPARE(focused(), QString("channelsEntry"));
         shot(lang + "-2-controls");
         key(Qt::Key_Return);
         QVERIFY(screen->panelOpen());
@@ -269,9 +242,9 @@ private Q_SLOTS:
         QTRY_VERIFY(shown("sidePanel"));
         // The panel's close button lies above its list.
         key(Qt::Key_Up);
-        QCOMPARE(focused(), QString("panelClose"));
+        QTRY_COMPARE(focused(), QString("panelClose"));
         key(Qt::Key_Down);
-        QCOMPARE(focused(), QString("panelList"));
+        QTRY_COMPARE(focused(), QString("panelList"));
         key(Qt::Key_Down);
         shot(lang + "-3-panel");
         key(Qt::Key_Return);
@@ -288,7 +261,7 @@ private Q_SLOTS:
             key(Qt::Key_Up);
         for (int i = 0; i < 6 && focused() != "infoControl"; ++i)
             key(lang == "ar" ? Qt::Key_Left : Qt::Key_Right);
-        QCOMPARE(focused(), QString("infoControl"));
+        QTRY_COMPARE(focused(), QString("infoControl"));
         key(Qt::Key_Return);
         QTRY_COMPARE(focused(), QString("sheetRows"));
         shot(lang + "-4-info");
@@ -326,8 +299,8 @@ private Q_SLOTS:
         key(Qt::Key_Down);
         key(Qt::Key_Return);
         // A busy machine may have played past the subtitle by now: back to where it shows.
-        QVERIFY(QCoro::waitFor(player->pause()));
-        QVERIFY(QCoro::waitFor(player->seek(1000)));
+        QVERIFY(test::awaitOr(player->pause(), 60s, "the pause"));
+        QVERIFY(test::awaitOr(player->seek(1000), 60s, "the seek"));
         QTRY_COMPARE_WITH_TIMEOUT(item("subtitleText")->property("text").toString(), expected,
                                   kPlayLimitMs);
         QVERIFY(shown("subtitleBand"));
@@ -350,7 +323,7 @@ private Q_SLOTS:
         QFETCH(QString, aspect);
         QFETCH(bool, barsAboveAndBelow);
         QFETCH(bool, barsBeside);
-        QCoro::waitFor(Store::setAspect(aspect));
+        test::awaitOr(Store::setAspect(aspect), 60s, "the picture size saved");
         m_window->resize(720, 600);
         PlayerScreen *screen = open(movie("/movie.mp4"));
         QCOMPARE(screen->aspect(), aspect);
@@ -414,8 +387,10 @@ private Q_SLOTS:
         PlayerScreen *screen = open(movie("/cut.ts"));
         QTRY_VERIFY_WITH_TIMEOUT(pictureShows(), kPlayLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->playing() || screen->hasError(), kPlayLimitMs);
-        key(Qt::Key_Return);
-        QVERIFY(screen->controlsMode());
+        // The overlay may have hidden itself while the stream still played: the first Enter
+        // then shows it, the next one takes the focus onto its buttons.
+        QVERIFY(pressUntil(
+            Qt::Key_Return, [screen] { return screen->controlsMode(); }, 2));
         // The small layout, for a person to look at.
         m_window->resize(700, 400);
         shot(QStringLiteral("small-window"));

@@ -17,6 +17,8 @@
 #include "screens/report_dialog.h"
 #include "screens/settings_screen.h"
 #include "services/store.h"
+#include "support/await_or.h"
+#include "support/view_driver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +36,7 @@
 #include <optional>
 #include <sys/prctl.h>
 
+using namespace std::chrono_literals;
 using namespace zelto;
 
 namespace {
@@ -43,18 +46,6 @@ QString g_shots;
 constexpr int kUiMs = 10000;
 // Loads over loopback and the first frames of a stream on a loaded machine.
 constexpr int kLoadMs = 30000;
-
-QQuickItem *findVisual(QQuickItem *item, const QString &name) {
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findVisual(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // Every text shown inside the item.
 QStringList shownTexts(QQuickItem *item) {
@@ -85,7 +76,7 @@ QString cardCount(const DashboardScreen *dashboard, const QString &title) {
 #define WALK_WAIT(cond, what, ms) QTRY_VERIFY2_WITH_TIMEOUT((cond), qPrintable(failure(what)), ms)
 #define WALK_CHECK(cond, what) QVERIFY2((cond), qPrintable(failure(what)))
 
-class ProductWalkTest : public QObject {
+class ProductWalkTest : public QObject, private test::ViewDriver {
     Q_OBJECT
     QTemporaryDir m_home;
     QProcess m_panel;
@@ -99,34 +90,13 @@ class ProductWalkTest : public QObject {
 
     // --- what the window shows -------------------------------------------------------------
 
-    QQuickItem *find(const QString &name) const {
-        return m_view ? findVisual(m_view->contentItem(), name) : nullptr;
-    }
     QString text(const QString &name) const {
         QQuickItem *item = find(name);
         return item ? item->property("text").toString() : QString();
     }
-    // The named control that has the focus; a text field's inner input counts as the field.
-    QString focused() const {
-        QQuickItem *item = m_view ? m_view->activeFocusItem() : nullptr;
-        for (; item; item = item->parentItem()) {
-            if (!item->objectName().isEmpty() && item->objectName() != "tvTextFieldInput")
-                return item->objectName();
-        }
-        return QString();
-    }
     QString focusedText() const {
         QQuickItem *item = m_view ? m_view->activeFocusItem() : nullptr;
         return item ? item->property("text").toString() : QString();
-    }
-    bool focusInside(const QString &name) const {
-        QQuickItem *target = find(name);
-        for (QQuickItem *item = m_view->activeFocusItem(); target && item;
-             item = item->parentItem()) {
-            if (item == target)
-                return true;
-        }
-        return false;
     }
     Navigator *navigator() const {
         QObject *root = m_view ? m_view->rootObject() : nullptr;
@@ -144,22 +114,6 @@ class ProductWalkTest : public QObject {
     }
     template <typename T> T *topAs() const { return qobject_cast<T *>(top()); }
     HomeScreen *home() const { return topAs<HomeScreen>(); }
-    bool settled() const {
-        QQuickItem *stack = find("pageStack");
-        return stack && !stack->property("busy").toBool();
-    }
-
-    // The focused item and its parents, for failure messages.
-    QString focusPath() const {
-        QStringList path;
-        for (QQuickItem *item = m_view ? m_view->activeFocusItem() : nullptr;
-             item && path.size() < 4; item = item->parentItem())
-            path.append(item->objectName().isEmpty()
-                            ? QString::fromLatin1(item->metaObject()->className())
-                            : item->objectName());
-        return path.join(QStringLiteral(" < "));
-    }
-
     QString failure(const QString &what) const {
         QObject *screen = top();
         return QStringLiteral("[%1] step \"%2\": %3 (top screen: %4, focus: %5)")
@@ -173,24 +127,6 @@ class ProductWalkTest : public QObject {
 
     Qt::Key forward() const { return m_lang == "ar" ? Qt::Key_Left : Qt::Key_Right; }
     Qt::Key backward() const { return m_lang == "ar" ? Qt::Key_Right : Qt::Key_Left; }
-    void key(Qt::Key k, int times = 1) {
-        for (int i = 0; i < times; ++i)
-            QTest::keyClick(m_view.get(), k);
-    }
-    void type(const QByteArray &text) {
-        for (char c : text)
-            QTest::keyClick(m_view.get(), c);
-    }
-    // Presses `k` until `reached` holds, at most `limit` times.
-    template <typename Pred> bool pressUntil(Qt::Key k, Pred reached, int limit = 12) {
-        for (int i = 0; i < limit && !reached(); ++i)
-            key(k);
-        return reached();
-    }
-    bool moveTo(Qt::Key k, const QString &name, int limit = 12) {
-        return pressUntil(
-            k, [&] { return focused() == name; }, limit);
-    }
 
     // --- pictures --------------------------------------------------------------------------
 
@@ -198,17 +134,12 @@ class ProductWalkTest : public QObject {
         m_step = step;
         qInfo("%s %5.1f s  %s", qPrintable(m_lang), m_clock.elapsed() / 1000.0, qPrintable(step));
     }
+    // Numbered in walk order, in a folder per language.
     void shot(const QString &name) {
         if (g_shots.isEmpty())
             return;
-        // Pages slide in; the picture waits for the stack to stand still.
-        QTRY_VERIFY2_WITH_TIMEOUT(settled(), qPrintable(failure("the page stack to settle")),
-                                  kUiMs);
-        const QString dir = QDir(g_shots).filePath(m_lang);
-        QDir().mkpath(dir);
-        const QString file = QDir(dir).filePath(
-            QStringLiteral("%1-%2.png").arg(++m_shotIndex, 2, 10, QChar('0')).arg(name));
-        QVERIFY2(m_view->grabWindow().save(file), qPrintable(failure("saving " + file)));
+        setShotFolder(QDir(g_shots).filePath(m_lang));
+        ViewDriver::shot(QStringLiteral("%1-%2").arg(++m_shotIndex, 2, 10, QChar('0')).arg(name));
     }
 
     // --- the walk's pieces -----------------------------------------------------------------
@@ -222,16 +153,18 @@ class ProductWalkTest : public QObject {
         qputenv("XDG_CACHE_HOME", QDir(base).filePath("cache").toUtf8());
         const Platform services = m_desktop.services(QStringLiteral(ZELTO_VERSION));
         // The language a user picked on an earlier run.
-        QCoro::waitFor(Store::init(Store::defaultDataDir(), services.secrets));
-        QCoro::waitFor(setLang(m_lang));
+        test::awaitOr(Store::init(Store::defaultDataDir(), services.secrets), 60s,
+                      "the store to open");
+        test::awaitOr(setLang(m_lang), 60s, "the language change");
 
         m_view = std::make_unique<QQuickView>();
         m_view->setTitle(QStringLiteral("zeltoplayer"));
         m_view->setColor(QColor(0x0B, 0x12, 0x20));
         m_view->resize(1280, 720);
-        QVERIFY(QCoro::waitFor(appMain(*m_view, services, {})));
+        QVERIFY(test::awaitOr(appMain(*m_view, services, {}), 60s, "the application to start"));
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        setWindow(m_view.get());
     }
 
     // From the dashboard's header down to the cards and onto "LIVE TV".
@@ -326,9 +259,8 @@ class ProductWalkTest : public QObject {
         WALK_WAIT(multi->slot(0).player && multi->slot(0).player->isPlaying() &&
                       multi->slot(0).player->width() > 0,
                   "libmpv playing " + chosen + " in the tile", kLoadMs);
-        WALK_WAIT(findVisual(find("tile0"), "tileVideo") &&
-                      findVisual(find("tile0"), "tileVideo")->property("framesRendered").toInt() >
-                          1,
+        WALK_WAIT(findIn(find("tile0"), "tileVideo") &&
+                      findIn(find("tile0"), "tileVideo")->property("framesRendered").toInt() > 1,
                   "frames drawn in the tile", kLoadMs);
         shot("multiscreen-playing");
 
@@ -405,7 +337,7 @@ class ProductWalkTest : public QObject {
         key(Qt::Key_Return);
         WALK_WAIT(!Store::hasPin() && settings() && !find("removePinRow"), "the PIN removed",
                   kUiMs);
-        WALK_CHECK(findVisual(find("setPinRow"), "rowTitle")->property("text") == "Set PIN",
+        WALK_CHECK(findIn(find("setPinRow"), "rowTitle")->property("text") == "Set PIN",
                    "the entry reads Set PIN");
         WALK_CHECK(reach("setPinRow"), "the Set PIN entry");
         key(Qt::Key_Return);
@@ -560,6 +492,9 @@ class ProductWalkTest : public QObject {
         WALK_WAIT(topAs<DashboardScreen>() && settled(), "the dashboard again", kUiMs);
     }
 
+public:
+    ProductWalkTest() : test::ViewDriver(FocusName::Control) {}
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_home.isValid());
@@ -594,8 +529,8 @@ private Q_SLOTS:
     void cleanup() {
         // The passwords go to the real secure store; leave nothing behind there.
         for (const Profile &profile : Store::profiles())
-            QCoro::waitFor(Store::removeProfile(profile.id));
-        QCoro::waitFor(setLang("en"));
+            test::awaitOr(Store::removeProfile(profile.id), 60s, "the profile removed");
+        test::awaitOr(setLang("en"), 60s, "the language change");
         m_view.reset();
     }
 
@@ -632,7 +567,7 @@ private Q_SLOTS:
                       !cardCount(topAs<DashboardScreen>(), "MOVIES").isEmpty(),
                   "the cards to show their counts", kLoadMs);
         WALK_WAIT(find("card_LIVE TV") &&
-                      findVisual(find("card_LIVE TV"), "countLabel")->property("text") ==
+                      findIn(find("card_LIVE TV"), "countLabel")->property("text") ==
                           cardCount(topAs<DashboardScreen>(), "LIVE TV"),
                   "the LIVE TV card to show the count", kUiMs);
         WALK_CHECK(cardCount(topAs<DashboardScreen>(), "MOVIES").toInt() > 0,
@@ -677,7 +612,7 @@ private Q_SLOTS:
                       cardCount(topAs<DashboardScreen>(), "MOVIES").toInt() > 0 &&
                       cardCount(topAs<DashboardScreen>(), "SERIES").toInt() > 0,
                   "the devpanel's 300 channels, its movies and series on the cards", kLoadMs);
-        WALK_WAIT(findVisual(find("card_LIVE TV"), "countLabel")->property("text") == "300",
+        WALK_WAIT(findIn(find("card_LIVE TV"), "countLabel")->property("text") == "300",
                   "the LIVE TV card to show 300", kUiMs);
         WALK_WAIT(focused() == "refreshAll", "the header to take the focus", kUiMs);
         for (const QString title : {"LIVE TV", "MOVIES", "SERIES"})
