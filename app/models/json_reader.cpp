@@ -219,7 +219,8 @@ simdjson::error_code start(ReadState &st, QByteArrayView json, std::string_view 
     p[0] = '[';
     if (!json.isEmpty())
         std::memcpy(p + 1, json.data(), static_cast<size_t>(json.size()));
-    std::memcpy(p + 1 + json.size(), close.data(), close.size());
+    if (!close.empty())
+        std::memcpy(p + 1 + json.size(), close.data(), close.size());
     p[length - 1] = ']';
     std::memset(p + length, 0, simdjson::SIMDJSON_PADDING);
     return st.parser.iterate(p, length, st.capacity).get(doc);
