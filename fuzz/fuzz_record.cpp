@@ -74,7 +74,8 @@ void checkObject(const fuzz::ExactCopy &copy, bool valid) {
         return false;
     });
     if (first) {
-        if (used != firstBytes || used > text.size() || text[used - 1] != '}')
+        if (used < firstBytes || used > text.size() || text[used - 1] != '}' ||
+            text[used - firstBytes] != '{')
             fuzz::mismatch("run: bytes taken", QByteArray::number(used),
                            QByteArray::number(firstBytes));
         const auto same = parseJsonObject(text.first(used), ParseMode::Whole);

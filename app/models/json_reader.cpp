@@ -281,9 +281,18 @@ bool keyText(od::field &field, std::string_view raw, std::string &scratch, QByte
     return true;
 }
 
-// Checks `value` with everything inside it; with `out`, also appends its compact text, in
-// which strings keep their escapes as sent.
-bool compactValue(od::value value, QByteArray *out, ValueType &type, int depth, ReadState &st) {
+// Whether a scalar's token is followed by what may follow a value inside a container that
+// `close` ends. The parser passes over a scalar nobody read without looking at what follows
+// it, and would take a string followed by a colon for a member's name.
+bool endsWell(std::string_view token, char close) {
+    const char after = token.data()[token.size()];
+    return after == ',' || after == close;
+}
+
+// Checks `value`, which sits in a container that `close` ends, with everything inside it;
+// with `out`, also appends its compact text, in which strings keep their escapes as sent.
+bool compactValue(od::value value, QByteArray *out, ValueType &type, int depth, char close,
+                  ReadState &st) {
     if (depth > kDeepest)
         return false;
     od::json_type kind;
@@ -318,7 +327,7 @@ bool compactValue(od::value value, QByteArray *out, ValueType &type, int depth, 
             }
             first = false;
             ValueType innerType;
-            if (!compactValue(inner, out, innerType, depth + 1, st))
+            if (!compactValue(inner, out, innerType, depth + 1, '}', st))
                 return false;
         }
         if (out)
@@ -341,7 +350,7 @@ bool compactValue(od::value value, QByteArray *out, ValueType &type, int depth, 
                 out->append(',');
             first = false;
             ValueType innerType;
-            if (!compactValue(inner, out, innerType, depth + 1, st))
+            if (!compactValue(inner, out, innerType, depth + 1, ']', st))
                 return false;
         }
         if (out)
@@ -371,6 +380,8 @@ bool compactValue(od::value value, QByteArray *out, ValueType &type, int depth, 
             return false;
         break;
     }
+    if (!endsWell(token, close))
+        return false;
     if (out)
         out->append(view(trimmed(token)));
     return true;
@@ -441,6 +452,8 @@ bool readMembers(od::object &object, RecordBuilder &builder, ParseMode mode, Rea
         od::json_type kind;
         if (value.type().get(kind))
             return false;
+        if (kind != od::json_type::object && kind != od::json_type::array && !endsWell(token, '}'))
+            return false;
         switch (kind) {
         case od::json_type::string: {
             QByteArrayView text;
@@ -457,7 +470,7 @@ bool readMembers(od::object &object, RecordBuilder &builder, ParseMode mode, Rea
             ValueType type;
             const bool whole = keep && mode == ParseMode::Whole;
             st.nested.clear();
-            if (!compactValue(value, whole ? &st.nested : nullptr, type, 0, st))
+            if (!compactValue(value, whole ? &st.nested : nullptr, type, 0, '}', st))
                 return false;
             if (whole)
                 put(ValueType::Json, st.nested);
@@ -597,7 +610,7 @@ std::optional<std::pair<ValueType, QByteArray>> parseJsonValue(QByteArrayView js
     QByteArray out;
     ValueType type = ValueType::Null;
     if (!readSingle(json, st,
-                    [&](od::value &value) { return compactValue(value, &out, type, 0, st); }))
+                    [&](od::value &value) { return compactValue(value, &out, type, 0, ']', st); }))
         return std::nullopt;
     return std::pair{type, out};
 }
@@ -614,7 +627,7 @@ QList<std::pair<ValueType, QByteArray>> jsonArrayElements(QByteArrayView compact
             od::value inner;
             QByteArray text;
             ValueType type = ValueType::Null;
-            if (std::move(element).get(inner) || !compactValue(inner, &text, type, 0, st))
+            if (std::move(element).get(inner) || !compactValue(inner, &text, type, 0, ']', st))
                 return false;
             out.append({type, text});
         }

@@ -214,6 +214,8 @@ private Q_SLOTS:
             << QByteArray("{\"a\":{\"b\":[\"" + run + "\xf5\x80\x80\x80\"]}}");
         QTest::newRow("lone continuation outside strings") << QByteArray("{\"a\":1\x80}");
         QTest::newRow("bare word") << QByteArray("{\"a\":nul}");
+        QTest::newRow("string followed by a colon") << QByteArray("{\"a\":\"x\":\"y\"}");
+        QTest::newRow("colon in a nested array") << QByteArray("{\"a\":[\"x\":1]}");
         QTest::newRow("empty") << QByteArray("");
     }
     void rejectsBrokenJson() {
