@@ -2,6 +2,7 @@
 // checks the UTF-8, the records keep each string's text, each number's literal as sent and
 // the members' order.
 
+#include "models/byte_scan.h"
 #include "models/record.h"
 
 #include <simdjson.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelto {
 
@@ -157,12 +159,50 @@ bool decodeWithLoneSurrogates(std::string_view raw, std::string &out) {
 // different one is looked up.
 struct KeyGuesses {
     static constexpr int kPlaces = 48;
+    // Names up to this long, with their closing quote, are compared sixteen bytes at once.
+    static constexpr size_t kShort = 15;
     struct Place {
-        std::string raw; // as sent, without escapes
+        // The name as sent, without escapes, followed by its closing quote; zeros after.
+        alignas(16) char quoted[kShort + 1] = {};
+        std::string raw; // the same name, for a longer one
+        size_t length = 0;
         int id = -1;
+        bool set = false;
     };
     std::array<Place, kPlaces> places;
 };
+
+// Whether the name that starts at `key` (after its opening quote) is the short one in
+// `place`: the same bytes, then the closing quote, which no backslash in them could have
+// escaped. The parser's buffer has padding past the text, so reading sixteen bytes from `key`
+// stays in it. Longer names are compared once their end is known.
+inline bool sameShortName(const KeyGuesses::Place &place, const char *key) {
+#ifdef ZELTO_HAVE_SSE2
+    if (!place.set || place.length > KeyGuesses::kShort)
+        return false;
+    const __m128i sent = _mm_loadu_si128(reinterpret_cast<const __m128i *>(key));
+    const __m128i known = _mm_load_si128(reinterpret_cast<const __m128i *>(place.quoted));
+    const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(sent, known)));
+    const unsigned wanted = (2u << place.length) - 1;
+    return (equal & wanted) == wanted;
+#else
+    (void)place;
+    (void)key;
+    return false;
+#endif
+}
+
+void remember(KeyGuesses::Place &place, std::string_view raw, int id) {
+    place.raw.assign(raw);
+    place.length = raw.size();
+    std::memset(place.quoted, 0, sizeof place.quoted);
+    if (raw.size() <= KeyGuesses::kShort) {
+        std::memcpy(place.quoted, raw.data(), raw.size());
+        place.quoted[raw.size()] = '"';
+    }
+    place.id = id;
+    place.set = true;
+}
 
 // What every read on a thread reuses, so that reading a long list allocates little more than
 // the records themselves.
@@ -176,6 +216,14 @@ struct ReadState {
     std::string text;
     std::string key;
     QByteArray nested;
+    // Where each line of a batch of record lines stands in `buffer`.
+    struct Line {
+        size_t from; // its first byte after the letter
+        size_t end;  // the comma or bracket put after it
+        qsizetype length;
+        char letter;
+    };
+    std::vector<Line> lines;
     RecordBuilder builder{RecordBuilder::Packing::On};
 };
 
@@ -207,15 +255,21 @@ struct KeepSmall {
 
 // Puts `json` inside an array's brackets, with `close` before the closing one, in the padded
 // buffer, and starts the parse there.
-simdjson::error_code start(ReadState &st, QByteArrayView json, std::string_view close,
-                           od::document &doc) {
-    const size_t length = 1 + static_cast<size_t>(json.size()) + close.size() + 1;
+// Room for `length` bytes of text and the padding after them; what the buffer held is lost
+// when it grows.
+char *reserveText(ReadState &st, size_t length) {
     const size_t need = length + simdjson::SIMDJSON_PADDING;
     if (st.capacity < need) {
         st.capacity = std::max(need, st.capacity + st.capacity / 2);
         st.buffer = std::make_unique_for_overwrite<char[]>(st.capacity);
     }
-    char *p = st.buffer.get();
+    return st.buffer.get();
+}
+
+simdjson::error_code start(ReadState &st, QByteArrayView json, std::string_view close,
+                           od::document &doc) {
+    const size_t length = 1 + static_cast<size_t>(json.size()) + close.size() + 1;
+    char *p = reserveText(st, length);
     p[0] = '[';
     if (!json.isEmpty())
         std::memcpy(p + 1, json.data(), static_cast<size_t>(json.size()));
@@ -226,6 +280,11 @@ simdjson::error_code start(ReadState &st, QByteArrayView json, std::string_view 
     return st.parser.iterate(p, length, st.capacity).get(doc);
 }
 
+// Most strings are short: scanned inline rather than by a call.
+inline bool hasBackslash(std::string_view s) {
+    return scan::firstOf<'\\'>(s.data(), s.data() + s.size()) != s.data() + s.size();
+}
+
 // The text of a string value with token `token`: a view of the input when it has no escapes.
 bool stringText(od::value &value, std::string_view token, std::string &scratch,
                 QByteArrayView &text) {
@@ -233,7 +292,7 @@ bool stringText(od::value &value, std::string_view token, std::string &scratch,
     if (token.size() < 2 || token.back() != '"')
         return false;
     const std::string_view raw = token.substr(1, token.size() - 2);
-    if (!std::memchr(raw.data(), '\\', raw.size())) {
+    if (!hasBackslash(raw)) {
         text = view(raw);
         return true;
     }
@@ -250,8 +309,7 @@ bool stringText(od::value &value, std::string_view token, std::string &scratch,
 
 // A member's name as sent, between its quotes: the parser gives where it starts, the colon
 // before the value where it ends.
-bool rawKey(od::field &field, std::string_view valueToken, std::string_view &raw) {
-    const char *start = reinterpret_cast<const char *>(field.key().raw());
+bool rawKey(const char *start, std::string_view valueToken, std::string_view &raw) {
     const char *q = valueToken.data() - 1;
     while (q > start && isWs(*q))
         --q;
@@ -268,7 +326,7 @@ bool rawKey(od::field &field, std::string_view valueToken, std::string_view &raw
 
 // The member's name decoded: a view of the input when it has no escapes.
 bool keyText(od::field &field, std::string_view raw, std::string &scratch, QByteArrayView &name) {
-    if (!std::memchr(raw.data(), '\\', raw.size())) {
+    if (!hasBackslash(raw)) {
         name = view(raw);
         return true;
     }
@@ -317,7 +375,8 @@ bool compactValue(od::value value, QByteArray *out, ValueType &type, int depth, 
             od::value inner = field.value();
             std::string_view raw;
             QByteArrayView name;
-            if (!rawKey(field, inner.raw_json_token(), raw) ||
+            if (!rawKey(reinterpret_cast<const char *>(field.key().raw()), inner.raw_json_token(),
+                        raw) ||
                 !keyText(field, raw, keyScratch, name))
                 return false;
             if (out) {
@@ -415,30 +474,36 @@ bool readMembers(od::object &object, RecordBuilder &builder, ParseMode mode, Rea
         od::field field;
         if (std::move(member).get(field))
             return false;
+        const char *key = reinterpret_cast<const char *>(field.key().raw());
         od::value value = field.value();
         const std::string_view token = value.raw_json_token();
-        std::string_view raw;
-        QByteArrayView name;
-        if (!rawKey(field, token, raw) || !keyText(field, raw, st.key, name))
-            return false;
         KeyGuesses::Place *guess = place < KeyGuesses::kPlaces ? &guesses.places[place] : nullptr;
         ++place;
+        std::string_view raw;
+        QByteArrayView name;
         int keyId = -1;
-        if (guess && name.data() == raw.data() && std::string_view(guess->raw) == raw) {
+        if (guess && sameShortName(*guess, key)) [[likely]] {
+            raw = std::string_view(key, guess->length);
+            name = view(raw);
             keyId = guess->id;
         } else {
-            if (mode == ParseMode::Slim) {
-                const auto known = Keys::known(name);
-                if (known && *known < key::slimCount)
-                    keyId = *known;
+            if (!rawKey(key, token, raw) || !keyText(field, raw, st.key, name))
+                return false;
+            const bool plain = name.data() == raw.data();
+            if (guess && guess->set && plain && std::string_view(guess->raw) == raw) {
+                keyId = guess->id;
             } else {
-                const auto interned = Keys::id(name);
-                keyId = interned ? int(*interned) : kNamed;
-            }
-            // Only names without escapes, and short ones, which need no id of their own.
-            if (guess && name.data() == raw.data() && name.size() <= Keys::kLongestName) {
-                guess->raw.assign(raw);
-                guess->id = keyId;
+                if (mode == ParseMode::Slim) {
+                    const auto known = Keys::known(name);
+                    if (known && *known < key::slimCount)
+                        keyId = *known;
+                } else {
+                    const auto interned = Keys::id(name);
+                    keyId = interned ? int(*interned) : kNamed;
+                }
+                // Only names without escapes, and short ones, which need no id of their own.
+                if (guess && plain && name.size() <= Keys::kLongestName)
+                    remember(*guess, raw, keyId);
             }
         }
         const bool keep = keyId != -1;
@@ -602,6 +667,76 @@ std::optional<Record> parseJsonLine(QByteArrayView text, qsizetype &consumed) {
     if (record)
         consumed = length + (nl ? 1 : 0);
     return record;
+}
+
+qsizetype parseJsonLines(QByteArrayView text, QByteArrayView letters,
+                         const std::function<bool(char, Record &&, qsizetype)> &take) {
+    // Many short lines are read in one pass of the parser, as the elements of an array made of
+    // them, rather than one pass each: the parser's set-up and its checks of the text are then
+    // paid once per batch.
+    constexpr size_t kBatch = 256 * 1024;
+    ReadState &st = readState();
+    const KeepSmall keepSmall{st};
+    RecordBuilder &builder = st.builder;
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *p = begin;
+    while (p < end && letters.contains(*p)) {
+        // The batch: each line's text after its letter, followed by a comma, the last one by
+        // the closing bracket.
+        st.lines.clear();
+        size_t size = 1;
+        const char *q = p;
+        while (q < end && letters.contains(*q) && (st.lines.empty() || size < kBatch)) {
+            const auto *nl = static_cast<const char *>(std::memchr(q, '\n', size_t(end - q)));
+            const char *lineEnd = nl ? nl : end;
+            const qsizetype length = lineEnd - q - 1;
+            st.lines.push_back({size, size + size_t(length), length, *q});
+            size += size_t(length) + 1;
+            q = nl ? nl + 1 : end;
+        }
+        char *buffer = reserveText(st, size);
+        buffer[0] = '[';
+        for (const ReadState::Line &line : st.lines) {
+            std::memcpy(buffer + line.from, p + 1, size_t(line.length));
+            buffer[line.end] = ',';
+            p += line.length + 1 + (p + line.length + 1 < end ? 1 : 0);
+        }
+        buffer[size - 1] = ']';
+        std::memset(buffer + size, 0, simdjson::SIMDJSON_PADDING);
+        od::document doc;
+        od::array array;
+        if (st.parser.iterate(buffer, size, st.capacity).get(doc) || doc.get_array().get(array))
+            return -1;
+        // Each element must lie within its own line: starting after the line's letter and
+        // followed by the comma put after the line.
+        size_t at = 0;
+        bool whole = true;
+        for (auto element : array) {
+            od::value value;
+            od::object object;
+            if (at >= st.lines.size() || std::move(element).get(value))
+                return -1;
+            const ReadState::Line &line = st.lines[at++];
+            builder.clear();
+            if (value.raw_json_token().data() < buffer + line.from ||
+                value.get_object().get(object) ||
+                !readMembers(object, builder, ParseMode::Whole, st)) {
+                whole = false;
+                break;
+            }
+            const char *next = nullptr;
+            if (doc.current_location().get(next) || next != buffer + line.end ||
+                !take(line.letter, builder.take(), line.length)) {
+                whole = false;
+                break;
+            }
+        }
+        builder.clear();
+        if (!whole || at != st.lines.size())
+            return -1;
+    }
+    return p - begin;
 }
 
 std::optional<std::pair<ValueType, QByteArray>> parseJsonValue(QByteArrayView json) {

@@ -409,6 +409,14 @@ qsizetype parseJsonObjects(QByteArrayView json, ParseMode mode,
 // further than the line.
 std::optional<Record> parseJsonLine(QByteArrayView text, qsizetype &consumed);
 
+// Reads the lines that `text` starts with while each begins with one of `letters`: after the
+// letter, one JSON object with white space around it, as `parseJsonLine` reads it. Hands each
+// record to `take` with its line's letter and length (without letter and line feed). Gives the
+// bytes read, line feeds included, or -1 when such a line holds anything else or `take` gives
+// false.
+qsizetype parseJsonLines(QByteArrayView text, QByteArrayView letters,
+                         const std::function<bool(char, Record &&, qsizetype)> &take);
+
 // Validates one JSON value and gives its type and compact text; none when invalid.
 std::optional<std::pair<ValueType, QByteArray>> parseJsonValue(QByteArrayView json);
 

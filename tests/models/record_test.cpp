@@ -223,6 +223,71 @@ private Q_SLOTS:
         QVERIFY(!Record::fromJson(json));
     }
 
+    // Lines read together must each hold exactly their own object, as when read one by one.
+    void readsRecordLinesInBatches_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArrayList>("records"); // empty when the text must be refused
+        QTest::addColumn<qsizetype>("used");
+        QTest::newRow("letters and white space")
+            << QByteArray("I {\"a\":1} \r\nC{\"b\":[1,{\"c\":\"\\u00e9\"}]}\nI{}")
+            << QByteArrayList{"I{\"a\":1}", "C{\"b\":[1,{\"c\":\"\\u00e9\"}]}", "I{}"}
+            << qsizetype(41);
+        QTest::newRow("stops at a line of another kind")
+            << QByteArray("I{\"a\":1}\n1700\nI{}") << QByteArrayList{"I{\"a\":1}"} << qsizetype(9);
+        QTest::newRow("two objects on a line")
+            << QByteArray("I{\"a\":1},{\"b\":2}\nI{}") << QByteArrayList{} << qsizetype(-1);
+        QTest::newRow("a string running into the next line")
+            << QByteArray("I{\"a\":\"x\nI\",\"b\":1}") << QByteArrayList{} << qsizetype(-1);
+        QTest::newRow("an object over two lines")
+            << QByteArray("I{\"a\":\nI1}") << QByteArrayList{} << qsizetype(-1);
+        QTest::newRow("a bracket after the object")
+            << QByteArray("I{\"a\":1}]\nI{}") << QByteArrayList{} << qsizetype(-1);
+        QTest::newRow("a line with no object")
+            << QByteArray("I{}\nI \nI{}") << QByteArrayList{} << qsizetype(-1);
+        QTest::newRow("a fault in the last line")
+            << QByteArray("I{}\nI{\"a\":tru}") << QByteArrayList{} << qsizetype(-1);
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("I{}\nI{\"a\":\"\xff\"}\nI{}") << QByteArrayList{} << qsizetype(-1);
+        // More lines than one pass of the parser takes.
+        QByteArray many;
+        QByteArrayList manyRecords;
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray object = "{\"name\":\"" + QByteArray(100, 'a' + i % 26) +
+                                      "\",\"num\":" + QByteArray::number(i) + "}";
+            many += (i % 7 ? "I" : "C") + object + "\n";
+            manyRecords.append((i % 7 ? "I" : "C") + object);
+        }
+        QTest::newRow("many lines") << many << manyRecords << many.size();
+        QByteArray cut = many;
+        cut.insert(cut.size() - 40, "\x80");
+        QTest::newRow("many lines, a fault near the end")
+            << cut << QByteArrayList{} << qsizetype(-1);
+    }
+    void readsRecordLinesInBatches() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArrayList, records);
+        QFETCH(qsizetype, used);
+        QByteArrayList got;
+        const qsizetype read = parseJsonLines(text, "IC", [&](char letter, Record &&r, qsizetype) {
+            got.append(letter + r.toJson());
+            return true;
+        });
+        QCOMPARE(read, used);
+        if (used >= 0)
+            QCOMPARE(got, records);
+    }
+
+    void recordLinesStopWhenRefused() {
+        const QByteArray text = "I{\"a\":1}\nC{\"b\":22}\nI{}\n";
+        QList<qsizetype> lengths;
+        const qsizetype read = parseJsonLines(text, "IC", [&](char letter, Record &&, qsizetype n) {
+            lengths.append(n);
+            return letter == 'I';
+        });
+        QCOMPARE(read, -1);
+        QCOMPARE(lengths, (QList<qsizetype>{7, 8}));
+    }
+
     void readsEveryCharacterForm() {
         const QByteArray run(20, 'x');
         const QByteArray json = "{\"" + run + "\xc3\xa9\":\"" + run +
