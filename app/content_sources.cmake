@@ -1,9 +1,15 @@
 # Content records, sources (M3U, Xtream) and the library cache.
-target_sources(app PRIVATE
+target_sources(models PRIVATE
     models/record.h models/record.cpp
     models/byte_scan.h models/json_reader.cpp
-    models/content_item.h models/content_item.cpp
+    models/content_item.h models/content_item.cpp)
+target_sources(services PRIVATE
     services/source.h services/source.cpp
+    services/load_error.h
+    services/provider_limits.h services/provider_limits.cpp
+    services/download_pool.h services/download_pool.cpp
+    services/clean_link.h services/clean_link.cpp
+    services/m3u_auto.h services/m3u_auto.cpp
     services/http_transport.h services/http_transport.cpp
     services/inflater.h
     services/m3u.h services/m3u.cpp
@@ -12,4 +18,5 @@ target_sources(app PRIVATE
     services/xtream.h services/xtream.cpp
     services/library.h services/library.cpp
 )
-target_link_libraries(app PRIVATE CURL::libcurl ZLIB::ZLIB simdjson::simdjson)
+target_link_libraries(models PRIVATE simdjson::simdjson)
+target_link_libraries(services PRIVATE CURL::libcurl ZLIB::ZLIB)

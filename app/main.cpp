@@ -1,7 +1,8 @@
 #include "main.h"
 
-#include "app_state.h"
-#include "i18n.h"
+#include "core/app_state.h"
+#include "core/i18n.h"
+#include "qml/network_image_provider.h"
 #include "screens/gate.h"
 #include "screens/multi_screen.h"
 #include "screens/player_screen.h"
@@ -16,21 +17,6 @@
 
 namespace zelto {
 
-namespace {
-Platform &platformSlot() {
-    static Platform p;
-    return p;
-}
-} // namespace
-
-const Platform &platform() {
-    return platformSlot();
-}
-
-void setPlatform(const Platform &services) {
-    platformSlot() = services;
-}
-
 QUrl rootViewUrl() {
     return QUrl(QStringLiteral("qrc:/Zelto/qml/ZeltoApp.qml"));
 }
@@ -38,7 +24,7 @@ QUrl rootViewUrl() {
 QCoro::Task<bool> appMain(QQuickView &view, Platform services, QStringList arguments) {
     // The application takes no options of its own; the arguments are accepted and unused.
     Q_UNUSED(arguments);
-    platformSlot() = services;
+    setPlatform(services);
 
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     if (services.video)

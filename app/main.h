@@ -18,11 +18,6 @@ inline constexpr QSize kMinimumWindowSize(640, 400);
 // the root view could not be created.
 QCoro::Task<bool> appMain(QQuickView &view, Platform platform, QStringList arguments);
 
-// The services the host registered, for the parts of the application that need them.
-const Platform &platform();
-// Sets them; `appMain` does this first. Tests use it to run screens with services of their own.
-void setPlatform(const Platform &services);
-
 // Root view of the QML module.
 QUrl rootViewUrl();
 

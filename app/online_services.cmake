@@ -1,5 +1,6 @@
-# Sources of this area are added here with target_sources / zelto_add_test.
-target_sources(app PRIVATE
+# The vendor's online services: device identity, service calls, attached playlists, metadata
+# lookups and the update check.
+target_sources(services PRIVATE
     services/device_id.h services/device_id.cpp
     services/service_api.h services/service_api.cpp
     services/remote_playlists.h services/remote_playlists.cpp

@@ -1,5 +1,12 @@
+# The multi-screen view and its channel picker.
+target_sources(screens PRIVATE
+    screens/multi_screen.h screens/multi_screen.cpp)
+qt_target_qml_sources(app
+    QML_FILES
+        screens/qml/MultiScreenView.qml
+        screens/qml/ChannelPickerView.qml)
 # Parental control, the update dialog and the dialog frame they share.
-target_sources(app PRIVATE
+target_sources(screens PRIVATE
     screens/parental_control.h screens/parental_control.cpp
     screens/update_dialog.h screens/update_dialog.cpp
     screens/confirm_dialog.h screens/confirm_dialog.cpp

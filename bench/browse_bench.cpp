@@ -359,7 +359,7 @@ void memory(const QList<ContentItem> &items) {
     const qsizetype rows = qsizetype(items.size()) * qsizetype(sizeof(quint32));
     const double opened = double(keys.indexBytes() + keys.textBytes() + rows) / kItems;
     std::printf("\nmemory the browser adds per item: opened section %.1f bytes (rows %.1f, "
-                "category numbers, ratings and sorted orders %.1f, lower-cased name copies %.1f "
+                "category numbers and sorted orders %.1f, lower-cased name copies %.1f "
                 "for %zu names)\n",
                 opened, double(rows) / kItems, double(keys.indexBytes()) / kItems,
                 double(keys.textBytes()) / kItems, keys.copiedNames().size());

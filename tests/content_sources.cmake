@@ -1,8 +1,8 @@
 # Tests of the content records, sources and library cache, and the fake providers they use.
-target_sources(zelto_test_support PRIVATE
+target_sources(zelto_fakes PRIVATE
     support/fake_m3u_server.h support/fake_m3u_server.cpp
-    support/fake_xtream_panel.h support/fake_xtream_panel.cpp
-    support/load_result.h)
+    support/fake_xtream_panel.h support/fake_xtream_panel.cpp)
+target_sources(zelto_test_support PRIVATE support/load_result.h)
 
 # The real-world material beside the repository; tests that need all of it skip without it.
 set(ZELTO_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus")

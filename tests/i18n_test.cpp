@@ -1,5 +1,6 @@
-#include "app_state.h"
-#include "i18n.h"
+#include "core/app_state.h"
+#include "core/i18n.h"
+#include "services/language.h"
 #include "services/store.h"
 #include "support/await_or.h"
 #include "support/scratch.h"

@@ -1,5 +1,5 @@
 # Sources of this area are added here with target_sources / zelto_add_test.
-target_sources(zelto_test_support PRIVATE
+target_sources(zelto_fakes PRIVATE
     support/fake_vendor_service.h support/fake_vendor_service.cpp)
 
 zelto_add_test(device_id_test services/device_id_test.cpp)

@@ -1,7 +1,7 @@
 # Sources of this area are added here with target_sources / zelto_add_test.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv)
-target_sources(zelto_test_support PRIVATE
+target_sources(zelto_fakes PRIVATE
     support/fake_engine.h support/fake_engine.cpp
     support/manual_clock.h support/manual_clock.cpp
     support/test_streams.h support/test_streams.cpp)

@@ -62,4 +62,9 @@ struct Platform {
     QString dataDir;
 };
 
+// The services the host registered, for the parts of the application that need them.
+const Platform &platform();
+// Sets them; `appMain` does this first. Tests use it to run screens with services of their own.
+void setPlatform(const Platform &services);
+
 } // namespace zelto

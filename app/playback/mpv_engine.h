@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/one_shot.h"
 #include "playback/engine.h"
-#include "services/one_shot.h"
 
 #include <QHash>
 #include <QStringList>

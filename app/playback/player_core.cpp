@@ -1,10 +1,10 @@
 #include "playback/player_core.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
+#include "core/one_shot.h"
 #include "models/content_item.h"
 #include "models/secret_mask.h"
 #include "playback/mpv_engine.h"
-#include "services/one_shot.h"
 #include "services/store.h"
 
 #include <QJsonArray>

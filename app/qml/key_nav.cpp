@@ -1,6 +1,6 @@
 #include "key_nav.h"
 
-#include "app_state.h"
+#include "core/app_state.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

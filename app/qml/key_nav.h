@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QQuickItem>
 #include <QRectF>
 #include <QtQml/qqmlregistration.h>
 
-class QQuickItem;
 class QQmlEngine;
 class QJSEngine;
 

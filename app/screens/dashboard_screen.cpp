@@ -1,7 +1,7 @@
 #include "screens/dashboard_screen.h"
 
-#include "app_state.h"
-#include "i18n.h"
+#include "core/app_state.h"
+#include "core/i18n.h"
 #include "screens/home_screen.h"
 #include "screens/multi_screen.h"
 #include "screens/navigator.h"

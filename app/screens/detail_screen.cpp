@@ -1,7 +1,7 @@
 #include "screens/detail_screen.h"
 
-#include "app_state.h"
-#include "i18n.h"
+#include "core/app_state.h"
+#include "core/i18n.h"
 #include "models/profile.h"
 #include "screens/navigator.h"
 #include "services/source.h"

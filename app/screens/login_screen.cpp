@@ -1,16 +1,17 @@
 #include "screens/login_screen.h"
 
-#include "i18n.h"
-#include "main.h"
+#include "core/i18n.h"
+#include "platform/platform.h"
 #include "playback/core_clock.h"
 #include "screens/navigator.h"
+#include "services/clean_link.h"
 #include "services/device_id.h"
+#include "services/load_error.h"
 #include "services/m3u.h"
 #include "services/remote_playlists.h"
-#include "services/source.h"
 #include "services/store.h"
+#include "services/vendor_site.h"
 #include "services/xtream.h"
-#include "vendor_site.h"
 
 #include <QDateTime>
 #include <QUrlQuery>

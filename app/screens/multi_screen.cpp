@@ -1,6 +1,6 @@
 #include "screens/multi_screen.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
 #include "playback/mpv_engine.h"
 #include "screens/navigator.h"
 #include "screens/player_screen.h"

@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QVariant>
 
-#include "services/one_shot.h"
+#include "core/one_shot.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <memory>

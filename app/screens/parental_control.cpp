@@ -1,6 +1,6 @@
 #include "screens/parental_control.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
 #include "services/source.h"
 #include "services/store.h"
 

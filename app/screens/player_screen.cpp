@@ -1,6 +1,6 @@
 #include "screens/player_screen.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
 #include "screens/navigator.h"
 #include "services/library.h"
 #include "services/source.h"

@@ -1,13 +1,13 @@
 #include "screens/privacy_ui.h"
 
-#include "i18n.h"
-#include "main.h"
+#include "core/i18n.h"
+#include "platform/platform.h"
 #include "playback/mpv_engine.h"
 #include "screens/confirm_dialog.h"
 #include "services/private_files.h"
 #include "services/service_api.h"
 #include "services/store.h"
-#include "vendor_site.h"
+#include "services/vendor_site.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent>

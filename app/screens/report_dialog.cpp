@@ -1,6 +1,6 @@
 #include "screens/report_dialog.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
 #include "services/service_api.h"
 
 #include <QVariantMap>

@@ -123,22 +123,6 @@ std::optional<Decimal> readDecimal(QByteArrayView text) {
     return out;
 }
 
-// A field that `readDecimal` reads, in hundredths, when that fits in 16 bits.
-std::optional<quint16> hundredths(const Record &record, quint16 field) {
-    const std::optional<RecordValue> value = record.find(field);
-    if (!value || (value->type != ValueType::String && value->type != ValueType::Number))
-        return quint16(0);
-    const std::optional<Decimal> read = readDecimal(value->bytes);
-    if (!read)
-        return std::nullopt;
-    const quint64 scaled = read->digits * (read->decimals == 0   ? 100
-                                           : read->decimals == 1 ? 10
-                                                                 : 1);
-    if (scaled > 0xFFFF)
-        return std::nullopt;
-    return quint16(scaled);
-}
-
 uchar foldByte(char c) {
     return uchar(c >= 'A' && c <= 'Z' ? c + 32 : c);
 }
@@ -398,11 +382,9 @@ double numberField(const Record &record, quint16 keyId) {
 
 SectionKeys::SectionKeys(QList<ContentItem> items) : m_items(std::move(items)) {}
 
-void SectionKeys::readFields() const {
-    std::call_once(m_fieldsOnce, [this] {
+void SectionKeys::numberCategories() const {
+    std::call_once(m_categoryOnce, [this] {
         m_category.resize(size_t(m_items.size()));
-        std::vector<quint16> ratings(size_t(m_items.size()));
-        bool ratingsFit = true;
         QHash<QByteArray, quint32> seen;
         for (qsizetype i = 0; i < m_items.size(); ++i) {
             // Ids compare as text: the number 5 and the string "5" are one category.
@@ -419,14 +401,7 @@ void SectionKeys::readFields() const {
                 m_categoryOrdinals.insert(QString::fromUtf8(id), ordinal);
             }
             m_category[size_t(i)] = quint16(std::min<quint32>(*it, kManyCategories));
-            if (ratingsFit) {
-                const std::optional<quint16> rating = hundredths(m_items[i], key::rating);
-                ratingsFit = rating.has_value();
-                ratings[size_t(i)] = rating.value_or(0);
-            }
         }
-        if (ratingsFit)
-            m_ratingHundredths = std::move(ratings);
     });
 }
 
@@ -436,12 +411,12 @@ quint32 SectionKeys::categoryOfMany(quint32 index) const {
 }
 
 quint32 SectionKeys::categoryCount() const {
-    readFields();
+    numberCategories();
     return quint32(m_categoryOrdinals.size());
 }
 
 void SectionKeys::prepare() const {
-    readFields();
+    numberCategories();
     copyNames();
 }
 
@@ -500,7 +475,7 @@ QByteArrayView SectionKeys::copiedName(size_t k) const {
 }
 
 std::optional<quint32> SectionKeys::categoryOrdinal(const QString &categoryId) const {
-    readFields();
+    numberCategories();
     const auto it = m_categoryOrdinals.constFind(categoryId);
     if (it == m_categoryOrdinals.cend())
         return std::nullopt;
@@ -554,24 +529,10 @@ const std::vector<quint32> &SectionKeys::order(SortMode mode) const {
         const bool rating = mode == SortMode::rating;
         std::once_flag &once = rating ? m_ratingOnce : m_addedOnce;
         std::vector<quint32> &target = rating ? m_rating : m_added;
-        if (rating)
-            readFields();
         std::call_once(once, [this, &target, rating] {
             const quint16 field = rating ? key::rating : key::added;
             const size_t n = size_t(m_items.size());
             target.resize(n);
-            if (rating && !m_ratingHundredths.empty()) {
-                // Highest first and, among equal ratings, the later item first, as below.
-                std::vector<quint64> sorted(n);
-                for (size_t k = 0; k < n; ++k) {
-                    const size_t i = n - 1 - k;
-                    sorted[k] = (quint64(0xFFFFu - m_ratingHundredths[i]) << 32) | quint32(i);
-                }
-                sortByHighHalf(sorted);
-                for (size_t i = 0; i < n; ++i)
-                    target[i] = quint32(sorted[i]);
-                return;
-            }
             // Ratings and timestamps are whole numbers or have a decimal or two: read as
             // integers scaled alike, with the index below, they sort as single integers.
             std::vector<quint64> packed(n);
@@ -631,8 +592,7 @@ const std::vector<quint32> &SectionKeys::order(SortMode mode) const {
 
 qsizetype SectionKeys::indexBytes() const {
     const auto bytes = [](const std::vector<quint32> &v) { return qsizetype(v.capacity() * 4); };
-    return qsizetype((m_category.capacity() + m_ratingHundredths.capacity()) * 2) + bytes(m_az) +
-           bytes(m_rating) + bytes(m_added);
+    return qsizetype(m_category.capacity() * 2) + bytes(m_az) + bytes(m_rating) + bytes(m_added);
 }
 
 qsizetype SectionKeys::textBytes() const {

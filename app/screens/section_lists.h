@@ -31,10 +31,10 @@ QList<SortMode> sortModes();
 double numberField(const Record &record, quint16 keyId);
 
 // What every filtering and sorting of one section's list needs, worked out once per list: each
-// item's category and rating as small numbers, the lower-cased text of the few names whose bytes
-// with A-Z lowered are not already their lower-cased text, and the sorted orders as they are first
-// asked for. Every other name is searched and compared in the record's own bytes, so a section
-// costs a few bytes per item beyond its records. Built and used off the UI thread; it never changes
+// item's category as a small number, the lower-cased text of the few names whose bytes with A-Z
+// lowered are not already their lower-cased text, and the sorted orders as they are first asked
+// for. Every other name is searched and compared in the record's own bytes, so a section costs
+// a few bytes per item beyond its records. Built and used off the UI thread; it never changes
 // the shared records, and the lazily sorted orders are made once whichever thread asks first.
 class SectionKeys {
 public:
@@ -73,20 +73,16 @@ public:
 
 private:
     void copyNames() const;
-    // Numbers the categories and reads the ratings, in one walk over the records.
-    void readFields() const;
+    void numberCategories() const;
     // Two bytes per item hold the category; the rare list with more categories than that looks
     // the rest up by their text.
     static constexpr quint16 kManyCategories = 0xFFFF;
     quint32 categoryOfMany(quint32 index) const;
 
     QList<ContentItem> m_items;
-    mutable std::once_flag m_fieldsOnce;
+    mutable std::once_flag m_categoryOnce;
     mutable std::vector<quint16> m_category;
     mutable QHash<QString, quint32> m_categoryOrdinals;
-    // Each item's rating in hundredths; empty when one of them does not fit, and the sort
-    // then reads the records.
-    mutable std::vector<quint16> m_ratingHundredths;
 
     mutable std::once_flag m_copyOnce;
     mutable std::vector<quint32> m_copied;

@@ -1,21 +1,23 @@
 #include "screens/settings_screen.h"
 
-#include "app_state.h"
-#include "i18n.h"
-#include "main.h"
+#include "core/app_state.h"
+#include "core/i18n.h"
 #include "models/secret_mask.h"
+#include "platform/platform.h"
 #include "screens/confirm_dialog.h"
 #include "screens/parental_control.h"
 #include "screens/report_dialog.h"
 #include "screens/update_dialog.h"
 #include "services/device_id.h"
 #include "services/image_cache.h"
+#include "services/language.h"
+#include "services/m3u_auto.h"
 #include "services/private_files.h"
 #include "services/source.h"
 #include "services/store.h"
 #include "services/updater.h"
+#include "services/vendor_site.h"
 #include "services/xtream.h"
-#include "vendor_site.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>

@@ -1,7 +1,7 @@
 #include "screens/update_dialog.h"
 
-#include "i18n.h"
-#include "main.h"
+#include "core/i18n.h"
+#include "platform/platform.h"
 
 namespace zelto {
 

@@ -1,6 +1,5 @@
 #include "services/device_id.h"
 
-#include "main.h"
 #include "platform/platform.h"
 #include "services/store.h"
 

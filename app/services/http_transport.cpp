@@ -2,7 +2,7 @@
 
 #include "models/record.h"
 #include "services/inflater.h"
-#include "services/source.h"
+#include "services/provider_limits.h"
 
 #include <QCoroFuture>
 #include <QFile>

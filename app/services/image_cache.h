@@ -3,13 +3,10 @@
 #include <QHash>
 #include <QImage>
 #include <QMutex>
-#include <QQuickAsyncImageProvider>
 #include <QString>
 
 #include <list>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace zelto {
 
@@ -39,16 +36,6 @@ private:
     qint64 m_bytes = 0;
     std::list<std::pair<QString, QImage>> m_lru; // most recent first
     QHash<QString, std::list<std::pair<QString, QImage>>::iterator> m_index;
-};
-
-// "image://net/<percent-encoded URL>" in QML: the picture from the network, decoded no wider
-// than the requested width and kept in the image cache.
-class NetworkImageProvider : public QQuickAsyncImageProvider {
-public:
-    // Must be made on the UI thread, which then does the network work.
-    NetworkImageProvider();
-    QQuickImageResponse *requestImageResponse(const QString &id,
-                                              const QSize &requestedSize) override;
 };
 
 } // namespace zelto

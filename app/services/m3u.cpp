@@ -1,8 +1,11 @@
 #include "services/m3u.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
 #include "models/byte_scan.h"
+#include "services/clean_link.h"
+#include "services/download_pool.h"
 #include "services/m3u_guide.h"
+#include "services/provider_limits.h"
 
 #include <QCoroFuture>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "models/secret_mask.h"
 #include "services/private_files.h"
-#include "services/source.h"
+#include "services/provider_limits.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
-#include "services/one_shot.h"
+#include "core/one_shot.h"
 
 #include <memory>
 

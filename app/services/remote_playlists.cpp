@@ -1,8 +1,8 @@
 #include "services/remote_playlists.h"
 
+#include "services/clean_link.h"
 #include "services/device_id.h"
 #include "services/service_api.h"
-#include "services/source.h"
 #include "services/store.h"
 
 #include <QJsonArray>

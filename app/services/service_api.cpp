@@ -3,10 +3,10 @@
 #include "models/profile.h"
 #include "models/record.h"
 
-#include "main.h"
+#include "platform/platform.h"
 #include "services/device_id.h"
 #include "services/remote_playlists.h"
-#include "vendor_site.h"
+#include "services/vendor_site.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "services/updater.h"
 
 #include "services/service_api.h"
-#include "vendor_site.h"
+#include "services/vendor_site.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

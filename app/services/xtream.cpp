@@ -1,7 +1,9 @@
 #include "services/xtream.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
 #include "models/byte_scan.h"
+#include "services/download_pool.h"
+#include "services/provider_limits.h"
 #include "services/store.h"
 
 #include <QCoroFuture>

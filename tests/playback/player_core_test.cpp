@@ -1,4 +1,4 @@
-#include "i18n.h"
+#include "core/i18n.h"
 #include "playback/player_core.h"
 #include "services/store.h"
 #include "support/await_or.h"

@@ -3,6 +3,7 @@
 #include "screens/multi_screen.h"
 #include "screens/settings_screen.h"
 #include "services/library.h"
+#include "services/m3u_auto.h"
 #include "services/service_api.h"
 #include "services/store.h"
 #include "services/updater.h"
@@ -240,3 +241,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(DashboardScreenTest)
 #include "dashboard_screen_test.moc"
+#include "services/m3u_auto.h"

@@ -1,4 +1,4 @@
-#include "app_state.h"
+#include "core/app_state.h"
 #include "screens/dashboard_screen.h"
 #include "screens/gate.h"
 #include "screens/login_screen.h"

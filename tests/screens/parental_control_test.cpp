@@ -1,4 +1,5 @@
 #include "screens/parental_control.h"
+#include "services/provider_limits.h"
 #include "services/source.h"
 #include "services/store.h"
 #include "services/xtream.h"

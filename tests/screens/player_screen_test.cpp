@@ -1,4 +1,4 @@
-#include "i18n.h"
+#include "core/i18n.h"
 #include "screens/player_screen.h"
 #include "services/library.h"
 #include "services/source.h"

@@ -1,5 +1,7 @@
 #include "services/http_transport.h"
 #include "services/m3u.h"
+#include "services/m3u_auto.h"
+#include "services/provider_limits.h"
 #include "services/source.h"
 #include "services/xtream.h"
 #include "support/await_or.h"

@@ -1,3 +1,4 @@
+#include "qml/network_image_provider.h"
 #include "services/image_cache.h"
 #include "support/http_server.h"
 

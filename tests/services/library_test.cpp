@@ -1,5 +1,6 @@
 #include "services/library.h"
 #include "services/m3u.h"
+#include "services/provider_limits.h"
 #include "services/store.h"
 #include "services/xtream.h"
 #include "support/await_or.h"

@@ -1,4 +1,5 @@
 #include "services/m3u.h"
+#include "services/provider_limits.h"
 #include "support/await_or.h"
 #include "support/fake_m3u_server.h"
 #include "support/load_result.h"
@@ -534,3 +535,5 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(M3UTest)
 #include "m3u_test.moc"
+#include "services/load_error.h"
+#include "services/provider_limits.h"

@@ -1,4 +1,6 @@
+#include "services/clean_link.h"
 #include "services/m3u.h"
+#include "services/m3u_auto.h"
 #include "services/store.h"
 #include "services/xtream.h"
 #include "support/await_or.h"
@@ -134,4 +136,6 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(SourceTest)
+#include "services/clean_link.h"
+#include "services/m3u_auto.h"
 #include "source_test.moc"

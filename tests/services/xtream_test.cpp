@@ -1,3 +1,4 @@
+#include "services/provider_limits.h"
 #include "services/store.h"
 #include "services/xtream.h"
 #include "support/await_or.h"

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/one_shot.h"
+#include "playback/core_clock.h"
 #include "playback/engine.h"
-#include "services/one_shot.h"
 #include "support/manual_clock.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/source.h"
+#include "services/load_error.h"
 #include "support/await_or.h"
 
 #include <QCoroTask>

@@ -14,7 +14,7 @@ CHECKER = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
     os.path.dirname(__file__), "..", "..", "scripts", "i18n-check")
 
 CPP = r'''
-#include "i18n.h"
+#include "core/i18n.h"
 // tr("commented out")
 /* tr("also commented out") */
 const QString kGone = QStringLiteral("Gone for good");

@@ -2,9 +2,9 @@
 // (secure store, libmpv), against the devpanel running in a process of its own, in English and
 // in Arabic. `--shots DIR` (or ZELTO_WALK_SHOTS) keeps a picture of every page it passes.
 
-#include "app_state.h"
+#include "core/app_state.h"
+#include "core/i18n.h"
 #include "desktop_services.h"
-#include "i18n.h"
 #include "main.h"
 #include "screens/dashboard_screen.h"
 #include "screens/detail_screen.h"
@@ -16,6 +16,7 @@
 #include "screens/parental_control.h"
 #include "screens/report_dialog.h"
 #include "screens/settings_screen.h"
+#include "services/language.h"
 #include "services/store.h"
 #include "support/await_or.h"
 #include "support/view_driver.h"

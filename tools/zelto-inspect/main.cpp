@@ -11,8 +11,10 @@
 // where the inner object is byte for byte what the library writes into its cache file.
 
 #include "models/types.h"
+#include "services/clean_link.h"
 #include "services/library.h"
 #include "services/m3u.h"
+#include "services/m3u_auto.h"
 #include "services/source.h"
 #include "services/xtream.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -16,9 +15,6 @@ namespace zelto {
 QString tr(const QString &text);
 // The counted form: the language's plural form for `n`, with "%n" replaced by `n`.
 QString tr(const QString &text, int n);
-
-// Stores the language, then switches every open page to it.
-QCoro::Task<> setLang(QString code);
 
 struct Language {
     QString code;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/one_shot.h"
+#include "core/one_shot.h"
 
 #include <QCoroTask>
 

@@ -1,6 +1,6 @@
-#include "app_state.h"
+#include "core/app_state.h"
 
-#include "i18n.h"
+#include "core/i18n.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>

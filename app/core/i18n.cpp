@@ -1,7 +1,6 @@
-#include "i18n.h"
+#include "core/i18n.h"
 
-#include "app_state.h"
-#include "services/store.h"
+#include "core/app_state.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -82,11 +81,6 @@ QString tr(const QString &text) {
 
 QString tr(const QString &text, int n) {
     return Translations::lookup(appLang(), text, n);
-}
-
-QCoro::Task<> setLang(QString code) {
-    co_await Store::setLang(code);
-    AppState::instance()->setLang(code);
 }
 
 QString I18n::tr(const QString &text, const QString &lang) const {

@@ -1,4 +1,4 @@
-#include "vendor_site.h"
+#include "services/vendor_site.h"
 
 #include <QtGlobal>
 
