@@ -19,4 +19,5 @@ target_sources(services PRIVATE
     services/library.h services/library.cpp
 )
 target_link_libraries(models PRIVATE simdjson::simdjson)
-target_link_libraries(services PRIVATE CURL::libcurl ZLIB::ZLIB)
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+target_link_libraries(services PRIVATE CURL::libcurl ZLIB::ZLIB PkgConfig::LIBXML2)

@@ -5,12 +5,14 @@
 //   guide_bench generate DIR   writes DIR/guide.xml (about 200 MB: 10,000 channels,
 //                              1,500,000 programmes from yesterday on) and DIR/channels.txt
 //                              (the ids of every other channel: the playlist)
-//   guide_bench read DIR       one read; prints a RESULT line
+//   guide_bench read DIR       one read; prints a RESULT line with a hash of every programme
+//                              kept and the processor time
 
 #include "services/m3u_guide.h"
 #include "services/xmltv.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +22,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace zelto;
 
@@ -86,6 +89,31 @@ int generate(const QString &dir) {
     return 0;
 }
 
+// Processor time of the whole process: on a shared machine it is what the work itself costs.
+double processorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// What was kept, in the order kept, so that a change to the reader can be shown to keep the
+// same.
+QByteArray keptHash(const GuideData &data) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const GuideChannel &channel : data.channels) {
+        hash.addData(channel.id.toUtf8() + '\n' + channel.names.join('|').toUtf8() + '\n');
+        for (const GuideProgramme &p : channel.programmes) {
+            const quint32 times[] = {p.start, p.stop};
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(times), sizeof times));
+            hash.addData(data.text.view(p.title));
+            hash.addData("\t");
+            hash.addData(data.text.view(p.desc));
+            hash.addData("\n");
+        }
+    }
+    return hash.result().toHex().left(16);
+}
+
 int read(const QString &dir) {
     const QString path = QDir(dir).filePath(QStringLiteral("guide.xml"));
     QFile list(QDir(dir).filePath(QStringLiteral("channels.txt")));
@@ -104,9 +132,11 @@ int read(const QString &dir) {
     const qint64 baseKiB = statusKiB("VmRSS:");
     QElapsedTimer clock;
     clock.start();
+    const double processorStart = processorSeconds();
     const GuideFetch fetched = fetchGuides({QUrl::fromLocalFile(path).toString()}, keys,
                                            QDateTime::currentSecsSinceEpoch(), {});
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const double processor = processorSeconds() - processorStart;
     if (!fetched.data)
         return 1;
     M3UGuide guide;
@@ -114,10 +144,11 @@ int read(const QString &dir) {
     guide.keys = keys;
     guide.rematch();
     const double mb = double(QFileInfo(path).size()) / 1e6;
-    std::printf("RESULT zelto %.3f %.1f %lld %lld %lld %lld\n", seconds, mb,
+    std::printf("RESULT zelto %.3f %.1f %lld %lld %lld %lld %s %.3f\n", seconds, mb,
                 static_cast<long long>(fetched.data->programmeCount()),
                 static_cast<long long>(statusKiB("VmHWM:")), static_cast<long long>(baseKiB),
-                static_cast<long long>(guide.match.size()));
+                static_cast<long long>(guide.match.size()), keptHash(*fetched.data).constData(),
+                processor);
     return 0;
 }
 

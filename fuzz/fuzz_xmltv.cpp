@@ -1,8 +1,7 @@
 // The guide reader must not fault on anything, and the whole guide at once and the same guide
 // in pieces, when both read to the end, must keep the same programmes; so must the guide
-// compressed with gzip, whose bytes are then fed in pieces too. (Whether and where Qt's reader
-// finds a fault depends on how much text it was given at a time: its decoder reads ahead, also
-// past the guide's end.)
+// compressed with gzip, whose bytes are then fed in pieces too. (Whether and where the parser
+// finds a fault may depend on how much text it was given at a time.)
 
 #include "fuzz_support.h"
 #include "services/xmltv.h"

@@ -23,6 +23,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         ZELTO_MEMORY_BOUND_CHILD="$<TARGET_FILE:memory_bound_child>")
 endif()
 zelto_add_test(library_test services/library_test.cpp)
+zelto_add_test(guide_queue_test services/guide_queue_test.cpp)
 zelto_add_test(xmltv_test services/xmltv_test.cpp)
 # A worktree sits one folder deeper than the repository beside the corpus.
 set(ZELTO_GUIDE_CORPUS_DIR "${ZELTO_CORPUS_DIR}")

@@ -862,5 +862,13 @@
             <numerusform>يتبقى %n يوم</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Add to Favorites</source>
+        <translation>إضافة إلى المفضلة</translation>
+    </message>
+    <message>
+        <source>Remove from Favorites</source>
+        <translation>إزالة من المفضلة</translation>
+    </message>
 </context>
 </TS>

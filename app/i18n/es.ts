@@ -858,5 +858,13 @@
             <numerusform>%n días restantes</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Add to Favorites</source>
+        <translation>Añadir a favoritos</translation>
+    </message>
+    <message>
+        <source>Remove from Favorites</source>
+        <translation>Quitar de favoritos</translation>
+    </message>
 </context>
 </TS>

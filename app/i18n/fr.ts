@@ -858,5 +858,13 @@
             <numerusform>%n jours restants</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Add to Favorites</source>
+        <translation>Ajouter aux favoris</translation>
+    </message>
+    <message>
+        <source>Remove from Favorites</source>
+        <translation>Retirer des favoris</translation>
+    </message>
 </context>
 </TS>

@@ -10,6 +10,9 @@
 
 #include <mpv/client.h>
 
+#include <malloc.h>
+
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -34,10 +37,21 @@ enum Observed : quint64 {
 
 const QString kEngineLayer = QStringLiteral("engine");
 
+// Handles whose destruction is still running.
+std::atomic_int g_destroying{0};
+
 // Destroying a handle waits for the core and its network threads to finish, which can take
 // as long as a network time-out: never on the UI thread.
 void destroyHandle(mpv_handle *handle) {
-    std::thread([handle] { mpv_terminate_destroy(handle); }).detach();
+    ++g_destroying;
+    std::thread([handle] {
+        mpv_terminate_destroy(handle);
+        // A player's buffers were freed by threads of its own into the allocator's per-thread
+        // pools, which keep them; once the last player of a closed page is gone they go back
+        // to the system, so that pages opened again and again do not grow the process.
+        if (--g_destroying == 0)
+            malloc_trim(0);
+    }).detach();
 }
 
 QString nodeString(const mpv_node &node) {

@@ -103,11 +103,13 @@ QImage MpvRenderer::renderSoftware(QSize size) {
                   static_cast<qsizetype>(stride), QImage::Format_RGBX8888, std::free, buffer);
 }
 
-bool MpvRenderer::renderOpenGl(unsigned int fbo, QSize size, bool flipY) {
+bool MpvRenderer::renderOpenGl(unsigned int fbo, QSize size, bool flipY, bool waitForDisplayTime) {
     mpv_opengl_fbo target{static_cast<int>(fbo), size.width(), size.height(), 0};
     int flip = flipY ? 1 : 0;
+    int block = waitForDisplayTime ? 1 : 0;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
                                  {MPV_RENDER_PARAM_FLIP_Y, &flip},
+                                 {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     return mpv_render_context_render(m_context, params) >= 0;
 }

@@ -60,7 +60,9 @@ public:
     // Draws the current frame into a new image of `size`, capped as above; null on failure.
     QImage renderSoftware(QSize size);
     // Draws the current frame into the framebuffer `fbo` of `size`.
-    bool renderOpenGl(unsigned int fbo, QSize size, bool flipY);
+    // Waiting for the frame's display time keeps a lone picture in step with its sound; where
+    // one render thread draws several pictures in turn, the wait would make the later ones late.
+    bool renderOpenGl(unsigned int fbo, QSize size, bool flipY, bool waitForDisplayTime);
 
 private:
     MpvRenderer(std::shared_ptr<mpv_handle> handle, std::shared_ptr<FrameNotifier> notifier,

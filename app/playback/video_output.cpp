@@ -18,6 +18,7 @@ namespace {
 struct RenderSource {
     std::shared_ptr<mpv_handle> handle;
     std::shared_ptr<FrameNotifier> notifier;
+    bool waitForDisplayTime = true;
 };
 
 // The scene-graph node of the software path; it owns the render context, so the context is
@@ -48,6 +49,7 @@ public:
     ~MpvFboRenderer() override { m_renderer.reset(); }
 
     QOpenGLFramebufferObject *createFramebufferObject(const QSize &size) override {
+        m_blank = true;
         QOpenGLFramebufferObjectFormat format;
         format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
         return new QOpenGLFramebufferObject(size, format);
@@ -61,6 +63,7 @@ public:
             m_handle = source.handle;
         }
         m_notifier = source.notifier;
+        m_waitForDisplayTime = source.waitForDisplayTime;
     }
 
     void render() override {
@@ -70,11 +73,19 @@ public:
             m_renderer = MpvRenderer::createOpenGl(m_handle, m_notifier);
             if (!m_renderer)
                 return;
+            m_blank = true;
             if (m_notifier)
                 m_notifier->notify(FrameNotifier::Notice::ContextReady);
         }
+        // The framebuffer keeps the last picture: drawing it again without a new frame would
+        // cost a whole pass of libmpv's shaders for nothing.
+        if (!m_renderer->frameWaiting() && !m_blank)
+            return;
+        m_blank = false;
         QOpenGLFramebufferObject *target = framebufferObject();
-        if (m_renderer->renderOpenGl(target->handle(), target->size(), false) && m_notifier)
+        if (m_renderer->renderOpenGl(target->handle(), target->size(), false,
+                                     m_waitForDisplayTime) &&
+            m_notifier)
             m_notifier->notify(FrameNotifier::Notice::FrameDrawn);
     }
 
@@ -82,6 +93,9 @@ private:
     std::shared_ptr<mpv_handle> m_handle;
     std::shared_ptr<FrameNotifier> m_notifier;
     std::unique_ptr<MpvRenderer> m_renderer;
+    bool m_waitForDisplayTime = true;
+    // The framebuffer or the context is new and holds no picture yet.
+    bool m_blank = true;
 };
 
 QQuickFramebufferObject::Renderer *MpvFboItem::createRenderer() const {
@@ -167,7 +181,7 @@ void VideoOutput::setPlayer(QObject *player) {
         });
         if (engine->config().hardwareRendering) {
             auto *fbo = new MpvFboItem(this);
-            fbo->source = {engine->handle(), m_notifier};
+            fbo->source = {engine->handle(), m_notifier, !m_sharesWindow};
             // The item always fills its parent; anchors would need the private API.
             auto fit = [this, fbo] { fbo->setSize(size()); };
             connect(this, &QQuickItem::widthChanged, fbo, fit);
@@ -178,6 +192,19 @@ void VideoOutput::setPlayer(QObject *player) {
     updateAwake();
     update();
     Q_EMIT playerChanged();
+}
+
+void VideoOutput::setSharesWindow(bool shares) {
+    if (shares == m_sharesWindow)
+        return;
+    m_sharesWindow = shares;
+    for (QQuickItem *child : childItems()) {
+        if (auto *fbo = dynamic_cast<MpvFboItem *>(child)) {
+            fbo->source.waitForDisplayTime = !shares;
+            fbo->update();
+        }
+    }
+    Q_EMIT sharesWindowChanged();
 }
 
 void VideoOutput::attach() {

@@ -26,6 +26,9 @@ class VideoOutput : public QQuickItem {
     Q_PROPERTY(bool hardwareRendering READ hardwareRendering NOTIFY playerChanged)
     Q_PROPERTY(int framesRendered READ framesRendered NOTIFY frameRendered)
     Q_PROPERTY(bool keepingScreenAwake READ keepingScreenAwake NOTIFY keepingScreenAwakeChanged)
+    // Set where several pictures share one window: each is then drawn as soon as its frame is
+    // ready instead of at the frame's display time, so none waits on the others.
+    Q_PROPERTY(bool sharesWindow READ sharesWindow WRITE setSharesWindow NOTIFY sharesWindowChanged)
 
 public:
     explicit VideoOutput(QQuickItem *parent = nullptr);
@@ -36,11 +39,14 @@ public:
     bool hardwareRendering() const;
     int framesRendered() const { return m_frames; }
     bool keepingScreenAwake() const;
+    bool sharesWindow() const { return m_sharesWindow; }
+    void setSharesWindow(bool shares);
 
 Q_SIGNALS:
     void playerChanged();
     void frameRendered();
     void keepingScreenAwakeChanged();
+    void sharesWindowChanged();
 
 protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
@@ -57,6 +63,7 @@ private:
     bool m_attachRequested = false;
     std::shared_ptr<FrameNotifier> m_notifier;
     int m_frames = 0;
+    bool m_sharesWindow = false;
     ScreenAwake *m_awake = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/i18n.h"
+#include "screens/guide_grid_screen.h"
 #include "screens/home_screen.h"
 #include "screens/multi_screen.h"
 #include "screens/navigator.h"
@@ -22,8 +23,7 @@ struct OptionSpec {
     const char *icon;
 };
 
-// The tiles in their order; the guide grid and settings screens are not there yet, so their
-// tiles show but stay disabled.
+// The tiles in their order.
 constexpr OptionSpec kOptions[] = {
     {"LIVE WITH EPG", "epg"}, {"TV GUIDE", "guide"},     {"CATCH UP", "catchup"},
     {"MULTISCREEN", "multi"}, {"FAVORITES", "favorite"}, {"CONTINUE WATCHING", "continue"},
@@ -134,8 +134,7 @@ QVariantList DashboardScreen::cards() const {
 
 QVariantList DashboardScreen::options() const {
     const bool guide = m_source && m_source->hasEpg();
-    // The guide grid is not built yet.
-    const bool enabled[] = {guide, false, guide, true, true, true, true};
+    const bool enabled[] = {guide, guide, guide, true, true, true, true};
     QVariantList out;
     for (size_t i = 0; i < std::size(kOptions); ++i) {
         out.append(QVariantMap{{QStringLiteral("label"), QString::fromLatin1(kOptions[i].label)},
@@ -152,6 +151,9 @@ void DashboardScreen::activateOption(int index) {
     switch (index) {
     case 0:
         _open(Section::live, false, true);
+        break;
+    case 1:
+        _openGuide();
         break;
     case 2:
         _open(Section::live, true, true);
@@ -254,6 +256,13 @@ QCoro::Task<> DashboardScreen::_open(Section section, bool archiveOnly, bool gui
     if (!self || m_closed)
         co_return;
     rebuild();
+}
+
+QCoro::Task<> DashboardScreen::_openGuide() {
+    if (!m_navigator)
+        co_return;
+    auto *grid = new GuideGridScreen(m_source, m_library, m_profile.id, m_navigator);
+    co_await m_navigator->push(grid, GuideGridScreen::view());
 }
 
 QCoro::Task<> DashboardScreen::_settings() {

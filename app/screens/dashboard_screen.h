@@ -80,6 +80,8 @@ public:
     QCoro::Task<> _refresh(Section section, bool force = false);
     QCoro::Task<> _refreshAll();
     QCoro::Task<> _open(Section section, bool archiveOnly = false, bool guideMode = false);
+    // The guide grid; coming back from it changes nothing here.
+    QCoro::Task<> _openGuide();
     // Opens the settings with this profile and the gate's actions; completes when they close.
     QCoro::Task<> _settings();
     // Completes once the start-up loads have ended.

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/i18n.h"
+#include "screens/epg_dialog.h"
 #include "screens/navigator.h"
 #include "screens/parental_control.h"
 #include "screens/player_screen.h"
@@ -59,6 +60,25 @@ HomeScreen::HomeScreen(Profile profile, std::shared_ptr<Source> source,
     : QObject(parent), m_profile(std::move(profile)), m_source(std::move(source)),
       m_library(std::move(library)), m_navigator(navigator), m_section(section),
       m_archiveOnly(archiveOnly), m_guideMode(guideMode), m_model(new ItemListModel(this)) {
+    QPointer<HomeScreen> self(this);
+    m_split = new LiveSplit(
+        m_model, m_source,
+        [self](const ContentItem &channel) {
+            return self && Store::isFavorite(self->m_profile.id, _itemKey(Section::live, channel));
+        },
+        [self](const ContentItem &channel) {
+            if (self)
+                self->_toggleFavorite(Section::live, channel);
+        },
+        [self](const ContentItem &channel, int row) {
+            if (self)
+                self->_openItem(Section::live, channel, row);
+        },
+        [self](const QString &url, const QString &title) {
+            if (self)
+                self->_playCatchup(url, title);
+        },
+        nullptr, this, false);
     connect(AppState::instance(), &AppState::langChanged, this, &HomeScreen::changed);
     if (m_library)
         connect(m_library.get(), &Library::revisionChanged, this, &HomeScreen::rebuild);
@@ -437,8 +457,10 @@ QCoro::Task<> HomeScreen::_openEntry(int row) {
 QCoro::Task<> HomeScreen::_openItem(Section section, ContentItem item, int channelIndex) {
     switch (section) {
     case Section::live:
-        // The programme dialog of guide mode is not built yet; the channel plays directly.
-        co_await _playLive(std::move(item), channelIndex);
+        if (m_guideMode && hasEpg())
+            co_await _showGuide(std::move(item), channelIndex, true);
+        else
+            co_await _playLive(std::move(item), channelIndex);
         break;
     case Section::movies:
     case Section::series:
@@ -483,6 +505,33 @@ QCoro::Task<> HomeScreen::_play(PlayerScreenInputs inputs) {
     if (!self || m_closed)
         co_return;
     rebuild();
+}
+
+QCoro::Task<> HomeScreen::_showGuide(ContentItem item, int channelIndex, bool withWatch) {
+    QPointer<HomeScreen> self(this);
+    WatchAction watch;
+    if (withWatch) {
+        watch = [self, item, channelIndex] {
+            if (self)
+                self->_playLive(item, channelIndex);
+        };
+    }
+    // The action is made in a statement of its own: a lambda built inside the awaited
+    // expression is destroyed twice by this compiler, which releases the screen's guard record
+    // one time too many and corrupts the heap once the screen goes.
+    CatchupAction catchup = [self](const QString &url, const QString &title) {
+        if (self)
+            self->_playCatchup(url, title);
+    };
+    co_await showEpg(m_navigator, m_source, item, std::move(catchup), std::move(watch));
+}
+
+QCoro::Task<> HomeScreen::_playCatchup(QString url, QString title) {
+    PlayerScreenInputs inputs;
+    inputs.url = std::move(url);
+    inputs.title = std::move(title);
+    inputs.live = false;
+    co_await _play(std::move(inputs));
 }
 
 qint64 HomeScreen::_resumeMs(const QString &key) const {
@@ -607,9 +656,8 @@ QCoro::Task<> HomeScreen::_menu(int row) {
         addRow(QStringLiteral("removeProgress"), QStringLiteral("Remove from Continue watching"),
                true, true);
     }
-    // The programme dialog does not exist yet, so its row is offered but cannot be chosen.
     if (section == Section::live && hasEpg())
-        addRow(QStringLiteral("guide"), QStringLiteral("TV guide / catch-up"), true, false);
+        addRow(QStringLiteral("guide"), QStringLiteral("TV guide / catch-up"), true, true);
 
     QPointer<HomeScreen> self(this);
     const QVariant chosen = co_await m_navigator->showSheet(
@@ -619,6 +667,8 @@ QCoro::Task<> HomeScreen::_menu(int row) {
     const QString action = chosen.toString();
     if (action == QLatin1String("favorite")) {
         co_await _toggleFavorite(section, item);
+    } else if (action == QLatin1String("guide")) {
+        co_await _showGuide(item, -1, false);
     } else if (action == QLatin1String("removeProgress")) {
         co_await Store::removeProgress(m_profile.id, entry.value(QLatin1String("key")).toString());
         if (self && !m_closed)

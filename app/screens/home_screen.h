@@ -5,6 +5,7 @@
 #include "models/types.h"
 #include "screens/detail_screen.h"
 #include "screens/item_list_model.h"
+#include "screens/live_split.h"
 #include "screens/player_screen.h"
 #include "screens/section_lists.h"
 
@@ -87,6 +88,7 @@ class HomeScreen : public QObject {
     Q_PROPERTY(QVariantList categories READ categories NOTIFY categoriesChanged)
     Q_PROPERTY(QString lockRow READ lockRow NOTIFY changed)
     Q_PROPERTY(zelto::ItemListModel *items READ items CONSTANT)
+    Q_PROPERTY(zelto::LiveSplit *split READ split CONSTANT)
 
 public:
     using PinAsker = std::function<QCoro::Task<bool>(Navigator *)>;
@@ -127,6 +129,8 @@ public:
     QVariantList categories() const { return m_categories; }
     QString lockRow() const;
     ItemListModel *items() const { return m_model; }
+    // The live channels beside the selected one's guide, shown on wide windows.
+    LiveSplit *split() const { return m_split; }
     // The listed records, as the tiles show them.
     QList<ContentItem> visible() const;
     bool computing() const { return m_computing; }
@@ -153,6 +157,9 @@ public:
     QCoro::Task<> _openItem(Section section, ContentItem item, int channelIndex = -1);
     QCoro::Task<> _playLive(ContentItem item, int channelIndex);
     QCoro::Task<> _play(PlayerScreenInputs inputs);
+    // A past programme from the provider's archive, from the programme dialog or the split view.
+    QCoro::Task<> _playCatchup(QString url, QString title);
+    QCoro::Task<> _showGuide(ContentItem item, int channelIndex, bool withWatch);
     QCoro::Task<> _openDetail(Section section, ContentItem item);
     QCoro::Task<> _toggleFavorite(Section section, ContentItem item);
     QCoro::Task<> _menu(int row);
@@ -198,6 +205,7 @@ private:
     QMap<Section, bool> m_loading;
     QMap<Section, QString> m_errors;
     ItemListModel *m_model;
+    LiveSplit *m_split;
     QVariantList m_categories;
     QPointer<QObject> m_sheet;
     bool m_closed = false;

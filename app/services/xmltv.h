@@ -9,11 +9,12 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QXmlStreamReader>
 
 #include <memory>
 #include <optional>
 #include <vector>
+
+struct _xmlParserCtxt;
 
 namespace zelto {
 
@@ -142,12 +143,24 @@ private:
     enum class Field { None, DisplayName, Title, Desc };
 
     bool feedXml(QByteArrayView xml);
-    void readTokens();
-    void startElement();
-    void endElement();
-    void finishProgramme();
+    void startParser();
+    // Hands the text to the parser; `last` when no more will come.
+    void parse(QByteArrayView xml, bool last);
+    // The parser's events: names, attributes and texts are its UTF-8.
+    void onStart(const unsigned char *name, const unsigned char *prefix, int attributeCount,
+                 const unsigned char **attributes);
+    void onEnd();
+    void onText(const unsigned char *text, int size);
+    void onReference(const unsigned char *name);
+    void onError(int level, int code, const char *message, const char *name, int line);
+    void finishProgramme(QByteArrayView title, QByteArrayView desc);
+    void endChannel();
     void fail(const QString &message);
     void failXml(const QString &message);
+
+    struct ParserFree {
+        void operator()(_xmlParserCtxt *parser) const;
+    };
 
     const GuideWanted &m_wanted;
     GuideData &m_out;
@@ -162,31 +175,39 @@ private:
     std::optional<bool> m_gzip;
     std::unique_ptr<Inflater> m_inflater;
     qint64 m_xmlBytes = 0;
-    QXmlStreamReader m_xml;
+    std::unique_ptr<_xmlParserCtxt, ParserFree> m_parser;
+    // The parser's own copies of the names this reader looks for, compared by address.
+    struct Tags {
+        const unsigned char *tv, *programme, *channel, *displayName, *title, *desc, *start, *stop,
+            *id;
+    } m_tags = {};
     std::optional<QString> m_error;
     bool m_done = false;
+    // The last text has been given: what the parser finds wrong now is where the text ends.
+    bool m_finishing = false;
+    int m_endLine = 0;
 
     int m_depth = 0;
-    // Depth of the element whose tokens are ignored until it ends, 0 for none.
+    // Depth of the element whose events are ignored until it ends, 0 for none.
     int m_skipDepth = 0;
     enum class In { Nothing, Channel, Programme } m_in = In::Nothing;
     Field m_field = Field::None;
     int m_fieldDepth = 0;
-    QString m_fieldText;
+    // The field being read, up to one byte past its limit.
+    QByteArray m_fieldText;
     int m_channel = -1;
     QString m_channelId;
     QStringList m_names;
     GuideProgramme m_programme;
     bool m_haveTitle = false;
     bool m_haveDesc = false;
-    QString m_title;
-    QString m_desc;
-    // Where a programme's texts are turned into UTF-8 on their way into the guide.
-    QByteArray m_utf8;
-    // The last programme's channel attribute and where it went, since programmes come
-    // channel by channel.
-    QString m_lastChannelAttr;
-    int m_lastChannel = -1;
+    QByteArray m_title;
+    QByteArray m_desc;
+    // The last programme's channel attribute as the parser gave it and where it went, since
+    // programmes come channel by channel.
+    QByteArray m_lastChannel;
+    bool m_haveLastChannel = false;
+    int m_lastChannelIndex = -1;
     QHash<QString, int> m_seenIds;
     QSet<QString> m_declared;
 };

@@ -32,6 +32,7 @@ def main():
     low = int(time.mktime(start_of.timetuple()))
     high = low + 9 * 86400
     began = time.perf_counter()
+    began_cpu = time.process_time()
     kept = []
     for _, elem in ET.iterparse(guide, events=('end',)):
         if elem.tag != 'programme':
@@ -47,10 +48,11 @@ def main():
                              elem.findtext('desc') or ''))
         elem.clear()
     took = time.perf_counter() - began
+    took_cpu = time.process_time() - began_cpu
     with open('/proc/self/status') as f:
         peak = next(int(line.split()[1]) for line in f if line.startswith('VmHWM:'))
-    print('RESULT python-iterparse %.3f %.1f %d %d' % (took, os.path.getsize(guide) / 1e6,
-                                                       len(kept), peak))
+    print('RESULT python-iterparse %.3f %.1f %d %d %.3f' % (took, os.path.getsize(guide) / 1e6,
+                                                            len(kept), peak, took_cpu))
 
 
 main()

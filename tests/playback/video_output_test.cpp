@@ -127,6 +127,50 @@ private Q_SLOTS:
         view.reset();
     }
 
+    // The scene redraws the window for many reasons; the framebuffer keeps the last picture,
+    // so only a new frame from libmpv is drawn into it, and a new framebuffer (the window was
+    // resized) gets the picture again.
+    void stillPictureIsNotDrawnAgain() {
+        auto engine = std::make_shared<MpvEngine>(MpvEngineConfig::tile());
+        auto view = showPage(engine);
+        QVERIFY(view);
+        auto *video = view->rootObject()->findChild<VideoOutput *>("video");
+        QVERIFY(video);
+        // Drawn as a tile of the multi-screen view is.
+        video->setSharesWindow(true);
+        QString target = m_server->url("/stream.ts").toString();
+        HttpHeaders headers;
+        QVERIFY(test::awaitOr(engine->open(target, headers), 60s, "the engine to open the stream"));
+        QTRY_VERIFY_WITH_TIMEOUT(video->framesRendered() > 3, kPlayLimitMs);
+        QVERIFY(test::awaitOr(engine->pause(), 60s, "the pause"));
+        QTRY_VERIFY(!engine->isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(test::hasPicture(view->grabWindow()), kPlayLimitMs);
+
+        const int drawn = video->framesRendered();
+        QSignalSpy swapped(view.get(), &QQuickWindow::frameSwapped);
+        constexpr int kRedraws = 8;
+        for (int i = 0; i < kRedraws; ++i) {
+            for (QQuickItem *child : video->childItems())
+                child->update();
+            QVERIFY(swapped.wait(10000));
+        }
+        // Frames decoded before the pause took hold may still come; a redraw of the still
+        // picture would add one frame per forced redraw.
+        QVERIFY2(video->framesRendered() - drawn < kRedraws / 2,
+                 qPrintable(QStringLiteral("%1 frames drawn while paused")
+                                .arg(video->framesRendered() - drawn)));
+
+        view->resize(480, 270);
+        QTRY_COMPARE(video->width(), 480.0);
+        QTRY_VERIFY_WITH_TIMEOUT(test::hasPicture(view->grabWindow()), kPlayLimitMs);
+
+        std::weak_ptr<mpv_handle> handle = engine->handle();
+        QVERIFY(test::awaitOr(engine->stop(), 60s, "the engine to stop"));
+        engine->release();
+        QTRY_VERIFY(handle.expired());
+        view.reset();
+    }
+
     void suspendPauses() {
         auto engine = std::make_shared<MpvEngine>(MpvEngineConfig::player(false));
         auto view = showPage(engine);

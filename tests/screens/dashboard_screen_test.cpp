@@ -1,4 +1,5 @@
 #include "screens/dashboard_screen.h"
+#include "screens/guide_grid_screen.h"
 #include "screens/home_screen.h"
 #include "screens/multi_screen.h"
 #include "screens/settings_screen.h"
@@ -165,11 +166,13 @@ private Q_SLOTS:
             if (option.toMap().value("enabled").toBool())
                 enabled.append(option.toMap().value("label").toString());
         }
-        QCOMPARE(enabled, (QStringList{"LIVE WITH EPG", "CATCH UP", "MULTISCREEN", "FAVORITES",
-                                       "CONTINUE WATCHING", "SEARCH"}));
+        QCOMPARE(enabled, (QStringList{"LIVE WITH EPG", "TV GUIDE", "CATCH UP", "MULTISCREEN",
+                                       "FAVORITES", "CONTINUE WATCHING", "SEARCH"}));
 
         dashboard->activateOption(1);
-        QVERIFY(m_nav->openedLog.isEmpty());
+        auto *grid = qobject_cast<GuideGridScreen *>(m_nav->openedLog.constLast().screen.data());
+        QVERIFY(grid);
+        m_nav->close(grid);
         dashboard->activateOption(2);
         auto *home = qobject_cast<HomeScreen *>(m_nav->openedLog.constLast().screen.data());
         QVERIFY(home);
@@ -196,9 +199,11 @@ private Q_SLOTS:
         m3u.setNavigator(m_nav.get());
         const qsizetype before = m_nav->openedLog.size();
         m3u.activateOption(0);
+        m3u.activateOption(1);
         m3u.activateOption(2);
         QCOMPARE(m_nav->openedLog.size(), before);
-        QVERIFY(!m3u.options().at(0).toMap().value("enabled").toBool());
+        for (const int tile : {0, 1, 2})
+            QVERIFY(!m3u.options().at(tile).toMap().value("enabled").toBool());
     }
 
     void playlistSwitcher() {

@@ -1,4 +1,5 @@
 #include "screens/detail_screen.h"
+#include "screens/epg_dialog.h"
 #include "screens/home_screen.h"
 #include "screens/player_screen.h"
 #include "services/library.h"
@@ -338,9 +339,11 @@ private Q_SLOTS:
     void catchUpModeListsArchivedChannels() {
         HomeScreen *home = open(Section::live, true, true);
         QCOMPARE(names(home->visible()), (QStringList{"UK: Channel 1 FHD", "UK: Channel 3 FHD"}));
-        // Without the programme dialog a tap in guide mode plays the channel.
+        // A tap in guide mode opens the channel's programmes with the live button.
         home->openEntry(0);
-        QVERIFY(lastOpened<PlayerScreen>());
+        auto *dialog = lastOpened<EpgDialog>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->hasWatch());
     }
 
     void moviesOpenDetailsAndResume() {

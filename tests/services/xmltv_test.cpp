@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QUrl>
 #include <QtConcurrent>
 
 #include <zlib.h>
@@ -173,6 +174,16 @@ private Q_SLOTS:
                           "<tv><channel id=\"a\"><display-name>&x;</display-name></channel></tv>")
             << QByteArray()
             << QString("The guide declares entities of its own, which are not read");
+        QTest::newRow("escaped ampersand in ids")
+            << QByteArray("<tv><channel id=\"x&amp;y\"><display-name>Bee Two</display-name>"
+                          "</channel><programme start=\"20240501000000\" stop=\"20240501010000\" "
+                          "channel=\"x&#38;y\"><title>Both &amp; kept</title></programme>"
+                          "<programme start=\"20240501010000\" stop=\"20240501020000\" "
+                          "channel=\"x&amp;y\"><title>Same channel</title></programme></tv>")
+            << QByteArray("x&y [Bee Two]\n"
+                          "  1714521600-1714525200 Both & kept / \n"
+                          "  1714525200-1714528800 Same channel / \n")
+            << QString();
         QTest::newRow("broken after a programme keeps it")
             << QByteArray("<tv><programme start=\"20240501000000\" stop=\"20240501010000\" "
                           "channel=\"a\"><title>Kept</title></programme>"
@@ -204,6 +215,33 @@ private Q_SLOTS:
                 QVERIFY2(out.error == error, context + ": " + out.error.toUtf8());
             }
         }
+    }
+
+    // A document type or parameter entity naming another document never has it read: the
+    // entity it declares stays unknown, or the guide is refused for declaring one.
+    void neverReadsExternalDocuments() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString dtd = dir.filePath("guide.dtd");
+        QFile file(dtd);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<!ENTITY x \"LOADED\">");
+        file.close();
+        const QByteArray url = QUrl::fromLocalFile(dtd).toEncoded();
+        const QByteArray body = "<tv><channel id=\"a\"><display-name>A &x; B</display-name>"
+                                "</channel><programme start=\"20240501000000\" stop=\""
+                                "20240501010000\" channel=\"a\"><title>T &x;</title></programme>"
+                                "</tv>";
+        const ReadOutcome external = readGuide("<!DOCTYPE tv SYSTEM \"" + url + "\">" + body, 0,
+                                               kMay1 - kDay, kMay1 + 2 * kDay);
+        QCOMPARE(external.error, QString());
+        QCOMPARE(external.dump, QByteArray("a [A  B]\n  1714521600-1714525200 T / \n"));
+        const ReadOutcome parameter =
+            readGuide("<!DOCTYPE tv [<!ENTITY % ext SYSTEM \"" + url + "\"> %ext;]>" + body, 0,
+                      kMay1 - kDay, kMay1 + 2 * kDay);
+        QCOMPARE(parameter.error,
+                 QString("The guide declares entities of its own, which are not read"));
+        QVERIFY(parameter.dump.isEmpty());
     }
 
     void countsWhatItLeftOut() {
@@ -247,6 +285,13 @@ private Q_SLOTS:
                                           "</title></programme></tv>",
                                           0, kMay1 - kDay, kMay1 + 2 * kDay, limits);
         QCOMPARE(cut.dump, QByteArray("a []\n  1714521600-1714525200 ab\xc3\xa9 / \n"));
+
+        // A tag that never ends is not held in memory up to the size limit.
+        QByteArray endless = "<tv><programme title=\"";
+        endless += QByteArray(16 << 20, 'x');
+        const ReadOutcome unended = readGuide(endless, 1 << 16, kMay1 - kDay, kMay1 + 2 * kDay);
+        QVERIFY2(unended.error.startsWith("The guide is not well-formed XML at line 1"),
+                 qPrintable(unended.error));
 
         const QByteArray whole = gzip(big);
         const ReadOutcome truncated =

@@ -9,8 +9,10 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+
 #include <QTimer>
 #include <QtDebug>
+#include <utility>
 
 #include <utility>
 
@@ -90,6 +92,7 @@ public:
         connect(socket, &QTcpSocket::readyRead, this, &Connection::readRequest);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
+    ~Connection() override { end(); }
 
 private:
     void readRequest();
@@ -106,6 +109,10 @@ private:
     void pumpStream();
     void finish();
     void cut();
+    void end() {
+        if (auto ended = std::exchange(m_response.ended, nullptr))
+            ended();
+    }
     bool connected() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
 
     QTcpSocket *m_socket; // the parent, so it always outlives this object
@@ -293,6 +300,7 @@ void Connection::pumpStream() {
 }
 
 void Connection::cut() {
+    end();
     if (!m_response.resetAtCut) {
         finish();
         return;
@@ -363,6 +371,7 @@ void Connection::writeChunk() {
 }
 
 void Connection::finish() {
+    end();
     // Unlike abort(), this flushes what is still buffered before closing.
     if (connected())
         m_socket->disconnectFromHost();

@@ -60,6 +60,9 @@ struct Response {
     // After `body`, further pieces produced as the client takes them, until an empty one; the
     // end is marked by closing the connection (no Content-Length is added).
     std::function<QByteArray()> stream;
+    // Called once when the exchange ends: the whole answer handed to the socket, the answer
+    // cut, or the client gone. Servers that count requests in flight use it.
+    std::function<void()> ended;
 
     static Response text(QByteArray body, int status = 200);
     static Response json(QByteArray body, int status = 200);

@@ -46,7 +46,8 @@ class BrowseViewTest : public QObject, private test::ViewDriver {
         setWindow(m_view.get());
     }
 
-    bool inGrid() { return focusInside("tileGrid"); }
+    // The live channels beside their guide count as the grid of the wide live section.
+    bool inGrid() { return focusInside("tileGrid") || focusInside("splitChannels"); }
     bool moveIntoGrid(Qt::Key k, int limit) {
         for (int i = 0; i < limit && !inGrid(); ++i)
             key(k);
@@ -97,26 +98,27 @@ private Q_SLOTS:
         QCOMPARE(focused(), QString("card_LIVE TV"));
         key(Qt::Key_Return);
 
-        QTRY_VERIFY(find("tileGrid"));
+        // On a wide window the live channels stand beside the selected one's guide.
+        QTRY_VERIFY(find("splitChannels"));
         waitSettled();
         QTRY_COMPARE(focused(), QString("homeBack"));
-        QTRY_COMPARE(find("tileGrid")->property("count").toInt(), 40);
+        QTRY_COMPARE(find("splitChannels")->property("count").toInt(), 40);
         shot("live-" + lang);
 
         // Into the search field, type, and the list follows.
         QVERIFY(moveTo(forward, "tvTextFieldInput", 6));
         for (char c : QByteArray("channel 1"))
             QTest::keyClick(m_view.get(), c);
-        QTRY_COMPARE(find("tileGrid")->property("count").toInt(), 11);
+        QTRY_COMPARE(find("splitChannels")->property("count").toInt(), 11);
         shot("search-" + lang);
         QCOMPARE(find("searchField")->property("text").toString(), QString("channel 1"));
 
-        // Down into the grid (the search field hands Down to the next control first), Enter
-        // plays, Back returns with the grid focused.
+        // Down into the channels (the search field hands Down to the next control first), a
+        // first Enter selects, a second at once plays, Back returns with the list focused.
         QVERIFY(moveIntoGrid(Qt::Key_Down, 3));
-        key(forward);
-        QCOMPARE(find("tileGrid")->property("currentIndex").toInt(), 1);
-        key(Qt::Key_Return);
+        key(Qt::Key_Down);
+        QCOMPARE(find("splitChannels")->property("currentIndex").toInt(), 1);
+        key(Qt::Key_Return, 2);
         QTRY_VERIFY(find("titleLabel"));
         QTRY_VERIFY(find("titleLabel")->property("text").toString().contains("Channel 1"));
         waitSettled();
@@ -126,21 +128,18 @@ private Q_SLOTS:
         waitSettled();
         QTRY_VERIFY(inGrid());
 
-        // The menu key opens the tile's menu; its first row adds the favourite.
+        // The menu key, as a long press, keeps the channel as a favourite.
         key(Qt::Key_Menu);
-        QTRY_COMPARE(focused(), QString("menuRow_favorite"));
-        shot("menu-" + lang);
-        key(Qt::Key_Return);
         QTRY_VERIFY(Store::isFavorite("1", "live:1010"));
         QTRY_VERIFY(inGrid());
 
-        // Left of the grid is the category column.
+        // Left of the channels is the category column.
         for (int i = 0; i < 4 && !focusInside("categoryList"); ++i)
             key(backward);
         QVERIFY(focusInside("categoryList"));
         key(Qt::Key_Down);
         key(Qt::Key_Return);
-        QTRY_COMPARE(find("tileGrid")->property("count").toInt(), 2);
+        QTRY_COMPARE(find("splitChannels")->property("count").toInt(), 2);
         shot("category-" + lang);
 
         // Another section starts with an empty search, and the field says so.
@@ -152,7 +151,26 @@ private Q_SLOTS:
         QTRY_COMPARE(find("tileGrid")->property("count").toInt(), 60);
 
         key(Qt::Key_Escape);
-        QTRY_VERIFY(!find("tileGrid"));
+        QTRY_VERIFY(!find("splitChannels"));
+        QTRY_VERIFY(find("refreshAll"));
+
+        // Movies keep the tile grid: the menu key opens a tile's menu.
+        QVERIFY(moveTo(forward, "card_MOVIES"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(find("tileGrid") && find("tileGrid")->property("count").toInt() == 60);
+        waitSettled();
+        for (int i = 0; i < 4 && !inGrid() && !focusInside("categoryList"); ++i)
+            key(Qt::Key_Down);
+        QVERIFY(moveIntoGrid(forward, 3));
+        // The grid entered from the category column has no current tile until an arrow moves.
+        if (find("tileGrid")->property("currentIndex").toInt() < 0)
+            key(forward);
+        key(Qt::Key_Menu);
+        QTRY_COMPARE(focused(), QString("menuRow_favorite"));
+        shot("menu-" + lang);
+        key(Qt::Key_Return);
+        QTRY_VERIFY(inGrid());
+        key(Qt::Key_Escape);
         QTRY_VERIFY(find("refreshAll"));
     }
 

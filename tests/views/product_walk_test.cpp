@@ -8,14 +8,18 @@
 #include "main.h"
 #include "screens/dashboard_screen.h"
 #include "screens/detail_screen.h"
+#include "screens/epg_dialog.h"
 #include "screens/gate.h"
+#include "screens/guide_grid_screen.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/multi_screen.h"
 #include "screens/navigator.h"
 #include "screens/parental_control.h"
+#include "screens/player_screen.h"
 #include "screens/report_dialog.h"
 #include "screens/settings_screen.h"
+#include "services/guide_queue.h"
 #include "services/language.h"
 #include "services/store.h"
 #include "support/await_or.h"
@@ -29,6 +33,7 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -183,6 +188,11 @@ class ProductWalkTest : public QObject, private test::ViewDriver {
         WALK_WAIT(home() && home()->body() == "grid", "the channel grid", kLoadMs);
     }
 
+    // The live channels show beside the guide on wide windows, else as a grid of tiles.
+    QString channelView() const {
+        return find("splitChannels") ? QStringLiteral("splitChannels") : QStringLiteral("tileGrid");
+    }
+
     QStringList names() const {
         QStringList out;
         if (!home())
@@ -212,6 +222,150 @@ class ProductWalkTest : public QObject, private test::ViewDriver {
                   kUiMs);
         type(pin);
         WALK_WAIT(topAs<PinDialog>()->text() == QString::fromLatin1(pin), "the typed PIN", kUiMs);
+    }
+
+    // --- programme guides ------------------------------------------------------------------
+
+    // The most guide requests the devpanel has answered at once so far, from its log.
+    int mostGuidesInFlight(int *requests) const {
+        QFile log(m_home.filePath("devpanel.log"));
+        int most = 0;
+        *requests = 0;
+        if (!log.open(QIODevice::ReadOnly))
+            return -1;
+        static const QRegularExpression line(
+            QStringLiteral("^guide request \\d+: .*, (\\d+) in flight$"));
+        for (const QByteArray &text : log.readAll().split('\n')) {
+            const auto match = line.match(QString::fromUtf8(text));
+            if (match.hasMatch()) {
+                ++*requests;
+                most = std::max(most, match.captured(1).toInt());
+            }
+        }
+        return most;
+    }
+
+    // The live section beside the selected channel's guide, on this wide window.
+    void splitSteps(int row) {
+        beginStep("live beside the guide");
+        LiveSplit *split = home() ? home()->split() : nullptr;
+        WALK_CHECK(split && find("liveSplit") && split->active(),
+                   "the split view on a wide window");
+        WALK_CHECK(focusInside("splitChannels"), "the channel column has the focus");
+        key(Qt::Key_Down);
+        WALK_WAIT(split->selected() == row + 1, "the next channel selected where the focus rests",
+                  kUiMs);
+        const QString name = home()->visible().value(row + 1).text(key::name);
+        WALK_WAIT(text("splitName") == name, "the preview of " + name, kUiMs);
+        WALK_WAIT(!split->guideLoading() && split->statusLine().startsWith(zelto::tr("Now") + ": "),
+                  "the programme on now in the preview", kLoadMs);
+        WALK_WAIT(!split->nowTitleAt(row + 1).isEmpty(), "its title under the channel's name",
+                  kUiMs);
+        WALK_CHECK(!split->programmeList().isEmpty(), "today's programmes listed");
+        shot("live-split");
+        WALK_CHECK(pressUntil(
+                       forward(), [&] { return focusInside("splitPreview"); }, 3),
+                   "the arrow across to the preview");
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down, [&] { return focusInside("splitProgrammes"); }, 6),
+                   "Down to the programmes");
+        shot("live-split-programmes");
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "back on the dashboard", kUiMs);
+    }
+
+    // From the dashboard: an option tile by its label.
+    void openOption(const QString &label) {
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "the dashboard", kUiMs);
+        WALK_CHECK(pressUntil(
+                       forward(), [&] { return focused().startsWith("option_"); }, 6),
+                   "the option tiles");
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Up, [&] { return focused() == "option_LIVE WITH EPG"; }, 8),
+                   "the first option tile");
+        WALK_CHECK(moveTo(Qt::Key_Down, "option_" + label, 8), "the tile " + label);
+        key(Qt::Key_Return);
+    }
+
+    // Whether the focused box of the grid replays from the archive.
+    static bool focusedCatchup(GuideGridScreen *grid) {
+        const QString id = grid->channels()->channel(grid->focusRow()).text(key::stream_id);
+        const QList<GuideEntry> entries = grid->guides()->entries(id);
+        return grid->focusEntry() >= 0 && grid->focusEntry() < entries.size() &&
+               GuideTimes::of(entries[grid->focusEntry()]).catchup(grid->now());
+    }
+
+    void gridSteps() {
+        beginStep("guide grid");
+        openOption("TV GUIDE");
+        WALK_WAIT(topAs<GuideGridScreen>() && settled(), "the guide grid", kUiMs);
+        auto *grid = topAs<GuideGridScreen>();
+        WALK_WAIT(!grid->loading() && grid->channels()->count() == 300, "its 300 channels",
+                  kLoadMs);
+        WALK_WAIT(grid->guides()->isDone(grid->channels()->channel(0).text(key::stream_id)),
+                  "the first row's guide", kLoadMs);
+        WALK_WAIT(find("guideBox_0_" + QString::number(grid->boxesOf(0).value(0).entry)),
+                  "the first row's programmes drawn", kUiMs);
+        WALK_CHECK(grid->offset() == 260, "the current hour at the left edge");
+        shot("guide-grid");
+
+        beginStep("guide grid by keyboard");
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down, [&] { return focusInside("guideList"); }, 4),
+                   "Down into the channels");
+        WALK_CHECK(grid->focusRow() == 0 && grid->focusEntry() < 0, "the first channel's name");
+        // Down the channels to one whose archive holds a programme on the axis.
+        int row = 0;
+        for (; row < 40; ++row) {
+            WALK_CHECK(grid->focusRow() == row, "the focus on row " + QString::number(row));
+            const QString id = grid->channels()->channel(row).text(key::stream_id);
+            WALK_WAIT(grid->guides()->isDone(id), "the guide of row " + QString::number(row),
+                      kLoadMs);
+            bool found = false;
+            for (const GuideBox &box : grid->boxesOf(row))
+                found = found || box.times.catchup(grid->now());
+            if (found)
+                break;
+            key(Qt::Key_Down);
+        }
+        WALK_CHECK(row < 40, "a channel with a past programme to replay");
+        key(forward());
+        WALK_CHECK(grid->focusEntry() >= 0, "the arrow into the programmes");
+        WALK_CHECK(pressUntil(
+                       backward(), [&] { return focusedCatchup(grid); }, 8),
+                   "back through time to a programme kept in the archive");
+        const ContentItem channel = grid->channels()->channel(row);
+        const QString id = channel.text(key::stream_id);
+        const QString programme =
+            grid->guides()->entries(id).value(grid->focusEntry()).text(key::title);
+        WALK_WAIT(find(QStringLiteral("guideBox_%1_%2").arg(row).arg(grid->focusEntry())),
+                  "the focused box in sight", kUiMs);
+        const double offset = grid->offset();
+        shot("guide-grid-catchup");
+
+        beginStep("catch-up");
+        key(Qt::Key_Return);
+        const QString title = channel.text(key::name) + " - " + programme;
+        WALK_WAIT(topAs<PlayerScreen>() && find("video"), "the player", kUiMs);
+        auto *player = topAs<PlayerScreen>();
+        WALK_CHECK(player->title() == title, "the player named " + title);
+        WALK_CHECK(!player->live() && player->inputs().url.contains("/timeshift/"),
+                   "the programme played from the archive");
+        WALK_WAIT(player->playing() && find("video")->property("framesRendered").toInt() > 1,
+                  "libmpv playing the archived programme", kLoadMs);
+        WALK_CHECK(!player->hasError(), "no playback error");
+        shot("catchup-player");
+        key(Qt::Key_Escape);
+        WALK_WAIT(top() == grid && settled(), "the grid again", kUiMs);
+        WALK_CHECK(grid->offset() == offset && grid->focusRow() == row, "the grid as it was left");
+        int requests = 0;
+        const int most = mostGuidesInFlight(&requests);
+        WALK_CHECK(requests > 0 && most >= 1 && most <= GuideQueue::kMaxInFlight,
+                   QStringLiteral("at most four guide requests at once (%1 of %2)")
+                       .arg(most)
+                       .arg(requests));
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "back on the dashboard", kUiMs);
     }
 
     // From the dashboard's MULTISCREEN tile: a channel chosen for the first tile by keyboard
@@ -382,12 +536,62 @@ class ProductWalkTest : public QObject, private test::ViewDriver {
         WALK_WAIT(topAs<DashboardScreen>() && settled(), "back on the dashboard", kUiMs);
     }
 
+    void dialogSteps() {
+        beginStep("programme dialog");
+        openOption("LIVE WITH EPG");
+        WALK_WAIT(home() && home()->guideMode() && settled(), "the live section with guides",
+                  kUiMs);
+        WALK_WAIT(home()->body() == "grid" && find("tileGrid"), "the channel tiles", kLoadMs);
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Down,
+                       [&] { return focusInside("tileGrid") || focusInside("categoryList"); }, 3),
+                   "Down below the header");
+        WALK_CHECK(pressUntil(
+                       forward(), [&] { return focusInside("tileGrid"); }, 3),
+                   "the tiles");
+        if (find("tileGrid")->property("currentIndex").toInt() < 0)
+            key(forward());
+        const int tile = find("tileGrid")->property("currentIndex").toInt();
+        const QString name = home()->visible().value(tile).text(key::name);
+        key(Qt::Key_Return);
+        WALK_WAIT(topAs<EpgDialog>() && !topAs<EpgDialog>()->loading(), "the programme dialog",
+                  kLoadMs);
+        auto *dialog = topAs<EpgDialog>();
+        WALK_CHECK(dialog->title() == name + " - TV guide", "the dialog of " + name);
+        WALK_CHECK(!dialog->rowList().isEmpty(), "its programmes");
+        WALK_CHECK(find("epgPanel") && find("epgPanel")->width() == 620 &&
+                       find("epgPanel")->height() == 560,
+                   "the dialog 620 by 560 on this window");
+        WALK_WAIT(focused() == "epgWatch", "the live button to take the focus", kUiMs);
+        shot("programme-dialog");
+        key(Qt::Key_Down);
+        WALK_WAIT(focusInside("epgList"), "Down to the programmes", kUiMs);
+        shot("programme-dialog-list");
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<HomeScreen>() && !find("epgPanel"), "the dialog closed", kUiMs);
+        key(Qt::Key_Escape);
+        WALK_WAIT(topAs<DashboardScreen>() && settled(), "back on the dashboard", kUiMs);
+    }
+
+    void guideWalk(int row) {
+        splitSteps(row);
+        if (QTest::currentTestFailed())
+            return;
+        gridSteps();
+        if (QTest::currentTestFailed())
+            return;
+        dialogSteps();
+    }
+
     // From the dashboard's cards onto the one titled `card`, into its section and its grid.
     void openSection(const QString &card) {
         WALK_WAIT(topAs<DashboardScreen>() && settled(), "the dashboard", kUiMs);
-        WALK_CHECK(pressUntil(
-                       Qt::Key_Down, [&] { return focused().startsWith("card_"); }, 4),
-                   "Down reaches the cards");
+        // The cards lie below the header and before the column of option tiles, where the focus
+        // is left by a walk through the options.
+        const auto onCard = [&] { return focused().startsWith("card_"); };
+        WALK_CHECK(focused().startsWith("option_") ? pressUntil(backward(), onCard, 4)
+                                                   : pressUntil(Qt::Key_Down, onCard, 4),
+                   "the arrows reach the cards");
         WALK_CHECK(moveTo(backward(), "card_LIVE TV", 4) && moveTo(forward(), "card_" + card, 4),
                    "the " + card + " card takes the focus");
         key(Qt::Key_Return);
@@ -505,8 +709,11 @@ private Q_SLOTS:
         m_panel.setStandardOutputFile(m_home.filePath("devpanel.log"));
         // The devpanel ends with this process, even when the walk crashes.
         m_panel.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        // Guides answer slowly, as a busy panel's do, and each request is logged with the number
+        // in flight, which the guide steps check.
         m_panel.start(ZELTO_DEVPANEL_PATH,
-                      {"--port", "0", "--port-file", portFile, "--cache", ZELTO_DEVPANEL_MEDIA});
+                      {"--port", "0", "--port-file", portFile, "--cache", ZELTO_DEVPANEL_MEDIA,
+                       "--guide-delay", "100", "--log-guides"});
         QVERIFY2(m_panel.waitForStarted(), "the devpanel starts");
         QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(portFile) || m_panel.state() != QProcess::Running,
                                   "the devpanel's port file (its streams are made on first run)",
@@ -627,8 +834,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         WALK_WAIT(home() && home()->count() == 300, "all 300 channels listed", kUiMs);
-        WALK_WAIT(find("tileGrid") && find("tileGrid")->property("count") == 300,
-                  "300 tiles in the grid", kUiMs);
+        WALK_WAIT(find(channelView()) && find(channelView())->property("count") == 300,
+                  "300 channels in the list", kUiMs);
         WALK_WAIT(text("countText").endsWith("(300)"), "the count beside the sort control", kUiMs);
         WALK_WAIT(focused() == "homeBack", "the back button to take the focus", kUiMs);
         shot("live");
@@ -678,8 +885,8 @@ private Q_SLOTS:
         WALK_WAIT(home() && home()->searchText().isEmpty() && home()->count() == 300,
                   "the search cleared", kUiMs);
         WALK_CHECK(pressUntil(
-                       Qt::Key_Down, [&] { return focusInside("tileGrid"); }, 3),
-                   "Down into the grid");
+                       Qt::Key_Down, [&] { return focusInside(channelView()); }, 3),
+                   "Down into the channels");
         WALK_CHECK(pressUntil(
                        backward(), [&] { return focusInside("categoryList"); }, 12),
                    "the category column");
@@ -749,7 +956,8 @@ private Q_SLOTS:
         beginStep("show locked categories");
         WALK_CHECK(pressUntil(
                        Qt::Key_Down,
-                       [&] { return focusInside("tileGrid") || focusInside("categoryList"); }, 3),
+                       [&] { return focusInside(channelView()) || focusInside("categoryList"); },
+                       3),
                    "Down below the header");
         WALK_CHECK(pressUntil(
                        backward(), [&] { return focusInside("categoryList"); }, 12),
@@ -775,13 +983,15 @@ private Q_SLOTS:
 
         beginStep("play a channel");
         WALK_CHECK(pressUntil(
-                       forward(), [&] { return focusInside("tileGrid"); }, 3),
-                   "the grid");
+                       forward(), [&] { return focusInside(channelView()); }, 3),
+                   "the channels");
         auto *section = topAs<HomeScreen>();
-        const int row = find("tileGrid")->property("currentIndex").toInt();
-        WALK_CHECK(row >= 0, "a current tile");
+        const QString list = channelView();
+        const int row = find(list)->property("currentIndex").toInt();
+        WALK_CHECK(row >= 0, "a current channel");
         const QString channel = section->visible().value(row).text(key::name);
-        key(Qt::Key_Return);
+        // Beside the guide, a first press selects the channel and a second at once plays it.
+        key(Qt::Key_Return, list == "splitChannels" ? 2 : 1);
         WALK_WAIT(top() != section && find("video"), "the player page", kUiMs);
         WALK_WAIT(top()->property("title") == channel, "the player to name " + channel, kUiMs);
         QObject *player = top();
@@ -796,10 +1006,13 @@ private Q_SLOTS:
         beginStep("back to the section");
         key(Qt::Key_Escape);
         WALK_WAIT(top() == section && settled(), "the live section again", kUiMs);
-        WALK_WAIT(focusInside("tileGrid"), "the grid to have the focus back", kUiMs);
-        WALK_CHECK(find("tileGrid")->property("currentIndex") == row, "the played tile current");
+        WALK_WAIT(focusInside(list), "the channels to have the focus back", kUiMs);
+        WALK_CHECK(find(list)->property("currentIndex") == row, "the played channel current");
         shot("back");
 
+        guideWalk(row);
+        if (QTest::currentTestFailed())
+            return;
         walkMovieDetails();
         if (QTest::currentTestFailed())
             return;

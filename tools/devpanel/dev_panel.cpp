@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace zelto::devpanel {
 
@@ -345,14 +346,27 @@ Response DevPanel::xtream(const Request &request) {
     }
     if (action == QLatin1String("get_simple_data_table") ||
         action == QLatin1String("get_short_epg")) {
-        const std::optional<Channel> channel = findChannel(intValue(query, "stream_id", 0));
-        if (!channel)
-            return jsonAnswer(QJsonObject{{"epg_listings", QJsonArray{}}});
-        if (action == QLatin1String("get_short_epg")) {
-            const int limit = qBound(1, intValue(query, "limit", 4), 100);
-            return jsonAnswer(m_catalogue.shortGuideJson(*channel, now, limit));
+        Response response = [&] {
+            const std::optional<Channel> channel = findChannel(intValue(query, "stream_id", 0));
+            if (!channel)
+                return jsonAnswer(QJsonObject{{"epg_listings", QJsonArray{}}});
+            if (action == QLatin1String("get_short_epg")) {
+                const int limit = qBound(1, intValue(query, "limit", 4), 100);
+                return jsonAnswer(m_catalogue.shortGuideJson(*channel, now, limit));
+            }
+            return jsonAnswer(m_catalogue.fullGuideJson(*channel, now));
+        }();
+        response.firstByteDelayMs = m_settings.guideDelayMs;
+        ++m_guideRequests;
+        m_mostGuidesInFlight = std::max(m_mostGuidesInFlight, ++m_guidesInFlight);
+        if (m_settings.logGuides) {
+            std::printf("guide request %d: stream_id %s, %d in flight\n", m_guideRequests,
+                        qPrintable(query.queryItemValue(QStringLiteral("stream_id"))),
+                        m_guidesInFlight);
+            std::fflush(stdout);
         }
-        return jsonAnswer(m_catalogue.fullGuideJson(*channel, now));
+        response.ended = [this] { --m_guidesInFlight; };
+        return response;
     }
     return jsonAnswer(QJsonArray{});
 }

@@ -30,6 +30,10 @@ public:
         QString feedNotes;
         // When above 0, the Xtream account lists this many channels, movies and series.
         int scale = 0;
+        // Guide answers wait this long before they begin, as a busy panel's do.
+        int guideDelayMs = 0;
+        // A line on standard output for every guide request, with the number in flight.
+        bool logGuides = false;
     };
 
     // Without ready media, the stream addresses answer 503 and everything else works.
@@ -47,6 +51,10 @@ public:
     PlaylistDesk &desk() { return m_desk; }
     // The demo playlist, with its addresses on this server.
     QByteArray demoPlaylist() const;
+    // Guide requests answered so far, being answered now, and the most answered at once.
+    int guideRequests() const { return m_guideRequests; }
+    int guidesInFlight() const { return m_guidesInFlight; }
+    int mostGuidesInFlight() const { return m_mostGuidesInFlight; }
     // The programme guide the demo playlist names, gzip-compressed.
     QByteArray demoGuide() const;
 
@@ -87,6 +95,9 @@ private:
     PlaylistDesk m_desk;
     test::FakeVendorService m_vendor;
     test::HttpServer m_server;
+    int m_guideRequests = 0;
+    int m_guidesInFlight = 0;
+    int m_mostGuidesInFlight = 0;
 };
 
 } // namespace zelto::devpanel

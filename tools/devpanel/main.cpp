@@ -87,8 +87,17 @@ int main(int argc, char *argv[]) {
                        "a few dozen categories, to try the player at scale (default: the small "
                        "demo catalogue)."),
         QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption guideDelayOption(
+        QStringLiteral("guide-delay"),
+        QStringLiteral("Guide answers wait this many milliseconds before they begin, as a busy "
+                       "panel's do (default 0)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption logGuidesOption(
+        QStringLiteral("log-guides"),
+        QStringLiteral("Prints a line for every guide request with the number being answered at "
+                       "once, and the most at once when it stops."));
     parser.addOptions({portOption, cacheOption, portFileOption, userOption, passOption,
-                       updateOption, scaleOption});
+                       updateOption, scaleOption, guideDelayOption, logGuidesOption});
     parser.process(app);
 
     bool portOk = false;
@@ -105,8 +114,17 @@ int main(int argc, char *argv[]) {
         return 2;
     }
 
+    bool delayOk = false;
+    const int guideDelay = parser.value(guideDelayOption).toInt(&delayOk);
+    if (!delayOk || guideDelay < 0 || guideDelay > 600000) {
+        err << "devpanel: --guide-delay takes milliseconds from 0 to 600000\n";
+        return 2;
+    }
+
     DevPanel::Settings settings;
     settings.scale = scale;
+    settings.guideDelayMs = guideDelay;
+    settings.logGuides = parser.isSet(logGuidesOption);
     settings.user = parser.value(userOption);
     settings.pass = parser.value(passOption);
     settings.feedVersion = parser.value(updateOption);
@@ -161,6 +179,9 @@ int main(int argc, char *argv[]) {
         }
     }
     const int code = app.exec();
+    if (settings.logGuides)
+        out << "guide requests: " << panel.guideRequests() << ", at most "
+            << panel.mostGuidesInFlight() << " in flight at once\n";
     out << "devpanel stopped.\n";
     return code;
 }

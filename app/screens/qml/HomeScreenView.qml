@@ -16,6 +16,8 @@ Page {
     readonly property bool lowWindow: height < 520
     readonly property bool library: screen !== null && !screen.isList
     readonly property bool showTabs: screen !== null && !screen.archiveOnly && !screen.guideMode
+    // Live channels beside the selected one's guide take the grid's place on wide windows.
+    readonly property bool showSplit: wide && showTabs && screen.section === 0
 
     background: Rectangle { color: Theme.background }
 
@@ -321,7 +323,7 @@ Page {
             screen: root.screen
             // The list keeps the focus once the prompt closes; its rows are made anew.
             onAskingForPin: root.returnFocus = sideCategories
-            besideItem: grid
+            besideItem: root.showSplit ? splitView : grid
             Layout.preferredWidth: 250
             Layout.fillHeight: true
         }
@@ -377,13 +379,23 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
             }
 
+            LiveSplitView {
+                id: splitView
+                objectName: "liveSplit"
+                anchors.fill: parent
+                visible: root.showSplit && body.state === "grid"
+                split: root.screen ? root.screen.split : null
+                onVisibleChanged: if (root.screen) root.screen.split.active = visible
+                Component.onCompleted: if (root.screen) root.screen.split.active = visible
+            }
+
             GridView {
                 id: grid
                 objectName: "tileGrid"
                 anchors.fill: parent
                 anchors.margins: gap
                 anchors.rightMargin: 0
-                visible: body.state === "grid"
+                visible: body.state === "grid" && !root.showSplit
                 clip: true
                 activeFocusOnTab: true
                 keyNavigationEnabled: true

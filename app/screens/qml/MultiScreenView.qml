@@ -201,6 +201,7 @@ FocusScope {
                             anchors.fill: parent
                             anchors.margins: 2
                             visible: tile.filled
+                            sharesWindow: true
                             player: tile.filled ? tile.info.player : null
                         }
 

@@ -1,0 +1,171 @@
+// The guide grid's view against a loopback panel: only the rows in sight are made, each asks
+// for its guide once, and a fling through thousands of channels asks for few.
+#include "screens/guide_grid_screen.h"
+#include "screens/navigator.h"
+#include "services/guide_queue.h"
+#include "services/library.h"
+#include "services/store.h"
+#include "services/xtream.h"
+#include "support/fake_xtream_panel.h"
+#include "support/scratch.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <memory>
+
+using namespace zelto;
+
+namespace {
+
+QQuickItem *findVisual(QQuickItem *item, const QString &name) {
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findVisual(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+int countNamed(QQuickItem *item, const QString &prefix) {
+    if (!item)
+        return 0;
+    int n = item->objectName().startsWith(prefix) ? 1 : 0;
+    for (QQuickItem *child : item->childItems())
+        n += countNamed(child, prefix);
+    return n;
+}
+
+// A past programme kept in the archive, the one on now and the next.
+QByteArray guideAroundNow() {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QByteArray out = "{\"epg_listings\":[";
+    const qint64 starts[] = {now - 3000, now - 600, now + 1200, now + 4800};
+    for (int i = 0; i < 3; ++i) {
+        out += (i ? "," : "") + QByteArray("{\"title\":\"") +
+               QByteArray("Show " + QByteArray::number(i)).toBase64() +
+               "\",\"start\":\"2024-05-01 20:00:00\",\"start_timestamp\":\"" +
+               QByteArray::number(starts[i]) +
+               "\",\"stop_timestamp\":" + QByteArray::number(starts[i + 1]) + ",\"has_archive\":1}";
+    }
+    return out + "]}";
+}
+
+} // namespace
+
+class GuideViewTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::Scratch> m_dir;
+    std::unique_ptr<test::FakeXtreamPanel> m_panel;
+    std::shared_ptr<Source> m_source;
+    std::shared_ptr<Library> m_library;
+    QStringList m_asked;
+
+private Q_SLOTS:
+    void initTestCase() { QQuickStyle::setStyle("Basic"); }
+
+    void init() {
+        m_dir = std::make_unique<test::Scratch>();
+        QCoro::waitFor(Store::init(m_dir->path(), nullptr));
+        m_panel = std::make_unique<test::FakeXtreamPanel>();
+        // The first channel comes without a stream id.
+        QByteArray channels = test::FakeXtreamPanel::liveStreams(3000);
+        channels.replace("\"stream_id\":\"1001\",", "");
+        m_panel->answer("get_live_streams", [channels](const test::Request &) {
+            return test::Response::json(channels);
+        });
+        m_asked.clear();
+        m_panel->answer("get_simple_data_table", [this](const test::Request &request) {
+            const QString id = request.query.queryItemValue("stream_id");
+            m_asked.append(id);
+            test::Response response = id == "1003" ? test::Response::text("<html>overloaded</html>")
+                                                   : test::Response::json(guideAroundNow());
+            response.firstByteDelayMs = 30;
+            return response;
+        });
+        m_source =
+            std::make_shared<XtreamAccount>(m_panel->address(), m_panel->user, m_panel->pass);
+        m_library = std::make_shared<Library>(m_source, "p1", m_dir->path());
+        QCoro::waitFor(m_library->load(Section::live));
+    }
+
+    void cleanup() {
+        QCoro::waitFor(m_library->saved());
+        m_library.reset();
+    }
+
+    void rowsInSightOnly() {
+        Navigator navigator;
+        auto *screen = new GuideGridScreen(m_source, m_library, "p1", &navigator);
+        QQuickWindow window;
+        window.resize(1280, 720);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine, GuideGridScreen::view());
+        std::unique_ptr<QQuickItem> view(
+            qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+                {{"screen", QVariant::fromValue<QObject *>(screen)},
+                 {"navigator", QVariant::fromValue(&navigator)}})));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        view->setParentItem(window.contentItem());
+        view->setSize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQuickItem *root = window.contentItem();
+
+        QCOMPARE(screen->channels()->count(), 3000);
+        QTRY_VERIFY(findVisual(root, "guideName_0"));
+        // The header shows the hours; the first row waits for nothing, the others show "...".
+        QTRY_COMPARE(
+            findVisual(root, "guideBar_1")
+                ? findVisual(root, "guideBar_1")->childItems().value(0)->property("text").toString()
+                : QString(),
+            QString("..."));
+        const int rows = countNamed(root, "guideName_");
+        QVERIFY2(rows > 5 && rows <= 13, qPrintable(QString::number(rows)));
+        QTRY_COMPARE(countNamed(root, "guideBox_1_"), 3);
+        // No stream id and a broken answer show the bar without a guide; the rest fill in.
+        for (const char *bar : {"guideBar_0", "guideBar_2"}) {
+            QQuickItem *item = findVisual(root, bar);
+            QVERIFY(item);
+            QTRY_COMPARE(item->childItems().value(0)->property("text").toString(),
+                         QString("No guide available for this channel"));
+        }
+        QTRY_COMPARE(countNamed(root, "guideBox_5_"), 3);
+        // The past programme carries the replay mark.
+        QVERIFY(findVisual(findVisual(root, "guideBox_5_0"), "guideReplay"));
+        QVERIFY(!findVisual(findVisual(root, "guideBox_5_2"), "guideReplay"));
+        QTRY_COMPARE(GuideQueue::inFlight(m_source.get()), 0);
+        QCOMPARE(m_asked.size(), rows - 1);
+
+        // A fling to the end in 60 frames, then back: few guides, none asked twice.
+        QQuickItem *list = findVisual(root, "guideList");
+        const double end = list->property("contentHeight").toDouble() - list->height();
+        for (int f = 1; f <= 60; ++f) {
+            list->setProperty("contentY", end * f / 60);
+            QCoreApplication::processEvents();
+            (void)window.grabWindow();
+        }
+        for (int f = 59; f >= 0; --f) {
+            list->setProperty("contentY", end * f / 60);
+            QCoreApplication::processEvents();
+            (void)window.grabWindow();
+        }
+        QTRY_COMPARE(GuideQueue::inFlight(m_source.get()), 0);
+        QVERIFY2(m_asked.size() < 300, qPrintable(QString::number(m_asked.size())));
+        QCOMPARE(QSet<QString>(m_asked.begin(), m_asked.end()).size(), m_asked.size());
+        QVERIFY(countNamed(root, "guideName_") <= rows + 1);
+        view.reset();
+        delete screen;
+    }
+};
+
+QTEST_MAIN(GuideViewTest)
+#include "guide_view_test.moc"
