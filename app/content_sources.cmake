@@ -1,6 +1,7 @@
 # Content records, sources (M3U, Xtream) and the library cache.
 target_sources(models PRIVATE
     models/record.h models/record.cpp
+    models/byte_scan.h models/json_reader.cpp
     models/content_item.h models/content_item.cpp)
 target_sources(services PRIVATE
     services/source.h services/source.cpp
@@ -17,5 +18,6 @@ target_sources(services PRIVATE
     services/xtream.h services/xtream.cpp
     services/library.h services/library.cpp
 )
+target_link_libraries(models PRIVATE simdjson::simdjson)
 pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 target_link_libraries(services PRIVATE CURL::libcurl ZLIB::ZLIB PkgConfig::LIBXML2)

@@ -8,6 +8,9 @@
 //   content_bench xtream FILE        one Xtream get_vod_streams load
 //   content_bench parts FILE KIND    where a load's time goes: the transfer alone over
 //                                    loopback, and the parse alone from memory
+//   content_bench records FILE KIND  every record the parse gives, then every record read back
+//                                    from its cache file, as compact JSON one a line: for
+//                                    comparing two builds byte for byte
 //   content_bench serve FILE KIND    the provider: a separate process, so that its copy of the
 //                                    answer and its socket buffers never count as ours
 //   content_bench [DIR]              generates what is missing and runs both loads
@@ -371,6 +374,42 @@ int runParts(const QString &kind, const QString &file) {
     return 0;
 }
 
+// Prints every record of a parse from memory and of its cache file's read-back.
+int dumpRecords(const QString &kind, const QString &file) {
+    const QByteArray body = readFile(file);
+    constexpr qsizetype kPiece = 64 * 1024;
+    QList<ContentItem> items;
+    if (kind == QLatin1String("m3u")) {
+        M3UParser parser;
+        for (qsizetype at = 0; at < body.size(); at += kPiece)
+            parser.feed(QByteArrayView(body).sliced(at, qMin(kPiece, body.size() - at)));
+        parser.finish();
+        items = parser.takeEntries();
+    } else {
+        XtreamListReader reader;
+        for (qsizetype at = 0; at < body.size(); at += kPiece)
+            reader.feed(QByteArrayView(body).sliced(at, qMin(kPiece, body.size() - at)));
+        items = reader.takeItems();
+    }
+    QTemporaryDir dir;
+    const QString cacheFile = dir.filePath(QStringLiteral("lib_bench_movies.txt"));
+    if (!Library::writeCacheFile(cacheFile, 0, {}, items)) {
+        std::fprintf(stderr, "the cache file could not be written\n");
+        return 2;
+    }
+    const CachedSection cached = Library::readCacheFile(cacheFile);
+    QByteArray out;
+    for (const QList<ContentItem> *list : {&std::as_const(items), &cached.items}) {
+        for (const ContentItem &item : *list) {
+            out.clear();
+            item.appendJson(out);
+            out.append('\n');
+            std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        }
+    }
+    return 0;
+}
+
 void generate(const QString &dir, int count) {
     QDir().mkpath(dir);
     const QString playlist = dir + QStringLiteral("/playlist.m3u");
@@ -400,6 +439,8 @@ int main(int argc, char **argv) {
         generate(args[1], args.size() > 2 ? args[2].toInt() : 300'000);
         return 0;
     }
+    if (mode == QLatin1String("records") && args.size() >= 3)
+        return dumpRecords(args[2], args[1]);
     if (mode == QLatin1String("parts") && args.size() >= 3)
         return runParts(args[2], args[1]);
     if ((mode == QLatin1String("m3u") || mode == QLatin1String("xtream")) && args.size() >= 2)

@@ -1,6 +1,6 @@
 // The JSON record parser and writer: a record written and read again must write the same text,
-// every reading of an object (checked or unchecked UTF-8, prefix, slim) must agree with the
-// others and with Qt's own JSON reader, and the UTF-8 checks must agree with each other.
+// every reading of an object (alone, as the first of a run, slim) must agree with the others
+// and with Qt's own JSON reader, and the UTF-8 checks must agree with each other.
 
 #include "fuzz_support.h"
 
@@ -15,7 +15,7 @@ namespace {
 // Writes `record`, reads the text back and writes that again: both texts must be the same.
 void expectRoundTrip(const char *what, const Record &record) {
     const QByteArray written = record.toJson();
-    const auto again = parseJsonObject(written, ParseMode::Whole, true);
+    const auto again = parseJsonObject(written, ParseMode::Whole);
     if (!again)
         fuzz::mismatch(what, written, "(not read back)");
     const QByteArray rewritten = again->toJson();
@@ -41,17 +41,13 @@ void checkUtf8Checks(QByteArrayView text, QByteArrayView plan, bool valid) {
 
 void checkObject(const fuzz::ExactCopy &copy, bool valid) {
     const QByteArrayView text = copy.view();
-    const auto checked = parseJsonObject(text, ParseMode::Whole, true);
+    const auto record = parseJsonObject(text, ParseMode::Whole);
     if (!valid) {
-        if (checked)
+        if (record)
             fuzz::mismatch("text that is not UTF-8 read as an object", text.toByteArray(),
-                           checked->toJson());
+                           record->toJson());
         return;
     }
-    const auto record = parseJsonObject(text, ParseMode::Whole);
-    if (record.has_value() != checked.has_value() || (record && !(*record == *checked)))
-        fuzz::mismatch("object: UTF-8 assumed vs checked", record ? record->toJson() : "(none)",
-                       checked ? checked->toJson() : "(none)");
     if (record) {
         expectRoundTrip("object written, read and written again", *record);
         QJsonParseError error{};
@@ -68,19 +64,27 @@ void checkObject(const fuzz::ExactCopy &copy, bool valid) {
         }
     }
 
-    qsizetype used = -1;
-    const auto prefix = parseJsonObjectPrefix(text, ParseMode::Whole, used);
-    if (prefix) {
-        if (used <= 0 || used > text.size() || text[used - 1] != '}')
-            fuzz::mismatch("prefix: bytes taken", QByteArray::number(used),
-                           QByteArray::number(text.size()));
+    // The text as the start of a run of objects: the first one handed over must be what
+    // its bytes read alone give.
+    std::optional<Record> first;
+    qsizetype firstBytes = 0;
+    const qsizetype used = parseJsonObjects(text, ParseMode::Whole, [&](Record &&r, qsizetype n) {
+        first = std::move(r);
+        firstBytes = n;
+        return false;
+    });
+    if (first) {
+        if (used < firstBytes || used > text.size() || text[used - 1] != '}' ||
+            text[used - firstBytes] != '{')
+            fuzz::mismatch("run: bytes taken", QByteArray::number(used),
+                           QByteArray::number(firstBytes));
         const auto same = parseJsonObject(text.first(used), ParseMode::Whole);
-        if (!same || !(*same == *prefix))
-            fuzz::mismatch("prefix vs the object it took", prefix->toJson(),
+        if (!same || !(*same == *first))
+            fuzz::mismatch("run vs the object it took", first->toJson(),
                            same ? same->toJson() : "(none)");
     }
-    if (record && (!prefix || !(*prefix == *record)))
-        fuzz::mismatch("object vs prefix", record->toJson(), prefix ? prefix->toJson() : "(none)");
+    if (record && text.startsWith('{') && (!first || !(*first == *record)))
+        fuzz::mismatch("object vs run", record->toJson(), first ? first->toJson() : "(none)");
 
     if (const auto slim = parseJsonObject(text, ParseMode::Slim))
         expectRoundTrip("slim object written, read and written again", *slim);

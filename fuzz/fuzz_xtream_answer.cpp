@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     for (const GuideEntry &entry : XtreamAccount::guideFrom(*answer)) {
         // The decoded title and description are stored back as text and must write as JSON.
-        const auto read = parseJsonObject(entry.toJson(), ParseMode::Whole, true);
+        const auto read = parseJsonObject(entry.toJson(), ParseMode::Whole);
         if (!read || read->toJson() != entry.toJson())
             fuzz::mismatch("guide entry written and read back", entry.toJson(),
                            read ? read->toJson() : "(none)");

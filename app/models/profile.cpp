@@ -1,5 +1,7 @@
 #include "models/profile.h"
 
+#include "models/record.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -11,9 +13,9 @@ namespace zelto {
 namespace {
 
 QByteArray quoted(const QString &text) {
-    // QJsonDocument sorts object keys, so each value is encoded on its own to keep our order.
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
+    QByteArray out;
+    appendJsonString(out, text.toUtf8());
+    return out;
 }
 
 } // namespace

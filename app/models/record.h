@@ -11,19 +11,15 @@
 #include <QVariantMap>
 
 #include <array>
-#include <bit>
+#include <atomic>
 #include <cstdint>
-#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
-
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-#include <emmintrin.h>
-#define ZELTO_HAVE_SSE2 1
-#endif
 
 namespace zelto {
 
@@ -88,6 +84,8 @@ public:
     // The name's id, interned at first use; none for a name that records keep themselves.
     static std::optional<quint16> id(QByteArrayView utf8);
     static std::optional<quint16> id(QStringView name);
+    // Only for the names with fixed ids (`key::`), found without a lock.
+    static std::optional<quint16> known(QByteArrayView utf8);
     // Known only when some record has used the name already.
     static std::optional<quint16> find(QByteArrayView utf8);
     static std::optional<quint16> find(QStringView name);
@@ -108,6 +106,79 @@ struct ReadLimits {
     static void set(const ReadLimits &limits);
 };
 
+namespace record_detail {
+
+// A block of bytes that records view, freed with the last reference to it: records of one
+// list share a few large blocks instead of owning one small allocation each.
+class Block {
+public:
+    // A block of `size` bytes holding one reference, the caller's.
+    static Block *create(qsizetype size);
+    char *data() { return reinterpret_cast<char *>(this + 1); }
+    qsizetype size() const { return m_size; }
+    void ref(qsizetype n = 1) { m_refs.fetch_add(n, std::memory_order_relaxed); }
+    void deref(qsizetype n = 1) {
+        if (m_refs.fetch_sub(n, std::memory_order_acq_rel) == n)
+            destroy(this);
+    }
+
+private:
+    explicit Block(qsizetype size) : m_size(size) {}
+    static void destroy(Block *block);
+    std::atomic<qsizetype> m_refs{1};
+    qsizetype m_size;
+};
+
+// A view of bytes in a block, holding one reference to it.
+class SharedBytes {
+public:
+    SharedBytes() = default;
+    // Takes over a reference the caller holds.
+    static SharedBytes adopt(Block *block, const char *data, qsizetype size) {
+        SharedBytes b;
+        b.m_block = block;
+        b.m_data = data;
+        b.m_size = size;
+        return b;
+    }
+    SharedBytes(const SharedBytes &other)
+        : m_block(other.m_block), m_data(other.m_data), m_size(other.m_size) {
+        if (m_block)
+            m_block->ref();
+    }
+    SharedBytes(SharedBytes &&other) noexcept
+        : m_block(std::exchange(other.m_block, nullptr)),
+          m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
+    SharedBytes &operator=(const SharedBytes &other) {
+        SharedBytes copy(other);
+        swap(copy);
+        return *this;
+    }
+    SharedBytes &operator=(SharedBytes &&other) noexcept {
+        SharedBytes moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    ~SharedBytes() {
+        if (m_block)
+            m_block->deref();
+    }
+    void swap(SharedBytes &other) noexcept {
+        std::swap(m_block, other.m_block);
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+    }
+    QByteArrayView view() const { return QByteArrayView(m_data, m_size); }
+    qsizetype size() const { return m_size; }
+
+private:
+    Block *m_block = nullptr;
+    const char *m_data = nullptr;
+    qsizetype m_size = 0;
+};
+
+} // namespace record_detail
+
 // One value inside a record: its type and its bytes (UTF-8 text of a string, the literal of a
 // number, compact JSON of a nested object or array).
 struct RecordValue {
@@ -126,7 +197,7 @@ class Record {
 public:
     Record() = default;
 
-    bool isEmpty() const { return m_data.isEmpty(); }
+    bool isEmpty() const { return m_data.size() == 0; }
     int size() const;
     QStringList keys() const;
     bool contains(QStringView key) const { return find(key).has_value(); }
@@ -162,7 +233,9 @@ public:
     // The stored bytes, for measuring memory.
     qsizetype byteSize() const { return m_data.size(); }
 
-    friend bool operator==(const Record &a, const Record &b) { return a.m_data == b.m_data; }
+    friend bool operator==(const Record &a, const Record &b) {
+        return a.m_data.view() == b.m_data.view();
+    }
 
 protected:
     friend class RecordBuilder;
@@ -170,63 +243,10 @@ protected:
     // value.
     void rewrite(QByteArrayView name, std::optional<quint16> keyId,
                  std::optional<std::pair<ValueType, QByteArrayView>> value);
-    QByteArray m_data;
+    record_detail::SharedBytes m_data;
 };
 
 namespace record_detail {
-
-// Copies a few bytes with fixed-size moves the compiler inlines, never reading or writing
-// outside either range; most values are short, where a call to memcpy costs more than the
-// copy. Where the length is known at a call, GCC looks at the branches for other lengths too
-// and warns of bounds they never reach.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#endif
-// Copies `n` bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two words that may overlap.
-template <typename Word> inline void copyEnds(char *to, const char *from, qsizetype n) {
-    Word first;
-    Word last;
-    std::memcpy(&first, from, sizeof(Word));
-    std::memcpy(&last, from + n - sizeof(Word), sizeof(Word));
-    std::memcpy(to, &first, sizeof(Word));
-    std::memcpy(to + n - sizeof(Word), &last, sizeof(Word));
-}
-
-struct Bytes16 {
-    char bytes[16];
-};
-
-inline void copyBytes(char *to, const char *from, qsizetype n) {
-    if (n > 32) {
-        std::memcpy(to, from, static_cast<size_t>(n));
-    } else if (n >= 16) {
-        copyEnds<Bytes16>(to, from, n);
-    } else if (n >= 8) {
-        copyEnds<quint64>(to, from, n);
-    } else if (n >= 4) {
-        copyEnds<quint32>(to, from, n);
-    } else if (n > 0) {
-        to[0] = from[0];
-        to[n / 2] = from[n / 2];
-        to[n - 1] = from[n - 1];
-    }
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-inline int putVarint(char *out, quint32 v) {
-    int n = 0;
-    while (v >= 0x80) {
-        out[n++] = static_cast<char>((v & 0x7f) | 0x80);
-        v >>= 7;
-    }
-    out[n++] = static_cast<char>(v);
-    return n;
-}
 
 // Strings shorter than this are stored even when an earlier field has the same text.
 constexpr qsizetype kShareFrom = 16;
@@ -238,7 +258,7 @@ constexpr quint16 kNamedKey = 0xffff;
 
 } // namespace zelto
 
-// One implicitly shared byte block, which lists may move in memory as raw bytes.
+// A view of a shared byte block, which lists may move in memory as raw bytes.
 Q_DECLARE_TYPEINFO(zelto::Record, Q_RELOCATABLE_TYPE);
 
 namespace zelto {
@@ -308,18 +328,7 @@ private:
     // A long string, which may repeat an earlier one.
     void addLong(quint16 keyId, QByteArrayView bytes);
     // Writes the field as it is; gives the length of its head.
-    qsizetype append(quint16 keyId, ValueType type, QByteArrayView bytes) {
-        const qsizetype length = bytes.size();
-        reserveMore(3 + 5 + length);
-        char *out = m_data + m_size;
-        out[0] = static_cast<char>(keyId & 0xff);
-        out[1] = static_cast<char>(keyId >> 8);
-        out[2] = static_cast<char>(type);
-        const int head = 3 + record_detail::putVarint(out + 3, static_cast<quint32>(length));
-        record_detail::copyBytes(out + head, bytes.data(), length);
-        m_size += head + length;
-        return head;
-    }
+    qsizetype append(quint16 keyId, ValueType type, QByteArrayView bytes);
 
     // The record being built and the room there is for it: an append is a bounds check and a
     // copy that the compiler can inline.
@@ -329,7 +338,7 @@ private:
     // Where `m_data` points: a plain buffer, or for a packing builder the free end of its
     // block, whose references are taken many at a time (`m_prepaid` are still unused).
     std::unique_ptr<char[]> m_buffer;
-    QByteArray m_block;
+    record_detail::Block *m_block = nullptr;
     int m_prepaid = 0;
     bool m_packing = false;
     // Which of the first 64 key ids the record has, so that adding a new field rarely needs
@@ -383,20 +392,30 @@ enum class ParseMode {
            // objects and arrays are dropped and plots are cut to 300 characters
 };
 
-// Parses one JSON object from `json` (surrounding white space allowed). Assumes valid UTF-8
-// unless `checkUtf8`, which also fails text that is not.
-std::optional<Record> parseJsonObject(QByteArrayView json, ParseMode mode, bool checkUtf8 = false);
+// Parses one JSON object from `json` (surrounding white space allowed); none when the text is
+// not exactly one valid object of valid UTF-8.
+std::optional<Record> parseJsonObject(QByteArrayView json, ParseMode mode);
 
-// Parses the JSON object that `json` starts with and sets `consumed` to the bytes it took, up
-// to and including its closing brace; none when it is invalid or not complete in `json`.
-std::optional<Record> parseJsonObjectPrefix(QByteArrayView json, ParseMode mode,
-                                            qsizetype &consumed);
+// Reads the objects that `json` starts with, separated by commas, for as long as each is
+// complete and valid, and hands each to `take` with the number of bytes it spans; stops early
+// when `take` gives false. Gives the bytes read, up to the closing brace of the last object
+// handed over (0 when none was).
+qsizetype parseJsonObjects(QByteArrayView json, ParseMode mode,
+                           const std::function<bool(Record &&, qsizetype)> &take);
 
 // Parses the line that `text` starts with as one JSON object with white space around it,
 // checking its UTF-8, and sets `consumed` to the bytes up to and including its line feed (or
 // all of `text` for a last line without one); none when the line is anything else. Reads no
 // further than the line.
 std::optional<Record> parseJsonLine(QByteArrayView text, qsizetype &consumed);
+
+// Reads the lines that `text` starts with while each begins with one of `letters`: after the
+// letter, one JSON object with white space around it, as `parseJsonLine` reads it. Hands each
+// record to `take` with its line's letter and length (without letter and line feed). Gives the
+// bytes read, line feeds included, or -1 when such a line holds anything else or `take` gives
+// false.
+qsizetype parseJsonLines(QByteArrayView text, QByteArrayView letters,
+                         const std::function<bool(char, Record &&, qsizetype)> &take);
 
 // Validates one JSON value and gives its type and compact text; none when invalid.
 std::optional<std::pair<ValueType, QByteArray>> parseJsonValue(QByteArrayView json);
@@ -422,76 +441,8 @@ private:
 // Writes `utf8` as a JSON string literal, escaping as compact JSON does.
 void appendJsonString(QByteArray &out, QByteArrayView utf8);
 
-// Byte scans shared by the readers of playlists, panel answers and cache files. Each gives
-// the first byte in [p, end) that matches, or `end` when none does; with SSE2 (always there
-// on x86-64) sixteen bytes are tested at a time, elsewhere one by one.
-namespace scan {
-
-#ifdef ZELTO_HAVE_SSE2
-// Bit i set when byte i of the sixteen at `p` is one of `cs`.
-template <char... Cs> inline unsigned matchMask(const char *p) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    __m128i hit = _mm_setzero_si128();
-    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(Cs)))), ...);
-    return static_cast<unsigned>(_mm_movemask_epi8(hit));
-}
-#endif
-
-// The first of the bytes `Cs`.
-template <char... Cs> inline const char *firstOf(const char *p, const char *end) {
-#ifdef ZELTO_HAVE_SSE2
-    for (; end - p >= 16; p += 16) {
-        if (const unsigned mask = matchMask<Cs...>(p))
-            return p + std::countr_zero(mask);
-    }
-#endif
-    for (; p < end; ++p) {
-        if (((*p == Cs) || ...))
-            return p;
-    }
-    return end;
-}
-
-// Whether `c` ends a JSON string's plain run: a double quote, a backslash or a control
-// character, and with `AlsoNonAscii` the first byte of a character outside ASCII, for readers
-// that check the text's UTF-8 as they go.
-template <bool AlsoNonAscii> inline bool endsStringRun(unsigned char c) {
-    return c == '"' || c == '\\' || c < 0x20 || (AlsoNonAscii && c >= 0x80);
-}
-
-#ifdef ZELTO_HAVE_SSE2
-// Bit i set when byte i of the sixteen in `v` ends a string's plain run.
-template <bool AlsoNonAscii> inline unsigned stringStopMask(__m128i v) {
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i lastControl = _mm_set1_epi8(0x1f);
-    // A byte is a control character when the unsigned minimum with 0x1f leaves it as is.
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if constexpr (AlsoNonAscii)
-        mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
-    return mask;
-}
-#endif
-
-// The first byte in [p, end) that ends a string's plain run.
-template <bool AlsoNonAscii = false> inline const char *stringStop(const char *p, const char *end) {
-#ifdef ZELTO_HAVE_SSE2
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        if (const unsigned mask = stringStopMask<AlsoNonAscii>(v))
-            return p + std::countr_zero(mask);
-    }
-#endif
-    for (; p < end; ++p) {
-        if (endsStringRun<AlsoNonAscii>(static_cast<unsigned char>(*p)))
-            return p;
-    }
-    return end;
-}
-
-} // namespace scan
+// Writes `value` as compact JSON the way records write theirs; objects inside it come out as
+// Qt keeps them, with their members sorted.
+void appendJsonValue(QByteArray &out, const QJsonValue &value);
 
 } // namespace zelto

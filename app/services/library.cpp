@@ -310,24 +310,27 @@ CachePart readCacheLines(QByteArrayView text, bool first, qsizetype expectedItem
     const char *p = text.data();
     const char *end = p + text.size();
     while (p < end) {
-        // Record lines are parsed where they stand, the parse finding where they end and
-        // checking their UTF-8 in the same pass.
+        // Record lines are parsed many at a time, the parse checking their UTF-8 as it goes.
         if (!first && (*p == 'I' || *p == 'C')) {
-            qsizetype used = 0;
-            auto record = parseJsonLine(QByteArrayView(p + 1, end - p - 1), used);
-            const qsizetype length = used - (p[used] == '\n' ? 1 : 0);
-            QList<ContentItem> &items = part.items;
-            const qsizetype count = *p == 'I' ? items.size() : part.categories.size();
-            // A file that breaks a bound is no file this program wrote.
-            if (!record || length > limits.objectBytes || count >= limits.entries) {
+            const qsizetype used =
+                parseJsonLines(QByteArrayView(p, end - p), "IC",
+                               [&](char letter, Record &&record, qsizetype length) {
+                                   const qsizetype count =
+                                       letter == 'I' ? part.items.size() : part.categories.size();
+                                   // A file that breaks a bound is no file this program wrote.
+                                   if (length > limits.objectBytes || count >= limits.entries)
+                                       return false;
+                                   if (letter == 'I')
+                                       part.items.append(ContentItem(std::move(record)));
+                                   else
+                                       part.categories.append(Category(std::move(record)));
+                                   return true;
+                               });
+            if (used < 0) {
                 part.ok = false;
                 return part;
             }
-            if (*p == 'I')
-                items.append(ContentItem(std::move(*record)));
-            else
-                part.categories.append(Category(std::move(*record)));
-            p += 1 + used;
+            p += used;
             continue;
         }
         const auto *nl = static_cast<const char *>(std::memchr(p, '\n', end - p));

@@ -1,6 +1,7 @@
 #include "services/m3u.h"
 
 #include "core/i18n.h"
+#include "models/byte_scan.h"
 #include "services/clean_link.h"
 #include "services/download_pool.h"
 #include "services/m3u_guide.h"

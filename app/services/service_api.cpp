@@ -1,6 +1,7 @@
 #include "services/service_api.h"
 
 #include "models/profile.h"
+#include "models/record.h"
 
 #include "platform/platform.h"
 #include "services/device_id.h"
@@ -18,12 +19,6 @@ namespace {
 
 std::chrono::milliseconds g_limit{15000};
 std::optional<QString> g_appVersion;
-
-QByteArray jsonValue(const QJsonValue &value) {
-    // QJsonDocument sorts object members, so each value is written on its own to keep the order.
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
 
 // Service answers are small; a larger one is not the service's.
 constexpr qint64 kMaxAnswerBytes = 16 * 1024 * 1024;
@@ -70,11 +65,14 @@ bool ServiceApi::_successful(const QJsonObject &record) {
 }
 
 QByteArray ServiceApi::_requestJson(const ServiceMembers &members) {
+    // Written member by member: a QJsonObject would sort them.
     QByteArray out = "{";
     for (const auto &[name, value] : members) {
         if (out.size() > 1)
             out += ',';
-        out += jsonValue(name) + ':' + jsonValue(value);
+        appendJsonString(out, name.toUtf8());
+        out += ':';
+        appendJsonValue(out, value);
     }
     out += '}';
     return out;

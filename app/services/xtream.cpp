@@ -1,6 +1,7 @@
 #include "services/xtream.h"
 
 #include "core/i18n.h"
+#include "models/byte_scan.h"
 #include "services/download_pool.h"
 #include "services/provider_limits.h"
 #include "services/store.h"
@@ -39,6 +40,8 @@ bool XtreamListReader::feed(QByteArrayView piece) {
     const qsizetype n = piece.size();
     qsizetype i = 0;
     qsizetype elementStart = -1; // within this piece; -1 when it began in an earlier one
+    constexpr int kRunsPerPiece = 4;
+    int runs = 0;
     if (m_escape && n > 0) {
         m_escape = false;
         i = 1;
@@ -102,25 +105,30 @@ bool XtreamListReader::feed(QByteArrayView piece) {
                 ++i;
                 continue;
             }
-            if (c == '{') {
-                // A complete, valid object is read in one go: the brace-counting scan below
-                // would end it at the same closing brace, since braces balance outside the
-                // strings of valid JSON. The scan takes over for an object that runs past
-                // this piece or does not parse, to find where it ends.
-                qsizetype used = 0;
-                if (auto item = parseJsonObjectPrefix(QByteArrayView(s + i, n - i), ParseMode::Slim,
-                                                      used)) {
-                    if (used > m_limits.objectBytes) {
-                        fail(kEntryTooLarge);
-                        return false;
-                    }
-                    append(std::move(*item));
-                    if (m_error)
-                        return false;
-                    i += used;
-                    continue;
-                }
+            if (c == '{' && !m_scanNext && runs < kRunsPerPiece) {
+                // The complete, valid objects from here on are read in one go: the
+                // brace-counting scan below would end each at the same closing brace, since
+                // braces balance outside the strings of valid JSON. The scan takes the object
+                // where that stops, one that runs past this piece or does not parse, to find
+                // where it ends; a few such runs a piece keep a hostile list's cost linear.
+                ++runs;
+                const qsizetype used =
+                    parseJsonObjects(QByteArrayView(s + i, n - i), ParseMode::Slim,
+                                     [this](Record &&item, qsizetype bytes) {
+                                         if (bytes > m_limits.objectBytes) {
+                                             fail(kEntryTooLarge);
+                                             return false;
+                                         }
+                                         append(std::move(item));
+                                         return !m_error;
+                                     });
+                if (m_error)
+                    return false;
+                m_scanNext = true;
+                i += used;
+                continue;
             }
+            m_scanNext = false;
             m_depth = 1;
             m_isObject = c == '{';
             m_elementBytes = 0;

@@ -50,6 +50,8 @@ private:
     bool m_escape = false;
     bool m_arrayStarted = false;
     bool m_done = false;
+    // The next element is found by the scan: the fast read stopped before it.
+    bool m_scanNext = false;
     int m_bom = 0;
     std::optional<QString> m_error;
     QByteArray m_buffer;

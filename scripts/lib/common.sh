@@ -8,7 +8,7 @@ ZELTO_BUILD_PACKAGES=(
     cmake ninja-build pkg-config g++
     qt6-base-dev qt6-declarative-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     qcoro-qt6-dev qtkeychain-qt6-dev libmpv-dev libqrencode-dev libbenchmark-dev
-    libcurl4-openssl-dev zlib1g-dev libxml2-dev
+    libcurl4-openssl-dev zlib1g-dev libsimdjson-dev libxml2-dev
     # The tests' configuration runs the translation checker, so it needs Python to configure.
     python3
 )

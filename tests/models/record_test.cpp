@@ -67,6 +67,34 @@ private Q_SLOTS:
         QCOMPARE(r->keys(), (QStringList{"stream_id", "s", "t", "f", "z", "o", "e"}));
     }
 
+    // What a record keeps exactly as it was sent, and the escaped surrogate without its other
+    // half that Qt reads as U+FFFD.
+    void keepsTextAsSent_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("written");
+        const QByteArray literals("{\"num\":-0,\"rating\":1.50,\"added\":1e400,\"year\":2E-7}");
+        QTest::newRow("number literals") << literals << literals;
+        QTest::newRow("white space dropped, order kept")
+            << QByteArray("{ \"b\" : [ 1 , {\"z\" :2,\"a\":\"\\/\"} ] ,\"a\":\"x\" }")
+            << QByteArray("{\"b\":[1,{\"z\":2,\"a\":\"\\/\"}],\"a\":\"x\"}");
+        QTest::newRow("lone surrogates") << QByteArray("{\"n\\ud800\":\"a\\udc00b\\ud83c\\u0041\"}")
+                                         << QByteArray("{\"n\xef\xbf\xbd\":\"a\xef\xbf\xbd"
+                                                       "b\xef\xbf\xbd"
+                                                       "A\"}");
+    }
+    void keepsTextAsSent() {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, written);
+        const auto record = Record::fromJson(json);
+        QVERIFY(record);
+        QCOMPARE(record->toJson(), written);
+        // The list reading keeps the same literals.
+        const auto slim = parseJsonObject(json, ParseMode::Slim);
+        QVERIFY(slim);
+        QCOMPARE(slim->text(key::rating), record->text(key::rating));
+        QCOMPARE(slim->text(key::added), record->text(key::added));
+    }
+
     void editsKeepOrder() {
         Record r = *Record::fromJson("{\"a\":\"1\",\"b\":2,\"c\":\"3\"}");
         r.set(u"b", "two");
@@ -186,11 +214,78 @@ private Q_SLOTS:
             << QByteArray("{\"a\":{\"b\":[\"" + run + "\xf5\x80\x80\x80\"]}}");
         QTest::newRow("lone continuation outside strings") << QByteArray("{\"a\":1\x80}");
         QTest::newRow("bare word") << QByteArray("{\"a\":nul}");
+        QTest::newRow("string followed by a colon") << QByteArray("{\"a\":\"x\":\"y\"}");
+        QTest::newRow("colon in a nested array") << QByteArray("{\"a\":[\"x\":1]}");
         QTest::newRow("empty") << QByteArray("");
     }
     void rejectsBrokenJson() {
         QFETCH(QByteArray, json);
         QVERIFY(!Record::fromJson(json));
+    }
+
+    // Lines read together must each hold exactly their own object, as when read one by one.
+    void readsRecordLinesInBatches_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArrayList>("records"); // empty when the text must be refused
+        QTest::addColumn<qsizetype>("used");
+        QTest::newRow("letters and white space")
+            << QByteArray("I {\"a\":1} \r\nC{\"b\":[1,{\"c\":\"\\u00e9\"}]}\nI{}")
+            << QByteArrayList{"I{\"a\":1}", "C{\"b\":[1,{\"c\":\"\\u00e9\"}]}", "I{}"}
+            << qsizetype(41);
+        QTest::newRow("stops at a line of another kind")
+            << QByteArray("I{\"a\":1}\n1700\nI{}") << QByteArrayList{"I{\"a\":1}"} << qsizetype(9);
+        QTest::newRow("two objects on a line")
+            << QByteArray("I{\"a\":1},{\"b\":2}\nI{}") << QByteArrayList{} << qsizetype(-1);
+        QTest::newRow("a string running into the next line")
+            << QByteArray("I{\"a\":\"x\nI\",\"b\":1}") << QByteArrayList{} << qsizetype(-1);
+        QTest::newRow("an object over two lines")
+            << QByteArray("I{\"a\":\nI1}") << QByteArrayList{} << qsizetype(-1);
+        QTest::newRow("a bracket after the object")
+            << QByteArray("I{\"a\":1}]\nI{}") << QByteArrayList{} << qsizetype(-1);
+        QTest::newRow("a line with no object")
+            << QByteArray("I{}\nI \nI{}") << QByteArrayList{} << qsizetype(-1);
+        QTest::newRow("a fault in the last line")
+            << QByteArray("I{}\nI{\"a\":tru}") << QByteArrayList{} << qsizetype(-1);
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("I{}\nI{\"a\":\"\xff\"}\nI{}") << QByteArrayList{} << qsizetype(-1);
+        // More lines than one pass of the parser takes.
+        QByteArray many;
+        QByteArrayList manyRecords;
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray object = "{\"name\":\"" + QByteArray(100, 'a' + i % 26) +
+                                      "\",\"num\":" + QByteArray::number(i) + "}";
+            many += (i % 7 ? "I" : "C") + object + "\n";
+            manyRecords.append((i % 7 ? "I" : "C") + object);
+        }
+        QTest::newRow("many lines") << many << manyRecords << many.size();
+        QByteArray cut = many;
+        cut.insert(cut.size() - 40, "\x80");
+        QTest::newRow("many lines, a fault near the end")
+            << cut << QByteArrayList{} << qsizetype(-1);
+    }
+    void readsRecordLinesInBatches() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArrayList, records);
+        QFETCH(qsizetype, used);
+        QByteArrayList got;
+        const qsizetype read = parseJsonLines(text, "IC", [&](char letter, Record &&r, qsizetype) {
+            got.append(letter + r.toJson());
+            return true;
+        });
+        QCOMPARE(read, used);
+        if (used >= 0)
+            QCOMPARE(got, records);
+    }
+
+    void recordLinesStopWhenRefused() {
+        const QByteArray text = "I{\"a\":1}\nC{\"b\":22}\nI{}\n";
+        QList<qsizetype> lengths;
+        const qsizetype read = parseJsonLines(text, "IC", [&](char letter, Record &&, qsizetype n) {
+            lengths.append(n);
+            return letter == 'I';
+        });
+        QCOMPARE(read, -1);
+        QCOMPARE(lengths, (QList<qsizetype>{7, 8}));
     }
 
     void readsEveryCharacterForm() {

@@ -88,6 +88,12 @@ private Q_SLOTS:
                           "[\"]\",{\"a\":[]}],null,{}]{\"name\":\"after\"}")
             << QByteArray("{\"name\":\"ok\"}\n{}\n");
         QTest::newRow("only nested") << QByteArray("[[{\"name\":\"nested\"}]]") << QByteArray();
+        // Small pieces cut the characters and literals anywhere.
+        QTest::newRow("characters and literals kept")
+            << QByteArray("[{\"name\":\"caf\xc3\xa9 \xf0\x9f\x8e\xac\",\"rating\":1.50,"
+                          "\"num\":-0,\"added\":1e400},{\"name\":\"\xe6\x97\xa5\\u00e9\"}]")
+            << QByteArray("{\"name\":\"caf\xc3\xa9 \xf0\x9f\x8e\xac\",\"rating\":1.50,"
+                          "\"num\":-0,\"added\":1e400}\n{\"name\":\"\xe6\x97\xa5\xc3\xa9\"}\n");
         QTest::newRow("only a string") << QByteArray("[\"{}\"]") << QByteArray();
     }
     void streamReader() {
