@@ -172,7 +172,7 @@ Item {
                 id: refreshBtn
                 objectName: "cardRefresh"
                 glyph: "\u27F3"
-                tip: "Refresh"
+                tip: I18n.tr("Refresh", AppState.lang)
                 enabled: !card.info.loading
                 implicitWidth: card.form === "compact" ? 34 : 42
                 anchors.right: parent.right
