@@ -26,8 +26,8 @@ Page {
             root.screen.close()
     }
 
-    // The axis inside a strip `stripWidth` wide, moved by the offset; only this one position
-    // changes while the axis scrolls, never the boxes on it.
+    // The axis inside a strip `stripWidth` wide, moved by the offset; this one position moves
+    // while the axis scrolls, never the boxes on it (only the titles of boxes cut by the edge).
     function axisX(stripWidth) {
         const offset = root.screen ? root.screen.offset : 0
         return root.rtl ? stripWidth + offset - root.axisWidth : -offset
@@ -370,11 +370,15 @@ Page {
                             border.color: focusedBox ? "#8FB0FF" : "#FFC107"
                             // Plain text, laid out against the box rather than in a row, keeps
                             // a box cheap to make while the strip scrolls new ones in.
+                            // A box that began before the part in sight keeps its title in
+                            // sight, as long as the box leaves room for some of it.
+                            readonly property real hidden: root.screen
+                                ? Math.max(0, Math.min(root.screen.offset - boxLeft, boxWidth - 56)) : 0
                             Text {
                                 id: boxTitle
                                 anchors.left: parent.left
-                                anchors.leftMargin: 8
-                                width: Math.min(implicitWidth, parent.width - 16 - (box.catchup ? replay.width + 4 : 0))
+                                anchors.leftMargin: 8 + box.hidden
+                                width: Math.min(implicitWidth, parent.width - 16 - box.hidden - (box.catchup ? replay.width + 4 : 0))
                                 height: parent.height
                                 text: box.title
                                 color: Theme.textOnSurface
