@@ -304,7 +304,15 @@ class ProductWalkTest : public QObject, private test::ViewDriver {
                   kLoadMs);
         WALK_WAIT(grid->guides()->isDone(grid->channels()->channel(0).text(key::stream_id)),
                   "the first row's guide", kLoadMs);
-        WALK_WAIT(find("guideBox_0_" + QString::number(grid->boxesOf(0).value(0).entry)),
+        // Rows list only the boxes near the part in sight, so look for the first one reaching it;
+        // the row's first programme may lie hours before the left edge, depending on the hour.
+        const auto firstInSight = [&] {
+            for (const GuideBox &box : grid->boxesOf(0))
+                if (box.left + box.width > grid->offset())
+                    return box.entry;
+            return -1;
+        };
+        WALK_WAIT(firstInSight() >= 0 && find("guideBox_0_" + QString::number(firstInSight())),
                   "the first row's programmes drawn", kUiMs);
         WALK_CHECK(grid->offset() == 260, "the current hour at the left edge");
         shot("guide-grid");
