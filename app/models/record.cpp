@@ -1150,6 +1150,17 @@ Record RecordBuilder::take() {
     return r;
 }
 
+Record RecordBuilder::copy(const Record &record) {
+    clear();
+    // Fields refer back to earlier ones by distance, so the bytes read the same anywhere.
+    const QByteArrayView bytes = record.m_data.view();
+    reserveMore(bytes.size());
+    if (!bytes.isEmpty())
+        std::memcpy(m_data, bytes.data(), size_t(bytes.size()));
+    m_size = bytes.size();
+    return take();
+}
+
 // ---------------------------------------------------------------------------------------
 
 void appendJsonString(QByteArray &out, QByteArrayView utf8) {

@@ -303,6 +303,9 @@ public:
     }
     // Hands the bytes over in a block of exactly their size.
     Record take();
+    // A record equal to `record`, its bytes copied as they are: a packing builder so gathers
+    // records kept for long out of the blocks they were parsed into.
+    Record copy(const Record &record);
 
 private:
     friend class Record;

@@ -136,19 +136,8 @@ void GuideQueue::pump(const Source *source) {
 QList<GuideEntry> GuideQueue::keep(const QList<GuideEntry> &entries) {
     QList<GuideEntry> out;
     out.reserve(entries.size());
-    for (const GuideEntry &entry : entries) {
-        m_packer.clear();
-        for (const QString &name : entry.keys()) {
-            const std::optional<RecordValue> value = entry.find(name);
-            if (!value)
-                continue;
-            if (const std::optional<quint16> id = Keys::find(name))
-                m_packer.add(*id, value->type, value->bytes);
-            else
-                m_packer.addNamed(name.toUtf8(), value->type, value->bytes);
-        }
-        out.append(GuideEntry(m_packer.take()));
-    }
+    for (const GuideEntry &entry : entries)
+        out.append(GuideEntry(m_packer.copy(entry)));
     return out;
 }
 

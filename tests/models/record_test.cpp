@@ -43,6 +43,13 @@ private Q_SLOTS:
         QCOMPARE(record->toJson(), json);
         // The Qt reading of our output agrees with the Qt reading of the input.
         QCOMPARE(QJsonDocument::fromJson(record->toJson()), QJsonDocument::fromJson(json));
+        // Copied into a packing builder's block, behind another record, it reads the same.
+        RecordBuilder packer(RecordBuilder::Packing::On);
+        const Record first = packer.copy(*record);
+        const Record second = packer.copy(*record);
+        QCOMPARE(second, *record);
+        QCOMPARE(first.toJson(), json);
+        QCOMPARE(second.toJson(), json);
     }
 
     void readsTextForms() {
