@@ -166,6 +166,9 @@ MpvEngine::MpvEngine(MpvEngineConfig config, QObject *parent)
     // Otherwise libmpv hands every address it cannot open to an external downloader
     // program, which would then run on what a playlist says.
     options.append({QStringLiteral("ytdl"), QStringLiteral("no")});
+    // Without a sound server or card libmpv falls back to SDL, whose audio start is not safe
+    // from several players at once (four at once crash); a silent output keeps the clock.
+    options.append({QStringLiteral("ao"), QStringLiteral("pipewire,pulse,alsa,jack,null")});
     for (const auto &[name, value] : options) {
         const int rc =
             mpv_set_option_string(raw, name.toUtf8().constData(), value.toUtf8().constData());
