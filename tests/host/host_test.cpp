@@ -3,6 +3,7 @@
 #include "window_state.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -37,6 +38,25 @@ QMap<QString, QString> windowInfo(const QString &title) {
             info.insert(match.captured(1).trimmed(), match.captured(2).trimmed());
     }
     return info;
+}
+
+// What each thread of a process is doing, from /proc: its name, state and the kernel function
+// it waits in, so that a start that never finishes says where it stands.
+QString threadsOf(qint64 pid) {
+    QString out;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const auto read = [&](const char *name) {
+            QFile file(tasks.filePath(tid + "/" + QLatin1String(name)));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed()
+                                                  : QString();
+        };
+        // The state follows the name in parentheses, which may itself hold spaces.
+        const QString stat = read("stat");
+        const QString state = stat.mid(stat.lastIndexOf(')') + 2, 1);
+        out += QStringLiteral("  %1 %2 %3 %4\n").arg(tid, read("comm"), state, read("wchan"));
+    }
+    return out;
 }
 
 int modeOf(const QString &path) {
@@ -208,8 +228,20 @@ private Q_SLOTS:
 
         QMap<QString, QString> info;
         // A generous bound: on a loaded machine the software renderer takes its time.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (info = windowInfo("zeltoplayer")).value("Map State") == "IsViewable", 90000);
+        QElapsedTimer waited;
+        waited.start();
+        while ((info = windowInfo("zeltoplayer")).value("Map State") != "IsViewable" &&
+               player.state() == QProcess::Running && waited.elapsed() < 90000)
+            QTest::qWait(100);
+        if (info.value("Map State") != "IsViewable") {
+            qWarning().noquote() << "after" << waited.elapsed() << "ms the window is"
+                                 << (info.isEmpty() ? QStringLiteral("not there")
+                                                    : info.value("Map State"))
+                                 << "\nthe player's threads:\n"
+                                 << threadsOf(player.processId()) << "the player said:\n"
+                                 << player.readAllStandardError().right(4000);
+            QFAIL("the player's window did not open");
+        }
         QCOMPARE(info.value("Absolute upper-left X"), QString("10"));
         QCOMPARE(info.value("Absolute upper-left Y"), QString("10"));
         QCOMPARE(info.value("Width"), QString("1280"));
