@@ -16,6 +16,7 @@
 //   content_bench [DIR]              generates what is missing and runs both loads
 
 #include "content_inputs.h"
+#include "proc_stats.h"
 #include "services/library.h"
 #include "services/m3u.h"
 #include "services/store.h"
@@ -48,23 +49,6 @@ namespace {
 
 // Pieces of this size reach the socket one by one, as from a real server's write loop.
 constexpr int kPieceBytes = 64 * 1024;
-
-qint64 statusKiB(const char *field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
-// Resets the kernel's high-water mark of resident memory, so the next peak is this load's.
-void resetPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 // Measures the longest gap between turns of the calling thread's event loop with a 1 ms
 // timer (a busier probe would take a core from the load it watches); the gap includes the
@@ -237,15 +221,15 @@ Measured measure(const std::shared_ptr<Source> &source, qint64 inputBytes,
     {
         Library library(source, QStringLiteral("bench"), cacheDir.path());
         malloc_trim(0);
-        m.baseKiB = statusKiB("VmRSS:");
-        resetPeak();
+        m.baseKiB = bench::statusField("VmRSS:");
+        bench::resetPeak();
         QElapsedTimer t;
         LoopWatch watch;
         t.start();
         QCoro::waitFor(library.load(Section::movies));
         m.ms = t.nsecsElapsed() / 1e6;
         m.stallMs = watch.longestMs();
-        m.peakKiB = statusKiB("VmHWM:");
+        m.peakKiB = bench::statusField("VmHWM:");
         m.items = countAll ? countAll() : library.count(Section::movies);
         QCoro::waitFor(library.saved());
     }
@@ -303,6 +287,24 @@ int runCase(const QString &kind, const QString &file, bool gzip) {
     return 0;
 }
 
+// Parses a list handed over from memory in pieces of `piece` bytes, as a download hands them
+// over.
+QList<ContentItem> parseInPieces(const QString &kind, const QByteArray &body, qsizetype piece) {
+    const auto feedAll = [&](auto &reader) {
+        for (qsizetype at = 0; at < body.size(); at += piece)
+            reader.feed(QByteArrayView(body).sliced(at, qMin(piece, body.size() - at)));
+    };
+    if (kind == QLatin1String("m3u")) {
+        M3UParser parser;
+        feedAll(parser);
+        parser.finish();
+        return parser.takeEntries();
+    }
+    XtreamListReader reader;
+    feedAll(reader);
+    return reader.takeItems();
+}
+
 // Splits a load into its two halves, each timed on its own: the transfer through the same
 // download code with nothing done to the pieces, and the parse of the same bytes handed over
 // from memory in pieces of the size the download uses.
@@ -335,21 +337,8 @@ int runParts(const QString &kind, const QString &file) {
             return 2;
         }
     }
-    constexpr qsizetype kPiece = 256 * 1024;
-    QList<ContentItem> items;
     t.start();
-    if (kind == QLatin1String("m3u")) {
-        M3UParser parser;
-        for (qsizetype at = 0; at < body.size(); at += kPiece)
-            parser.feed(QByteArrayView(body).sliced(at, qMin(kPiece, body.size() - at)));
-        parser.finish();
-        items = parser.takeEntries();
-    } else {
-        XtreamListReader reader;
-        for (qsizetype at = 0; at < body.size(); at += kPiece)
-            reader.feed(QByteArrayView(body).sliced(at, qMin(kPiece, body.size() - at)));
-        items = reader.takeItems();
-    }
+    const QList<ContentItem> items = parseInPieces(kind, body, 256 * 1024);
     const double parseMs = t.nsecsElapsed() / 1e6;
     // The cache file of all of them, written and read back as the library does.
     QTemporaryDir dir;
@@ -377,20 +366,7 @@ int runParts(const QString &kind, const QString &file) {
 // Prints every record of a parse from memory and of its cache file's read-back.
 int dumpRecords(const QString &kind, const QString &file) {
     const QByteArray body = readFile(file);
-    constexpr qsizetype kPiece = 64 * 1024;
-    QList<ContentItem> items;
-    if (kind == QLatin1String("m3u")) {
-        M3UParser parser;
-        for (qsizetype at = 0; at < body.size(); at += kPiece)
-            parser.feed(QByteArrayView(body).sliced(at, qMin(kPiece, body.size() - at)));
-        parser.finish();
-        items = parser.takeEntries();
-    } else {
-        XtreamListReader reader;
-        for (qsizetype at = 0; at < body.size(); at += kPiece)
-            reader.feed(QByteArrayView(body).sliced(at, qMin(kPiece, body.size() - at)));
-        items = reader.takeItems();
-    }
+    const QList<ContentItem> items = parseInPieces(kind, body, 64 * 1024);
     QTemporaryDir dir;
     const QString cacheFile = dir.filePath(QStringLiteral("lib_bench_movies.txt"));
     if (!Library::writeCacheFile(cacheFile, 0, {}, items)) {

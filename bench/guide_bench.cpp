@@ -15,6 +15,7 @@
 //                              was held: a first read, and a 12-hour-old guide from the cache
 //                              replaced by a fresh one; three rounds, medians printed
 
+#include "proc_stats.h"
 #include "services/guide_queue.h"
 #include "services/m3u.h"
 #include "services/m3u_guide.h"
@@ -52,16 +53,6 @@ namespace {
 
 constexpr int kChannels = 10'000;
 constexpr int kProgrammesPerChannel = 150;
-
-qint64 statusKiB(const char *field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
 
 QByteArray channelId(int i) {
     return "c" + QByteArray::number(i).rightJustified(4, '0');
@@ -111,13 +102,6 @@ int generate(const QString &dir) {
     return 0;
 }
 
-// Processor time of the whole process: on a shared machine it is what the work itself costs.
-double processorSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 // What was kept, in the order kept, so that a change to the reader can be shown to keep the
 // same.
 QByteArray keptHash(const GuideData &data) {
@@ -157,14 +141,14 @@ int read(const QString &dir, bool gzip) {
         key.name = QStringLiteral("Playlist name ") + QString::number(keys.size());
         keys.append(key);
     }
-    const qint64 baseKiB = statusKiB("VmRSS:");
+    const qint64 baseKiB = bench::statusField("VmRSS:");
     QElapsedTimer clock;
     clock.start();
-    const double processorStart = processorSeconds();
+    const double processorStart = bench::processorSeconds();
     const GuideFetch fetched = fetchGuides({QUrl::fromLocalFile(path).toString()}, keys,
                                            QDateTime::currentSecsSinceEpoch(), {});
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    const double processor = processorSeconds() - processorStart;
+    const double processor = bench::processorSeconds() - processorStart;
     if (!fetched.data)
         return 1;
     M3UGuide guide;
@@ -173,9 +157,9 @@ int read(const QString &dir, bool gzip) {
     guide.rematch();
     std::printf("RESULT zelto %.3f %.1f %lld %lld %lld %lld %s %.3f\n", seconds, mb,
                 static_cast<long long>(fetched.data->programmeCount()),
-                static_cast<long long>(statusKiB("VmHWM:")), static_cast<long long>(baseKiB),
-                static_cast<long long>(guide.match.size()), keptHash(*fetched.data).constData(),
-                processor);
+                static_cast<long long>(bench::statusField("VmHWM:")),
+                static_cast<long long>(baseKiB), static_cast<long long>(guide.match.size()),
+                keptHash(*fetched.data).constData(), processor);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 // multi_bench_lsan, short runs of "zaps" and "cycles" report what our code leaks.
 #include "playback/mpv_engine.h"
 #include "playback/video_output.h"
+#include "proc_stats.h"
 #include "screens/multi_screen.h"
 #include "screens/navigator.h"
 #include "screens/player_screen.h"
@@ -62,35 +63,6 @@ bool waitUntil(const std::function<bool()> &done, int limitMs) {
 
 void pause(int ms) {
     waitUntil([] { return false; }, ms);
-}
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-qint64 rssKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-int threadCount() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("Threads:"))
-            return line.mid(8).trimmed().toInt();
-    }
-    return -1;
 }
 
 // CPU time each kind of thread of this process ran, and the time it waited for a CPU while it
@@ -295,7 +267,7 @@ public:
     int tiles(int seconds) {
         MultiScreen *screen = openMulti();
         pause(2000);
-        const qint64 rssEmpty = rssKiB();
+        const qint64 rssEmpty = bench::statusField("VmRSS:");
         QList<Watch> watched;
         double elapsed = 0;
         QMap<QString, ThreadTime> threadsBefore;
@@ -312,7 +284,7 @@ public:
                 watched[i].sample(engineOf(tiles[i]), true);
             }
             threadsBefore = threadTimes();
-            const double cpuBefore = cpuSeconds();
+            const double cpuBefore = bench::processorSeconds();
             QElapsedTimer clock;
             clock.start();
             while (clock.elapsed() < seconds * 1000) {
@@ -321,7 +293,7 @@ public:
                     watched[i].sample(engineOf(tiles[i]), false);
             }
             elapsed = double(clock.elapsed()) / 1000.0;
-            *cpu = (cpuSeconds() - cpuBefore) / elapsed;
+            *cpu = (bench::processorSeconds() - cpuBefore) / elapsed;
             threadsAfter = threadTimes();
             fps->clear();
             for (qsizetype i = 0; i < tiles.size(); ++i)
@@ -343,7 +315,7 @@ public:
         QList<double> fpsOne;
         measure({0}, &cpuOne, &fpsOne);
         const QString whereOne = where(watched[0]);
-        const qint64 rssOne = rssKiB();
+        const qint64 rssOne = bench::statusField("VmRSS:");
         for (int tile = 1; tile < 4; ++tile) {
             if (!fill(screen, tile, tile + 1)) {
                 fprintf(stderr, "tile %d shows no picture\n", tile);
@@ -353,7 +325,7 @@ public:
         double cpuFour = 0;
         QList<double> fpsFour;
         measure({0, 1, 2, 3}, &cpuFour, &fpsFour);
-        const qint64 rssFour = rssKiB();
+        const qint64 rssFour = bench::statusField("VmRSS:");
         // Threads that started during the window count from zero, which is what they ran.
         QStringList threadLines;
         for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
@@ -428,9 +400,9 @@ public:
             if (!waitUntil([&] { return restarts > before; }, 20000))
                 ++late;
             if (zap == 50)
-                after50 = rssKiB();
+                after50 = bench::statusField("VmRSS:");
         }
-        const qint64 end = rssKiB();
+        const qint64 end = bench::statusField("VmRSS:");
         if (late)
             printf("zaps: %d of %d channels showed no picture within 20 s\n", late, count);
         const std::weak_ptr<mpv_handle> handle = engine->handle();
@@ -469,17 +441,17 @@ public:
                 printf("cycles: the players of opening %d were not all let go\n", cycle);
             waitUntil([this] { return nav->depth() == 0; }, 5000);
             if (cycle == 50)
-                after50 = rssKiB();
+                after50 = bench::statusField("VmRSS:");
             if (cycle % 25 == 0) {
                 // What the program holds on the heap, beside what the allocator keeps free.
                 const struct mallinfo2 heap = mallinfo2();
                 printf("  after %d openings: RSS %lld KiB, heap in use %zu KiB, kept free by the "
                        "allocator %zu KiB, threads %d\n",
-                       cycle, rssKiB(), (heap.uordblks + heap.hblkhd) / 1024, heap.fordblks / 1024,
-                       threadCount());
+                       cycle, bench::statusField("VmRSS:"), (heap.uordblks + heap.hblkhd) / 1024,
+                       heap.fordblks / 1024, int(bench::statusField("Threads:")));
             }
         }
-        const qint64 end = rssKiB();
+        const qint64 end = bench::statusField("VmRSS:");
         if (silent)
             printf("cycles: in %d of %d openings a tile showed no picture within 20 s\n", silent,
                    count);
@@ -541,7 +513,7 @@ int main(int argc, char **argv) {
     // that the leak check does not race them.
     for (int waited = 0, last = -1, same = 0; waited < 30 && same < 4; ++waited) {
         pause(500);
-        const int threads = threadCount();
+        const int threads = int(bench::statusField("Threads:"));
         same = threads == last ? same + 1 : 0;
         last = threads;
     }
