@@ -112,26 +112,44 @@ std::shared_ptr<Source> M3UAuto::_now() const {
     return std::make_shared<M3USource>(cleanLink(m_link));
 }
 
-// Each list operation waits for the resolution, then asks the resolved source.
-#define ZELTO_RESOLVED_CALL(call)                                                                  \
-    auto resolving = _src();                                                                       \
-    const std::shared_ptr<Source> source = co_await std::move(resolving);                          \
-    auto pending = source->call;                                                                   \
+template <typename Result, typename Call> QCoro::Task<Result> M3UAuto::_resolved(Call call) {
+    auto resolving = _src();
+    const std::shared_ptr<Source> source = co_await std::move(resolving);
+    auto pending = call(*source);
     co_return co_await std::move(pending);
+}
 
-QCoro::Task<QList<Category>> M3UAuto::liveCategories(){
-    ZELTO_RESOLVED_CALL(liveCategories())} QCoro::Task<QList<ContentItem>> M3UAuto::liveStreams(){
-    ZELTO_RESOLVED_CALL(liveStreams())} QCoro::Task<QList<Category>> M3UAuto::vodCategories(){
-    ZELTO_RESOLVED_CALL(vodCategories())} QCoro::Task<QList<ContentItem>> M3UAuto::vodStreams(){
-    ZELTO_RESOLVED_CALL(vodStreams())} QCoro::Task<QList<Category>> M3UAuto::seriesCategories(){
-    ZELTO_RESOLVED_CALL(seriesCategories())} QCoro::Task<QList<ContentItem>> M3UAuto::seriesList(){
-    ZELTO_RESOLVED_CALL(
-        seriesList())} QCoro::Task<Seasons> M3UAuto::seriesEpisodes(QString seriesId){
-    ZELTO_RESOLVED_CALL(
-        seriesEpisodes(seriesId))} QCoro::Task<QList<GuideEntry>> M3UAuto::epg(QString streamId){
-    ZELTO_RESOLVED_CALL(epg(streamId))}
+QCoro::Task<QList<Category>> M3UAuto::liveCategories() {
+    return _resolved<QList<Category>>([](Source &s) { return s.liveCategories(); });
+}
 
-#undef ZELTO_RESOLVED_CALL
+QCoro::Task<QList<ContentItem>> M3UAuto::liveStreams() {
+    return _resolved<QList<ContentItem>>([](Source &s) { return s.liveStreams(); });
+}
+
+QCoro::Task<QList<Category>> M3UAuto::vodCategories() {
+    return _resolved<QList<Category>>([](Source &s) { return s.vodCategories(); });
+}
+
+QCoro::Task<QList<ContentItem>> M3UAuto::vodStreams() {
+    return _resolved<QList<ContentItem>>([](Source &s) { return s.vodStreams(); });
+}
+
+QCoro::Task<QList<Category>> M3UAuto::seriesCategories() {
+    return _resolved<QList<Category>>([](Source &s) { return s.seriesCategories(); });
+}
+
+QCoro::Task<QList<ContentItem>> M3UAuto::seriesList() {
+    return _resolved<QList<ContentItem>>([](Source &s) { return s.seriesList(); });
+}
+
+QCoro::Task<Seasons> M3UAuto::seriesEpisodes(QString seriesId) {
+    return _resolved<Seasons>([seriesId](Source &s) { return s.seriesEpisodes(seriesId); });
+}
+
+QCoro::Task<QList<GuideEntry>> M3UAuto::epg(QString streamId) {
+    return _resolved<QList<GuideEntry>>([streamId](Source &s) { return s.epg(streamId); });
+}
 
 QString M3UAuto::liveItemUrl(const ContentItem &item) const {
     return _now()->liveItemUrl(item);

@@ -49,6 +49,9 @@ public:
     void setCacheScope(const QString &directory, const QString &profileId) override;
 
 private:
+    // Waits for the resolution, then asks the resolved source through `call`.
+    template <typename Result, typename Call> QCoro::Task<Result> _resolved(Call call);
+
     QString m_link;
     std::shared_ptr<Source> m_resolved;
     QString m_cacheDir;
