@@ -20,6 +20,7 @@
 #include "support/scratch.h"
 #include "support/scripted_source.h"
 #include "support/test_streams.h"
+#include "support/view_driver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -97,16 +98,6 @@ ContentItem channel(int id) {
     item.set(u"name", QStringLiteral("Channel %1").arg(id));
     item.set(u"category_id", QStringLiteral("1"));
     return item;
-}
-
-QQuickItem *findIn(QQuickItem *parent, const QString &name) {
-    for (QQuickItem *child : parent->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 // What is alive in the window's item tree.
@@ -200,10 +191,13 @@ public:
 
     // The tiles of the page on top only: a page that was closed must not answer for it.
     VideoOutput *tileVideo(int tile) {
-        QQuickItem *stack = findIn(window->contentItem(), QStringLiteral("pageStack"));
+        QQuickItem *stack =
+            test::ViewDriver::itemIn(window->contentItem(), QStringLiteral("pageStack"));
         auto *page = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
-        QQuickItem *frame = page ? findIn(page, QStringLiteral("tile%1").arg(tile)) : nullptr;
-        return frame ? qobject_cast<VideoOutput *>(findIn(frame, QStringLiteral("tileVideo")))
+        QQuickItem *frame =
+            page ? test::ViewDriver::itemIn(page, QStringLiteral("tile%1").arg(tile)) : nullptr;
+        return frame ? qobject_cast<VideoOutput *>(
+                           test::ViewDriver::itemIn(frame, QStringLiteral("tileVideo")))
                      : nullptr;
     }
     int framesOf(int tile) {
@@ -460,7 +454,7 @@ public:
         // Whatever a closed page leaves behind stays in the window or in memory.
         waitUntil(
             [this] {
-                return !findIn(window->contentItem(), QStringLiteral("pageStack"))
+                return !test::ViewDriver::itemIn(window->contentItem(), QStringLiteral("pageStack"))
                             ->property("busy")
                             .toBool();
             },
