@@ -510,20 +510,12 @@ UiRound measure(TimedApp &app, GapMeter &meter, std::shared_ptr<M3USource> &sour
     return out;
 }
 
-double medianOf(const std::vector<UiRound> &rounds, double UiRound::*field) {
-    std::vector<double> v;
+template <typename T> T medianOf(const std::vector<UiRound> &rounds, T UiRound::*field) {
+    std::vector<T> v;
     for (const UiRound &r : rounds)
         v.push_back(r.*field);
     std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-int medianOf(const std::vector<UiRound> &rounds, int UiRound::*field) {
-    std::vector<int> v;
-    for (const UiRound &r : rounds)
-        v.push_back(r.*field);
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    return v.empty() ? T() : v[v.size() / 2];
 }
 
 int ui(const QString &dir, bool gzip, TimedApp &app) {
