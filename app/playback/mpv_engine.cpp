@@ -86,8 +86,8 @@ qint64 toMs(double seconds) {
 } // namespace
 
 const QStringList &MpvEngine::protocolWhitelist() {
-    static const QStringList list{"udp",  "rtp",  "tcp",   "tls",   "data",
-                                  "file", "http", "https", "crypto"};
+    // No "file": a remote playlist must never make the engine open a file of this machine.
+    static const QStringList list{"udp", "rtp", "tcp", "tls", "data", "http", "https", "crypto"};
     return list;
 }
 

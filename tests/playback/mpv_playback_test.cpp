@@ -208,6 +208,28 @@ private Q_SLOTS:
         QVERIFY(m_server->http().requests().isEmpty());
     }
 
+    void remotePlaylistNamingALocalFileFails() {
+        // Each segment would play if it were opened: only the engine's refusal stops it.
+        const QByteArray local = QUrl::fromLocalFile(m_streams.dir() + "/stream.ts").toEncoded();
+        m_server->http().route("/local.m3u8", [local](const test::Request &) {
+            test::Response response =
+                test::Response::text("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:6\n"
+                                     "#EXTINF:6.0,\n" +
+                                     local + "\n#EXT-X-ENDLIST\n");
+            response.setHeader("Content-Type", "application/vnd.apple.mpegurl");
+            return response;
+        });
+        PlayerInputs in;
+        in.url = url("/local.m3u8");
+        in.live = true;
+        PlayerCore &core = start(in);
+        QTRY_VERIFY_WITH_TIMEOUT(core.errorTimerRunning() || core.hasError(), kPlayLimitMs);
+        m_clock->advance(7s);
+        QTRY_VERIFY(core.hasError());
+        QCOMPARE(core.width(), 0);
+        QVERIFY(m_pictures.isEmpty());
+    }
+
     void engineTextsHideTheAccount() {
         // A panel address whose account the server refuses: libmpv names the address in its
         // messages.
