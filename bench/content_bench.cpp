@@ -13,6 +13,8 @@
 //                                    comparing two builds byte for byte
 //   content_bench serve FILE KIND    the provider: a separate process, so that its copy of the
 //                                    answer and its socket buffers never count as ours
+//   content_bench stalled FILE       a healthy Xtream list load alone, then beside eight loads
+//                                    from a provider that never answers (goal: at most 1.2x)
 //   content_bench [DIR]              generates what is missing and runs both loads
 
 #include "content_inputs.h"
@@ -33,6 +35,7 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <malloc.h>
@@ -363,6 +366,70 @@ int runParts(const QString &kind, const QString &file) {
     return 0;
 }
 
+// A provider that stalls must cost another provider's load nothing: the same healthy load,
+// timed alone and beside eight loads that a second provider accepts and never answers.
+int runStalled(const QString &file) {
+    QProcess provider;
+    const int port = startProvider(provider, file, QStringLiteral("xtream"));
+    const QUrl healthy(
+        QStringLiteral("http://127.0.0.1:%1/player_api.php?action=get_vod_streams").arg(port));
+    // The kernel completes the connections of a socket that listens and never accepts, so each
+    // load sends its request and waits for an answer that never begins.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (silent < 0 || ::bind(silent, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+        ::listen(silent, 64) != 0 ||
+        ::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        std::fprintf(stderr, "the stalled provider cannot listen\n");
+        return 2;
+    }
+    const QUrl stalled(QStringLiteral("http://127.0.0.1:%1/player_api.php?action=get_live_streams")
+                           .arg(ntohs(address.sin_port)));
+    auto timeOne = [&] {
+        QElapsedTimer t;
+        t.start();
+        const ListResult result = XtreamAccount::_bgList(healthy).result();
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (result.error || result.items.isEmpty()) {
+            std::fprintf(stderr, "the healthy load failed\n");
+            std::exit(2);
+        }
+        return ms;
+    };
+    auto median = [&](int rounds) {
+        QList<double> times;
+        for (int i = 0; i < rounds; ++i)
+            times.append(timeOne());
+        std::sort(times.begin(), times.end());
+        return times.at(times.size() / 2);
+    };
+    timeOne(); // warms the caches and the threads
+    const double alone = median(5);
+    auto cancel = std::make_shared<CancelToken>();
+    QList<QFuture<ListResult>> stalledLoads;
+    for (int i = 0; i < 8; ++i)
+        stalledLoads.append(XtreamAccount::_bgList(stalled, cancel));
+    const double beside = median(5);
+    bool stillStalled = true;
+    for (const QFuture<ListResult> &load : std::as_const(stalledLoads))
+        stillStalled = stillStalled && !load.isFinished();
+    cancel->cancel();
+    for (QFuture<ListResult> &load : stalledLoads)
+        load.waitForFinished();
+    ::close(silent);
+    provider.closeWriteChannel();
+    provider.waitForFinished(10'000);
+    const double ratio = beside / alone;
+    std::printf("  healthy load alone %8.1f ms   beside 8 stalled loads %8.1f ms   %.2fx   "
+                "(goal at most 1.2x) %s%s\n",
+                alone, beside, ratio, ratio <= 1.2 ? "PASS" : "MISS",
+                stillStalled ? "" : "   (a stalled load ended early: not a fair run)");
+    return 0;
+}
+
 // Prints every record of a parse from memory and of its cache file's read-back.
 int dumpRecords(const QString &kind, const QString &file) {
     const QByteArray body = readFile(file);
@@ -417,6 +484,8 @@ int main(int argc, char **argv) {
     }
     if (mode == QLatin1String("records") && args.size() >= 3)
         return dumpRecords(args[2], args[1]);
+    if (mode == QLatin1String("stalled") && args.size() >= 2)
+        return runStalled(args[1]);
     if (mode == QLatin1String("parts") && args.size() >= 3)
         return runParts(args[2], args[1]);
     if ((mode == QLatin1String("m3u") || mode == QLatin1String("xtream")) && args.size() >= 2)

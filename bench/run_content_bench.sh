@@ -39,3 +39,5 @@ vod=$inputs/vod_streams.json
     fi
 } | grep '^RESULT' >"$results"
 python3 "$here/peers/report.py" "$results" "$m3u" "$vod"
+echo "A stalled provider beside a healthy one:"
+"$build/bench/content_bench" stalled "$vod"

@@ -65,15 +65,21 @@ DevPanel::DevPanel(Settings settings, Media *media, QObject *parent)
     m_server.setRecording(false);
     setUpVendor();
     m_server.route(QStringLiteral("/"), [this](const Request &r) { return index(r); });
-    m_server.route(QStringLiteral("/player_api.php"),
-                   [this](const Request &r) { return xtream(r); });
+    m_server.route(QStringLiteral("/player_api.php"), [this](const Request &r) {
+        const QString action = r.query.queryItemValue(QStringLiteral("action"));
+        static const QStringList lists{
+            QStringLiteral("get_live_categories"),   QStringLiteral("get_live_streams"),
+            QStringLiteral("get_vod_categories"),    QStringLiteral("get_vod_streams"),
+            QStringLiteral("get_series_categories"), QStringLiteral("get_series")};
+        return lists.contains(action) ? list(action, xtream(r)) : xtream(r);
+    });
     m_server.route(QStringLiteral("/player/api"), [this](const Request &r) { return vendor(r); });
     m_server.route(QStringLiteral("/playlist"),
                    [this](const Request &r) { return m_desk.page(r); });
     m_server.route(QStringLiteral("/demo/demo.m3u"), [this](const Request &) {
         Response response = Response::text(demoPlaylist());
         response.setHeader("Content-Type", "audio/x-mpegurl; charset=utf-8");
-        return response;
+        return list(QStringLiteral("demo playlist"), std::move(response));
     });
     m_server.route(QStringLiteral("/demo/guide.xml.gz"), [this](const Request &) {
         Response response = Response::text(demoGuide());
@@ -250,6 +256,25 @@ QJsonObject DevPanel::metadata(const QJsonObject &request) const {
 
 bool DevPanel::authorised(const QString &user, const QString &pass) const {
     return user == m_settings.user && pass == m_settings.pass;
+}
+
+Response DevPanel::list(const QString &what, Response response) {
+    const int number = ++m_listRequests;
+    if (m_settings.failLists > 0) {
+        response = Response::text("<html><body><h1>Service unavailable</h1></body></html>",
+                                  m_settings.failLists);
+        response.setHeader("Content-Type", "text/html");
+    }
+    response.firstByteDelayMs = m_settings.listDelayMs;
+    if (m_settings.logLists) {
+        std::printf("list request %d: %s\n", number, qPrintable(what));
+        std::fflush(stdout);
+        response.ended = [number, what] {
+            std::printf("list request %d: %s: connection ended\n", number, qPrintable(what));
+            std::fflush(stdout);
+        };
+    }
+    return response;
 }
 
 Response DevPanel::xtream(const Request &request) {

@@ -34,6 +34,13 @@ public:
         int guideDelayMs = 0;
         // A line on standard output for every guide request, with the number in flight.
         bool logGuides = false;
+        // When set, every list of the account and the demo playlist answer this status with an
+        // error page, as a panel in trouble does; sign-in still works.
+        int failLists = 0;
+        // List answers wait this long before they begin, as a slow panel's do.
+        int listDelayMs = 0;
+        // A line on standard output when a list request arrives and when its connection ends.
+        bool logLists = false;
     };
 
     // Without ready media, the stream addresses answer 503 and everything else works.
@@ -55,11 +62,14 @@ public:
     int guideRequests() const { return m_guideRequests; }
     int guidesInFlight() const { return m_guidesInFlight; }
     int mostGuidesInFlight() const { return m_mostGuidesInFlight; }
+    int listRequests() const { return m_listRequests; }
     // The programme guide the demo playlist names, gzip-compressed.
     QByteArray demoGuide() const;
 
 private:
     test::Response xtream(const test::Request &request);
+    // A list answer as the settings shape it: failing, late, logged.
+    test::Response list(const QString &what, test::Response response);
     test::Response vendor(const test::Request &request);
     test::Response streams(const test::Request &request);
     test::Response index(const test::Request &request) const;
@@ -98,6 +108,7 @@ private:
     int m_guideRequests = 0;
     int m_guidesInFlight = 0;
     int m_mostGuidesInFlight = 0;
+    int m_listRequests = 0;
 };
 
 } // namespace zelto::devpanel

@@ -96,8 +96,24 @@ int main(int argc, char *argv[]) {
         QStringLiteral("log-guides"),
         QStringLiteral("Prints a line for every guide request with the number being answered at "
                        "once, and the most at once when it stops."));
+    const QCommandLineOption failListsOption(
+        QStringLiteral("fail-lists"),
+        QStringLiteral("Every list of the Xtream account and the demo playlist answer this HTTP "
+                       "status with an error page, as a panel in trouble does (for example "
+                       "503); sign-in still works."),
+        QStringLiteral("status"), QStringLiteral("0"));
+    const QCommandLineOption listDelayOption(
+        QStringLiteral("list-delay"),
+        QStringLiteral("List answers wait this many milliseconds before they begin, as a slow "
+                       "panel's do (default 0)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption logListsOption(
+        QStringLiteral("log-lists"),
+        QStringLiteral("Prints a line when a list request arrives and when its connection ends "
+                       "(answered, cut, or closed by the player)."));
     parser.addOptions({portOption, cacheOption, portFileOption, userOption, passOption,
-                       updateOption, scaleOption, guideDelayOption, logGuidesOption});
+                       updateOption, scaleOption, guideDelayOption, logGuidesOption,
+                       failListsOption, listDelayOption, logListsOption});
     parser.process(app);
 
     bool portOk = false;
@@ -121,7 +137,23 @@ int main(int argc, char *argv[]) {
         return 2;
     }
 
+    bool failOk = false;
+    const int failLists = parser.value(failListsOption).toInt(&failOk);
+    if (!failOk || (failLists != 0 && (failLists < 300 || failLists > 599))) {
+        err << "devpanel: --fail-lists takes an HTTP status from 300 to 599\n";
+        return 2;
+    }
+    bool listDelayOk = false;
+    const int listDelay = parser.value(listDelayOption).toInt(&listDelayOk);
+    if (!listDelayOk || listDelay < 0 || listDelay > 600000) {
+        err << "devpanel: --list-delay takes milliseconds from 0 to 600000\n";
+        return 2;
+    }
+
     DevPanel::Settings settings;
+    settings.failLists = failLists;
+    settings.listDelayMs = listDelay;
+    settings.logLists = parser.isSet(logListsOption);
     settings.scale = scale;
     settings.guideDelayMs = guideDelay;
     settings.logGuides = parser.isSet(logGuidesOption);
