@@ -870,5 +870,49 @@
         <source>Remove from Favorites</source>
         <translation>إزالة من المفضلة</translation>
     </message>
+    <message>
+        <source>The server sends the answer too slowly: check your connection or try again later</source>
+        <translation>يرسل الخادم الإجابة ببطء شديد: تحقّق من اتصالك أو أعد المحاولة لاحقًا</translation>
+    </message>
+    <message>
+        <source>The provider refused the user name, password or link (%1): check them</source>
+        <translation>رفض المزوّد اسم المستخدم أو كلمة المرور أو الرابط (%1): تحقّق منها</translation>
+    </message>
+    <message>
+        <source>The address was not found on the server (%1): check the address</source>
+        <translation>لم يُعثر على العنوان في الخادم (%1): تحقّق من العنوان</translation>
+    </message>
+    <message>
+        <source>The provider asks to wait before trying again (%1): try again in a minute</source>
+        <translation>يطلب المزوّد الانتظار قبل المحاولة مجددًا (%1): أعد المحاولة بعد دقيقة</translation>
+    </message>
+    <message>
+        <source>The provider did not answer (%1): it has a fault, try again later</source>
+        <translation>لم يُجب المزوّد (%1): لديه عطل، أعد المحاولة لاحقًا</translation>
+    </message>
+    <message>
+        <source>The server answered with error %1: check the address</source>
+        <translation>أجاب الخادم بالخطأ %1: تحقّق من العنوان</translation>
+    </message>
+    <message>
+        <source>The series' details are too large to load</source>
+        <translation>تفاصيل المسلسل أكبر من أن تُحمَّل</translation>
+    </message>
+    <message>
+        <source>The channel's programme guide is too large to load</source>
+        <translation>دليل برامج القناة أكبر من أن يُحمَّل</translation>
+    </message>
+    <message>
+        <source>The sign-in answer is too large: check the server address</source>
+        <translation>إجابة تسجيل الدخول كبيرة جدًا: تحقّق من عنوان الخادم</translation>
+    </message>
+    <message>
+        <source>The lists could not be read: try again</source>
+        <translation>تعذّرت قراءة القوائم: أعد المحاولة</translation>
+    </message>
+    <message>
+        <source>Refresh failed: %1. Lists from %2</source>
+        <translation>فشل التحديث: %1. القوائم من %2</translation>
+    </message>
 </context>
 </TS>

@@ -866,5 +866,49 @@
         <source>Remove from Favorites</source>
         <translation>Quitar de favoritos</translation>
     </message>
+    <message>
+        <source>The server sends the answer too slowly: check your connection or try again later</source>
+        <translation>El servidor envía la respuesta demasiado despacio: comprueba tu conexión o inténtalo más tarde</translation>
+    </message>
+    <message>
+        <source>The provider refused the user name, password or link (%1): check them</source>
+        <translation>El proveedor ha rechazado el usuario, la contraseña o el enlace (%1): compruébalos</translation>
+    </message>
+    <message>
+        <source>The address was not found on the server (%1): check the address</source>
+        <translation>No se encontró la dirección en el servidor (%1): comprueba la dirección</translation>
+    </message>
+    <message>
+        <source>The provider asks to wait before trying again (%1): try again in a minute</source>
+        <translation>El proveedor pide esperar antes de volver a intentarlo (%1): inténtalo de nuevo en un minuto</translation>
+    </message>
+    <message>
+        <source>The provider did not answer (%1): it has a fault, try again later</source>
+        <translation>El proveedor no ha respondido (%1): tiene una avería, inténtalo más tarde</translation>
+    </message>
+    <message>
+        <source>The server answered with error %1: check the address</source>
+        <translation>El servidor respondió con el error %1: comprueba la dirección</translation>
+    </message>
+    <message>
+        <source>The series' details are too large to load</source>
+        <translation>Los detalles de la serie son demasiado grandes para cargarlos</translation>
+    </message>
+    <message>
+        <source>The channel's programme guide is too large to load</source>
+        <translation>La guía de programas del canal es demasiado grande para cargarla</translation>
+    </message>
+    <message>
+        <source>The sign-in answer is too large: check the server address</source>
+        <translation>La respuesta del inicio de sesión es demasiado grande: comprueba la dirección del servidor</translation>
+    </message>
+    <message>
+        <source>The lists could not be read: try again</source>
+        <translation>No se pudieron leer las listas: inténtalo de nuevo</translation>
+    </message>
+    <message>
+        <source>Refresh failed: %1. Lists from %2</source>
+        <translation>Error al actualizar: %1. Listas de %2</translation>
+    </message>
 </context>
 </TS>

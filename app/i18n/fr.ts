@@ -866,5 +866,49 @@
         <source>Remove from Favorites</source>
         <translation>Retirer des favoris</translation>
     </message>
+    <message>
+        <source>The server sends the answer too slowly: check your connection or try again later</source>
+        <translation>Le serveur envoie la réponse trop lentement : vérifiez votre connexion ou réessayez plus tard</translation>
+    </message>
+    <message>
+        <source>The provider refused the user name, password or link (%1): check them</source>
+        <translation>Le fournisseur a refusé le nom d'utilisateur, le mot de passe ou le lien (%1) : vérifiez-les</translation>
+    </message>
+    <message>
+        <source>The address was not found on the server (%1): check the address</source>
+        <translation>L'adresse est introuvable sur le serveur (%1) : vérifiez l'adresse</translation>
+    </message>
+    <message>
+        <source>The provider asks to wait before trying again (%1): try again in a minute</source>
+        <translation>Le fournisseur demande d'attendre avant de réessayer (%1) : réessayez dans une minute</translation>
+    </message>
+    <message>
+        <source>The provider did not answer (%1): it has a fault, try again later</source>
+        <translation>Le fournisseur n'a pas répondu (%1) : il a une panne, réessayez plus tard</translation>
+    </message>
+    <message>
+        <source>The server answered with error %1: check the address</source>
+        <translation>Le serveur a répondu avec l'erreur %1 : vérifiez l'adresse</translation>
+    </message>
+    <message>
+        <source>The series' details are too large to load</source>
+        <translation>Les détails de la série sont trop volumineux pour être chargés</translation>
+    </message>
+    <message>
+        <source>The channel's programme guide is too large to load</source>
+        <translation>Le guide des programmes de la chaîne est trop volumineux pour être chargé</translation>
+    </message>
+    <message>
+        <source>The sign-in answer is too large: check the server address</source>
+        <translation>La réponse à la connexion est trop volumineuse : vérifiez l'adresse du serveur</translation>
+    </message>
+    <message>
+        <source>The lists could not be read: try again</source>
+        <translation>Les listes n'ont pas pu être lues : réessayez</translation>
+    </message>
+    <message>
+        <source>Refresh failed: %1. Lists from %2</source>
+        <translation>Échec de l'actualisation : %1. Listes de %2</translation>
+    </message>
 </context>
 </TS>

@@ -1,31 +1,40 @@
 #include "qml/network_image_provider.h"
 
+#include "services/cancel_token.h"
+#include "services/http_transport.h"
 #include "services/image_cache.h"
+#include "services/provider_limits.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrent>
+
+#include <chrono>
+#include <memory>
 
 namespace zelto {
 
 namespace {
 
-constexpr int kImageTimeoutMs = 20'000;
-constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
+using namespace std::chrono_literals;
 
-QNetworkAccessManager *imageNetwork() {
-    static QNetworkAccessManager *manager = [] {
-        auto *m = new QNetworkAccessManager(QCoreApplication::instance());
-        m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-        return m;
+constexpr auto kPictureLimit = 20s;
+// No poster or logo comes near this; an answer that does is not read further.
+constexpr qint64 kMaxPictureBytes = 8 * 1024 * 1024;
+
+QThreadPool &picturePool() {
+    // Pictures wait for the network on threads of their own, so they never queue behind list
+    // downloads nor hold up service calls. Never destroyed: a picture still on the network
+    // when the program ends must not hold up its exit.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(6);
+        return p;
     }();
-    return manager;
+    return *pool;
 }
 
 QImage decode(const QByteArray &bytes, int width) {
@@ -40,58 +49,34 @@ QImage decode(const QByteArray &bytes, int width) {
     return reader.read();
 }
 
-// Lives on the UI thread, where the network manager is; removes itself after answering.
-class ImageFetch : public QObject {
-    Q_OBJECT
-public:
-    void start(const QUrl &url, int width, const QString &key) {
-        if (m_cancelled) {
-            Q_EMIT done(QImage());
-            deleteLater();
-            return;
-        }
-        QNetworkRequest request(url);
-        request.setTransferTimeout(kImageTimeoutMs);
-        QNetworkReply *reply = imageNetwork()->get(request);
-        m_reply = reply;
-        // A picture larger than any poster is not read to its end.
-        connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-            if (received > kMaxImageBytes)
-                reply->abort();
-        });
-        connect(reply, &QNetworkReply::finished, this, [this, reply, width, key] {
-            reply->deleteLater();
-            const QByteArray bytes =
-                reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-            QtConcurrent::run([bytes, width, key] {
-                QImage image = bytes.isEmpty() ? QImage() : decode(bytes, width);
-                if (!image.isNull())
-                    ImageCache::instance().insert(key, image);
-                return image;
-            }).then(this, [this](const QImage &image) {
-                Q_EMIT done(image);
-                deleteLater();
-            });
-        });
-    }
+// Runs on the picture pool; a null image for anything short of a whole, readable picture.
+QImage fetchPicture(const QUrl &url, int width, const CancelFlag &cancel) {
+    // Addresses come from providers, so only a web address may say where a picture is read.
+    const QString scheme = url.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return {};
+    if (cancel->load(std::memory_order_relaxed))
+        return {};
+    HttpOptions options;
+    options.headers = {{"User-Agent", kUserAgent}};
+    options.utf8 = Utf8Check::Off;
+    options.limit = kPictureLimit;
+    options.limitWholeAnswer = true;
+    options.maxBytes = kMaxPictureBytes;
+    options.cancel = cancel;
+    QByteArray bytes;
+    const HttpOutcome outcome = httpGet(url, options, [&bytes](QByteArrayView piece) {
+        bytes.append(piece);
+        return true;
+    });
+    // An error page can carry a picture of its own, which is not the one asked for.
+    if (outcome.failure || outcome.status < 200 || outcome.status > 299)
+        return {};
+    return decode(bytes, width);
+}
 
-    // The tile that asked is gone: the download stops where it is.
-    void cancel() {
-        m_cancelled = true;
-        if (m_reply && m_reply->isRunning())
-            m_reply->abort();
-    }
-
-Q_SIGNALS:
-    void done(const QImage &image);
-
-private:
-    QPointer<QNetworkReply> m_reply;
-    bool m_cancelled = false;
-};
-
-// Created on an image loading thread; answers arrive through queued signals, which Qt drops
-// when the view has already given up on this response.
+// Created on an image loading thread. The watcher is its child, so a result that arrives
+// after the view has given up on this response goes nowhere.
 class NetworkImageResponse : public QQuickImageResponse {
 public:
     NetworkImageResponse(const QUrl &url, int width) {
@@ -101,42 +86,41 @@ public:
             QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
             return;
         }
-        auto *fetch = new ImageFetch;
-        m_fetch = fetch;
-        fetch->moveToThread(imageNetwork()->thread());
-        connect(fetch, &ImageFetch::done, this, [this](const QImage &image) {
-            m_image = image;
+        auto *watcher = new QFutureWatcher<QImage>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+            m_image = watcher->result();
             Q_EMIT finished();
         });
-        QMetaObject::invokeMethod(fetch,
-                                  [fetch, url, width, key] { fetch->start(url, width, key); });
+        const CancelFlag cancel = m_cancel;
+        watcher->setFuture(QtConcurrent::run(&picturePool(), [url, width, key, cancel] {
+            QImage image = fetchPicture(url, width, cancel);
+            if (!image.isNull())
+                ImageCache::instance().insert(key, image);
+            return image;
+        }));
     }
+
+    // A response dropped without a cancel ends its transfer all the same.
+    ~NetworkImageResponse() override { m_cancel->cancel(); }
 
     QQuickTextureFactory *textureFactory() const override {
         return QQuickTextureFactory::textureFactoryForImage(m_image);
     }
 
+    // The views show their placeholder on any error, so the text only has to be non-empty.
     QString errorString() const override {
         return m_image.isNull() ? QStringLiteral("image not available") : QString();
     }
 
-    void cancel() override {
-        QMetaObject::invokeMethod(imageNetwork(), [fetch = m_fetch] {
-            if (fetch)
-                fetch->cancel();
-        });
-    }
+    // The tile that asked is gone: the transfer stops at its next look at the flag.
+    void cancel() override { m_cancel->cancel(); }
 
 private:
+    std::shared_ptr<CancelToken> m_cancel = std::make_shared<CancelToken>();
     QImage m_image;
-    QPointer<ImageFetch> m_fetch;
 };
 
 } // namespace
-
-NetworkImageProvider::NetworkImageProvider() {
-    imageNetwork();
-}
 
 QQuickImageResponse *NetworkImageProvider::requestImageResponse(const QString &id,
                                                                 const QSize &requestedSize) {
@@ -145,5 +129,3 @@ QQuickImageResponse *NetworkImageProvider::requestImageResponse(const QString &i
 }
 
 } // namespace zelto
-
-#include "network_image_provider.moc"

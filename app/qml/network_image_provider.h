@@ -4,12 +4,11 @@
 
 namespace zelto {
 
-// "image://net/<percent-encoded URL>" in QML: the picture from the network, decoded no wider
-// than the requested width and kept in the image cache.
+// "image://net/<percent-encoded URL>" in QML: the picture from the web through the app's HTTP
+// transport, decoded no wider than the requested width and kept in the image cache. A picture
+// that cannot be had gives an empty image, so the view shows its placeholder.
 class NetworkImageProvider : public QQuickAsyncImageProvider {
 public:
-    // Must be made on the UI thread, which then does the network work.
-    NetworkImageProvider();
     QQuickImageResponse *requestImageResponse(const QString &id,
                                               const QSize &requestedSize) override;
 };

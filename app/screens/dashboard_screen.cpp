@@ -12,6 +12,7 @@
 #include "services/store.h"
 
 #include <QCoroSignal>
+#include <QLocale>
 #include <QVariantMap>
 
 namespace zelto {
@@ -82,14 +83,33 @@ QString DashboardScreen::countText(int count) {
     return QString::number(count / 1000.0, 'f', 1) + QLatin1Char('k');
 }
 
+bool DashboardScreen::keptLists(Section section) const {
+    return m_library && m_library->updated.contains(section) && m_library->items.contains(section);
+}
+
 QString DashboardScreen::_count(Section section) const {
-    if (m_failed.value(section))
+    // A failed refresh keeps the lists it would have replaced, so their count still holds.
+    if (m_failed.value(section) && !keptLists(section))
         return QStringLiteral("!");
     return countText(m_library ? m_library->count(section) : 0);
 }
 
 QString DashboardScreen::statusLine(Section section) const {
     // Shown in the user's language, so that an Arabic dashboard carries no English line.
+    // A refresh the library ran by itself in the background may have failed too.
+    const bool refreshFailed = m_library && m_library->failures.contains(section);
+    if ((m_failed.value(section) || refreshFailed) && keptLists(section) &&
+        !m_loading.value(section)) {
+        const QDateTime from = m_library->updated.value(section);
+        const QLocale locale(AppState::instance()->lang());
+        const QString when = from.date() == QDate::currentDate()
+                                 ? locale.toString(from.time(), QStringLiteral("HH:mm"))
+                                 : locale.toString(from, QStringLiteral("d MMM HH:mm"));
+        QString reason = m_library->failures.value(section);
+        while (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        return zelto::tr("Refresh failed: %1. Lists from %2").arg(reason, when);
+    }
     if (m_failed.value(section))
         return zelto::tr("Could not load - tap refresh");
     if (m_loading.value(section))
@@ -225,14 +245,18 @@ QCoro::Task<> DashboardScreen::_refresh(Section section, bool force) {
     m_loading[section] = true;
     rebuild();
     bool ok = true;
+    bool cancelled = false;
     try {
         co_await library->load(section, force);
+    } catch (const LoadCancelled &) {
+        cancelled = true;
     } catch (const std::exception &) {
         ok = false;
     }
     if (!self || m_closed)
         co_return;
-    m_failed[section] = !ok;
+    if (!cancelled)
+        m_failed[section] = !ok;
     m_loading[section] = false;
     rebuild();
 }

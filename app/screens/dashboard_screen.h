@@ -60,6 +60,8 @@ public:
     bool failedFlag(Section section) const { return m_failed.value(section); }
     // "!" after a failure, the count below 1000, else thousands with one decimal and "k".
     QString _count(Section section) const;
+    // The section's lists are there despite a failed load: a refresh failed, not the first load.
+    bool keptLists(Section section) const;
     static QString countText(int count);
     QString statusLine(Section section) const;
 

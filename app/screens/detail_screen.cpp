@@ -80,8 +80,10 @@ DetailScreen::DetailScreen(ContentItem item, bool isSeries, std::shared_ptr<Sour
     connect(AppState::instance(), &AppState::langChanged, this, &DetailScreen::changed);
     if (m_navigator) {
         connect(m_navigator, &Navigator::closed, this, [this](QObject *screen, const QVariant &) {
-            if (screen == this)
+            if (screen == this) {
                 m_closed = true;
+                m_loads.cancel();
+            }
         });
     }
     _fetchMetadata();
@@ -116,7 +118,9 @@ QCoro::Task<> DetailScreen::_fetchEpisodes() {
     bool failed = !source;
     if (source) {
         try {
-            seasons = co_await source->seriesEpisodes(m_item.text(key::series_id));
+            seasons = co_await source->seriesEpisodes(m_item.text(key::series_id), m_loads.token());
+        } catch (const LoadCancelled &) {
+            co_return;
         } catch (const std::exception &) {
             failed = true;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/content_item.h"
+#include "services/source.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -18,7 +19,6 @@
 namespace zelto {
 
 class Navigator;
-class Source;
 
 // One movie or series before it is played: poster, backdrop, title, year, running time,
 // genres, stars, date added, plot, cast and, for a series, its episodes by season, with
@@ -141,6 +141,7 @@ private:
     Actions m_actions;
     QPointer<Navigator> m_navigator;
     bool m_closed = false;
+    LoadScope m_loads;
 
     std::optional<QJsonObject> m_metadata;
     bool m_metadataLoading = true;

@@ -80,9 +80,10 @@ QCoro::Task<> GuideGridScreen::_load() {
     QPointer<GuideGridScreen> self(this);
     const std::shared_ptr<Library> library = m_library;
     try {
-        co_await library->load(Section::live);
+        co_await library->load(Section::live, false, m_loads.token());
     } catch (const std::exception &) {
-        // The progress indicator stays; the back arrow still leaves.
+        // The progress indicator stays, also when the load was cancelled: the back arrow
+        // still leaves.
     }
     if (!self || m_closed)
         co_return;

@@ -3,6 +3,7 @@
 #include "models/content_item.h"
 #include "playback/core_clock.h"
 #include "screens/guide_time.h"
+#include "services/source.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
@@ -23,7 +24,6 @@ namespace zelto {
 class GuideQueue;
 class Library;
 class Navigator;
-class Source;
 
 // The channels the guide grid lists: the live channels that pass the locks, the category and
 // the search, in the library's order, as row numbers over the library's list.
@@ -171,6 +171,7 @@ private:
     // The time the focus keeps while it moves up and down; 0 for the name column.
     qint64 m_anchor = 0;
     bool m_closed = false;
+    LoadScope m_loads;
 };
 
 // The boxes of one row of the grid, made when the row is drawn: it asks for the channel's

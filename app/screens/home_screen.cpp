@@ -397,7 +397,10 @@ QCoro::Task<> HomeScreen::_load(Section section) {
     rebuild();
     QString failure;
     try {
-        co_await library->load(section);
+        co_await library->load(section, false, m_loads.token());
+    } catch (const LoadCancelled &) {
+        // Only a closed screen or a profile left behind gives up a load: nothing to show.
+        co_return;
     } catch (const LoadError &error) {
         failure = error.message();
     } catch (const std::exception &error) {

@@ -8,6 +8,7 @@
 #include "screens/live_split.h"
 #include "screens/player_screen.h"
 #include "screens/section_lists.h"
+#include "services/source.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -209,6 +210,8 @@ private:
     QVariantList m_categories;
     QPointer<QObject> m_sheet;
     bool m_closed = false;
+    // The lists this screen asked for; the dashboard's own loads of them go on without it.
+    LoadScope m_loads;
 
     // The visible-list cache: the key the list in the model was computed under.
     QString m_cacheKey;

@@ -140,6 +140,7 @@ void LoginScreen::openForm(bool xtream) {
 
 void LoginScreen::back() {
     if (m_formShown) {
+        dropAttempt();
         m_formShown = false;
         Q_EMIT changed();
     } else {
@@ -148,8 +149,19 @@ void LoginScreen::back() {
 }
 
 void LoginScreen::cancel() {
-    if (m_canCancel)
-        Q_EMIT cancelled();
+    if (!m_canCancel)
+        return;
+    dropAttempt();
+    Q_EMIT cancelled();
+}
+
+void LoginScreen::dropAttempt() {
+    if (!m_busy)
+        return;
+    m_attempt.cancel();
+    ++m_attempts;
+    m_busy = false;
+    m_error.clear();
 }
 
 void LoginScreen::copy(const QString &value) {
@@ -174,21 +186,28 @@ QCoro::Task<> LoginScreen::readDevice() {
 
 QCoro::Task<> LoginScreen::settle(QCoro::Task<Profile> making) {
     QPointer<LoginScreen> self(this);
+    const quint64 attempt = m_attempts;
+    // An attempt the user left behind changes nothing, and its profile is not added.
+    auto left = [&] { return !self || m_attempts != attempt; };
     m_busy = true;
     m_error.clear();
     Q_EMIT changed();
     QString failure;
     try {
         const Profile profile = co_await std::move(making);
+        if (left())
+            co_return;
         co_await Store::addProfile(profile);
         if (self)
             Q_EMIT done(profile);
+    } catch (const LoadCancelled &) {
+        co_return;
     } catch (const LoadError &error) {
         failure = error.message();
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (!self)
+    if (left())
         co_return;
     // Failures raised as exceptions by other layers may carry the word; users never see it.
     const QLatin1String word("Exception: ");
@@ -200,6 +219,7 @@ QCoro::Task<> LoginScreen::settle(QCoro::Task<Profile> making) {
 }
 
 QCoro::Task<Profile> LoginScreen::profileFromForm() {
+    const CancelFlag cancel = m_attempt.token();
     QString name = m_name.trimmed();
     if (name.isEmpty())
         name = QStringLiteral("My playlist");
@@ -212,7 +232,7 @@ QCoro::Task<Profile> LoginScreen::profileFromForm() {
         const QString user = m_username;
         const QString pass = m_password;
         const std::shared_ptr<XtreamAccount> account =
-            co_await XtreamAccount::login(server, user, pass);
+            co_await XtreamAccount::login(server, user, pass, cancel);
         co_return xtreamProfile(id, name, *account);
     }
 
@@ -226,14 +246,16 @@ QCoro::Task<Profile> LoginScreen::profileFromForm() {
             const QString origin = credentials->origin;
             const QString user = credentials->user;
             const QString pass = credentials->pass;
-            account = co_await XtreamAccount::login(origin, user, pass);
+            account = co_await XtreamAccount::login(origin, user, pass, cancel);
+        } catch (const LoadCancelled &) {
+            throw;
         } catch (const std::exception &) {
             account.reset();
         }
         if (account)
             co_return xtreamProfile(id, name, *account);
     }
-    const int entries = co_await M3USource::test(link);
+    const int entries = co_await M3USource::test(link, cancel);
     if (entries == 0)
         throw LoadError(zelto::tr(QStringLiteral("No channels found in this link")));
     co_return Profile{id,   name, QStringLiteral("m3u"), QString(), QString(), QString(),
@@ -242,7 +264,7 @@ QCoro::Task<Profile> LoginScreen::profileFromForm() {
 
 QCoro::Task<Profile> LoginScreen::demoProfile() {
     const QString link = vendorUrl(QStringLiteral("/demo/demo.m3u")).toString();
-    const int entries = co_await M3USource::test(link);
+    const int entries = co_await M3USource::test(link, m_attempt.token());
     if (entries == 0)
         throw LoadError(zelto::tr(QStringLiteral(
             "The demo is not available right now. Check your internet and try again.")));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/profile.h"
+#include "services/source.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -79,7 +80,8 @@ public:
                    const QString &password, const QString &link);
 
     Q_INVOKABLE void openForm(bool xtream);
-    // The back arrow: from the form to the welcome view, else out of the screen.
+    // The back arrow: from the form to the welcome view, else out of the screen; a sign-in
+    // in progress is dropped without a word.
     Q_INVOKABLE void back();
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void save() { _save(); }
@@ -98,6 +100,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> readDevice();
+    // Ends the sign-in in progress, if any, as if it had never started.
+    void dropAttempt();
     // Runs one save or demo: busy while it lasts, its profile added and handed on, or its
     // failure shown.
     QCoro::Task<> settle(QCoro::Task<Profile> making);
@@ -115,6 +119,10 @@ private:
     QString m_deviceKey;
     QString m_name, m_server, m_username, m_password, m_link;
     std::unique_ptr<CoreTimer> m_poll;
+    // The loads of the sign-in in progress, and which one it is: leaving the form ends it,
+    // and what an earlier one brings back is dropped.
+    LoadScope m_attempt;
+    quint64 m_attempts = 0;
 };
 
 } // namespace zelto

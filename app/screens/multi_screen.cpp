@@ -159,10 +159,11 @@ void MultiScreen::open() {
     if (m_opened || m_closed)
         return;
     m_opened = true;
-    [](QPointer<MultiScreen> self, std::shared_ptr<Library> library) -> QCoro::Task<> {
+    [](QPointer<MultiScreen> self, std::shared_ptr<Library> library,
+       CancelFlag cancel) -> QCoro::Task<> {
         if (library) {
             try {
-                co_await library->load(Section::live);
+                co_await library->load(Section::live, false, cancel);
             } catch (const std::exception &) {
                 // The grid shows all the same; the picker then offers no channels.
             }
@@ -171,7 +172,7 @@ void MultiScreen::open() {
             co_return;
         self->m_loading = false;
         self->redraw();
-    }(this, m_library);
+    }(this, m_library, m_loads.token());
 }
 
 QCoro::Task<> MultiScreen::_tile(int index) {
@@ -348,6 +349,7 @@ void MultiScreen::teardown() {
     if (m_closed)
         return;
     m_closed = true;
+    m_loads.cancel();
     for (Slot &tile : m_slots) {
         if (!tile.player)
             continue;

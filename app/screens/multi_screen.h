@@ -2,6 +2,7 @@
 
 #include "models/content_item.h"
 #include "playback/engine.h"
+#include "services/source.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -153,6 +154,7 @@ private:
     bool m_loading = true;
     bool m_opened = false;
     bool m_closed = false;
+    LoadScope m_loads;
     // A picker or menu is up; a second one is not stacked on it.
     bool m_asking = false;
 };

@@ -122,7 +122,7 @@ QCoro::Task<> LockedCategories::load() {
     struct Section {
         const char *name;
         const char *heading;
-        QCoro::Task<QList<Category>> (Source::*fetch)();
+        QCoro::Task<QList<Category>> (Source::*fetch)(CancelFlag);
     };
     static const Section sections[] = {
         {"live", QT_TRANSLATE_NOOP("zelto", "Live TV"), &Source::liveCategories},
@@ -134,7 +134,7 @@ QCoro::Task<> LockedCategories::load() {
         QList<Category> categories;
         if (source) {
             try {
-                categories = co_await ((*source).*section.fetch)();
+                categories = co_await ((*source).*section.fetch)(m_loads.token());
             } catch (const std::exception &) {
                 // A section that cannot be listed is left out; the others still show.
                 categories.clear();

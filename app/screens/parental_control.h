@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/navigator.h"
+#include "services/source.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
@@ -138,6 +139,7 @@ private:
     LockedCategoryRows m_rows;
     bool m_loading = true;
     std::shared_ptr<OneShot> m_loaded = std::make_shared<OneShot>();
+    LoadScope m_loads;
 };
 
 // The PIN prompt and the actions of the settings entries "Set PIN" / "Change PIN",

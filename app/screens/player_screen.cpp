@@ -81,6 +81,7 @@ PlayerScreen::PlayerScreen(PlayerScreenInputs inputs, Navigator *navigator,
             if (screen != this || m_closed)
                 return;
             m_closed = true;
+            m_loads.cancel();
             m_overlayTimer.reset();
             m_core->teardown();
         });
@@ -251,7 +252,7 @@ QCoro::Task<> PlayerScreen::_loadEpisodes() {
     std::shared_ptr<Source> source = m_in.source;
     Seasons seasons;
     try {
-        seasons = co_await source->seriesEpisodes(*m_in.seriesId);
+        seasons = co_await source->seriesEpisodes(*m_in.seriesId, m_loads.token());
     } catch (const std::exception &) {
         // Without the season the screen simply offers no episodes.
         co_return;

@@ -4,6 +4,7 @@
 #include "playback/core_clock.h"
 #include "playback/player_core.h"
 #include "screens/channel_list.h"
+#include "services/source.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -266,6 +267,7 @@ private:
     double m_speed;
     bool m_opened = false;
     bool m_closed = false;
+    LoadScope m_loads;
 };
 
 } // namespace zelto

@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QThreadPool>
+#include <QUrl>
 
 namespace zelto {
 
-// The workers that run list downloads: each blocks its thread while it waits for the network,
-// so they have threads of their own, enough for every section of a profile at once, rather
-// than taking the few that parsing and cache reading share.
-QThreadPool &downloadPool();
+// The workers that run list downloads from the provider at `url`: each blocks its thread while
+// it waits for the network, so they have threads of their own, enough for every section of a
+// profile at once. Each provider has its own lane, so that one that stalls never holds up
+// another's loads.
+QThreadPool &downloadPool(const QUrl &url);
+
+// The workers of a provider's short requests (sign-in, a series' details, a channel's guide):
+// they never wait behind list downloads.
+QThreadPool &requestPool();
 
 } // namespace zelto

@@ -147,7 +147,7 @@ QCoro::Task<> GuideQueue::run(QString streamId) {
     QList<GuideEntry> entries;
     bool failed = false;
     try {
-        auto request = source->epg(streamId);
+        auto request = source->epg(streamId, m_loads.token());
         entries = co_await std::move(request);
     } catch (...) {
         // A failed guide shows as no guide; it is not asked for again while the screen lives.

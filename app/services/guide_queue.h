@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/content_item.h"
+#include "services/source.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -13,12 +14,11 @@
 
 namespace zelto {
 
-class Source;
-
 // The guides one screen asks a source for, one request per channel, kept for the life of the
 // screen. Requests wait their turn: a provider gets at most kMaxInFlight guide requests at a
 // time from all screens together, and a channel dropped before its turn came is never asked
 // for, so sweeping through thousands of rows asks only for the rows that stayed in sight.
+// The requests of a queue end with it, which ends with its screen.
 class GuideQueue : public QObject {
     Q_OBJECT
 
@@ -71,6 +71,7 @@ private:
     // each entry shares a block with the short-lived records made beside it, and keeps all
     // of it alive for the life of the screen.
     RecordBuilder m_packer{RecordBuilder::Packing::On};
+    LoadScope m_loads;
 };
 
 } // namespace zelto

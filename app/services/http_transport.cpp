@@ -1,5 +1,6 @@
 #include "services/http_transport.h"
 
+#include "core/i18n.h"
 #include "models/record.h"
 #include "services/inflater.h"
 #include "services/provider_limits.h"
@@ -14,6 +15,9 @@
 #endif
 
 #include <curl/curl.h>
+
+#include <QHash>
+#include <QThread>
 
 #include <cstring>
 #include <mutex>
@@ -97,6 +101,13 @@ struct Transfer {
 
     bool begun = false;
     Clock::time_point lastByte;
+    // The body's rate is judged over whole windows from its first byte.
+    qint64 lowSpeedBytes = 0;
+    std::chrono::milliseconds lowSpeedWindow{0};
+    Clock::time_point windowStart;
+    qint64 windowBytes = 0;
+    bool bodyStarted = false;
+    std::optional<std::chrono::seconds> retryAfter;
     std::optional<HttpFailure> failure;
     std::exception_ptr thrown;
     bool stopped = false;
@@ -109,13 +120,14 @@ struct Transfer {
     QByteArray encoding;
     QByteArray location;
     bool locationMalformed = false;
+    QByteArray retryAfterValue;
 
     std::unique_ptr<Inflater> inflater;
     Utf8Validator strict;
     Utf8Repair repair;
 
     // The reason to end the exchange now, if any.
-    std::optional<HttpFailure> due() const {
+    std::optional<HttpFailure> due() {
         if (options.cancel && options.cancel->load(std::memory_order_relaxed))
             return HttpFailure::Cancelled;
         const Clock::time_point now = Clock::now();
@@ -123,6 +135,12 @@ struct Transfer {
             return HttpFailure::Timeout;
         if (begun && now - lastByte >= idle)
             return HttpFailure::Idle;
+        if (bodyStarted && lowSpeedBytes > 0 && now - windowStart >= lowSpeedWindow) {
+            if (windowBytes < lowSpeedBytes)
+                return HttpFailure::TooSlow;
+            windowStart = now;
+            windowBytes = 0;
+        }
         return std::nullopt;
     }
 
@@ -189,6 +207,14 @@ bool Transfer::endHead() {
     }
     if (code >= 100 && code < 200)
         return true;
+    // Only these are followed. libcurl would follow any other 3xx with a Location too, and the
+    // head decoded would then not be the final answer's, so such an answer ends the exchange.
+    if (code >= 300 && code < 400 && !isRedirect(code) && !location.isEmpty()) {
+        begun = true;
+        status = static_cast<int>(code);
+        fail(HttpFailure::BadStatus);
+        return false;
+    }
     if (isRedirect(code) && !location.isEmpty()) {
         // libcurl follows it; only a web address, and never from a secure one to a plain one.
         const char *effective = nullptr;
@@ -207,6 +233,13 @@ bool Transfer::endHead() {
     }
     begun = true;
     status = static_cast<int>(code);
+    if (!retryAfterValue.isEmpty())
+        retryAfter = parseRetryAfter(retryAfterValue, QDateTime::currentDateTimeUtc());
+    // An error page is never read as the list, the guide or the answer that was asked for.
+    if (const auto failed = statusFailure(status); failed && !options.readErrorBody) {
+        fail(*failed);
+        return false;
+    }
     const QByteArray coding = encoding.trimmed().toLower();
     if (coding == "gzip" || coding == "x-gzip") {
         inflater = std::make_unique<Inflater>(Inflater::Kind::Gzip);
@@ -234,6 +267,7 @@ bool Transfer::header(QByteArrayView line) {
         encoding.clear();
         location.clear();
         locationMalformed = false;
+        retryAfterValue.clear();
         return true;
     }
     QByteArrayView text = line;
@@ -260,6 +294,8 @@ bool Transfer::header(QByteArrayView line) {
         if (!encoding.isEmpty())
             encoding += ',';
         encoding += value.toByteArray();
+    } else if (name == "retry-after") {
+        retryAfterValue = value.toByteArray();
     } else if (name == "location") {
         location = value.toByteArray();
         for (const char c : value) {
@@ -274,6 +310,11 @@ bool Transfer::header(QByteArrayView line) {
 bool Transfer::body(QByteArrayView data) {
     lastByte = Clock::now();
     begun = true;
+    if (!bodyStarted) {
+        bodyStarted = true;
+        windowStart = lastByte;
+    }
+    windowBytes += data.size();
     if (inflater) {
         const bool ok = inflater->feed(data, [this](QByteArrayView out) { return deliver(out); });
         if (!ok && inflater->damaged())
@@ -442,6 +483,53 @@ bool proxyFromEnvironment() {
 }
 #endif
 
+// The scheme, host and port that a Retry-After speaks for.
+QString originOf(const QUrl &url) {
+    return url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':') +
+           QString::number(url.port(-1));
+}
+
+struct RetryTimes {
+    std::mutex mutex;
+    QHash<QString, Clock::time_point> notBefore;
+};
+
+RetryTimes &retryTimes() {
+    static RetryTimes *times = new RetryTimes;
+    return *times;
+}
+
+void setRetryTime(const QString &origin, std::chrono::seconds after) {
+    const auto wait = std::min<std::chrono::milliseconds>(after, ProviderLimits::maxRetryWait());
+    RetryTimes &times = retryTimes();
+    const std::lock_guard lock(times.mutex);
+    if (times.notBefore.size() > 256)
+        times.notBefore.clear();
+    times.notBefore.insert(origin, Clock::now() + wait);
+}
+
+// Holds a request to a provider that asked for a pause until the pause is over; false when
+// the request was cancelled meanwhile.
+bool waitForRetryTime(const QString &origin, const CancelFlag &cancel) {
+    Clock::time_point until;
+    {
+        RetryTimes &times = retryTimes();
+        const std::lock_guard lock(times.mutex);
+        const auto it = times.notBefore.constFind(origin);
+        if (it == times.notBefore.constEnd())
+            return true;
+        until = *it;
+    }
+    // Bounded again here, in case the limit was lowered after the pause was set.
+    until = std::min(until, Clock::now() + ProviderLimits::maxRetryWait());
+    while (Clock::now() < until) {
+        if (cancel && cancel->load())
+            return false;
+        QThread::msleep(kPollMs);
+    }
+    return true;
+}
+
 } // namespace
 
 QString httpFailureText(HttpFailure failure) {
@@ -509,8 +597,69 @@ QString httpFailureText(HttpFailure failure) {
     case HttpFailure::Cancelled:
         text = QT_TRANSLATE_NOOP("zelto", "The load was cancelled");
         break;
+    case HttpFailure::TooSlow:
+        text = QT_TRANSLATE_NOOP(
+            "zelto",
+            "The server sends the answer too slowly: check your connection or try again later");
+        break;
+    case HttpFailure::Unauthorized:
+        text = QT_TRANSLATE_NOOP(
+            "zelto", "The provider refused the user name, password or link (%1): check them");
+        break;
+    case HttpFailure::NotFound:
+        text = QT_TRANSLATE_NOOP("zelto",
+                                 "The address was not found on the server (%1): check the address");
+        break;
+    case HttpFailure::RateLimited:
+        text = QT_TRANSLATE_NOOP(
+            "zelto", "The provider asks to wait before trying again (%1): try again in a minute");
+        break;
+    case HttpFailure::ServerFault:
+        text = QT_TRANSLATE_NOOP(
+            "zelto", "The provider did not answer (%1): it has a fault, try again later");
+        break;
+    case HttpFailure::BadStatus:
+        text = QT_TRANSLATE_NOOP("zelto", "The server answered with error %1: check the address");
+        break;
     }
     return QString::fromUtf8(text);
+}
+
+std::optional<HttpFailure> statusFailure(int status) {
+    if (status <= 0 || (status >= 200 && status < 300))
+        return std::nullopt;
+    if (status == 401 || status == 403)
+        return HttpFailure::Unauthorized;
+    if (status == 407)
+        return HttpFailure::Proxy;
+    if (status == 404 || status == 410)
+        return HttpFailure::NotFound;
+    if (status == 429)
+        return HttpFailure::RateLimited;
+    if (status >= 500 && status < 600)
+        return HttpFailure::ServerFault;
+    return HttpFailure::BadStatus;
+}
+
+QString failureMessage(const QString &english, int status) {
+    const QString text = tr(english);
+    return text.contains(QLatin1String("%1")) ? text.arg(status) : text;
+}
+
+std::optional<std::chrono::seconds> parseRetryAfter(QByteArrayView value, const QDateTime &now) {
+    const QByteArrayView text = value.trimmed();
+    bool ok = false;
+    const qint64 seconds = text.toLongLong(&ok);
+    if (ok)
+        return seconds >= 0 ? std::optional(std::chrono::seconds(seconds)) : std::nullopt;
+    // An HTTP date ends in "GMT", which Qt's RFC 2822 reading takes only as an offset.
+    QString date = QString::fromLatin1(text.toByteArray());
+    if (date.endsWith(QLatin1String(" GMT")))
+        date = date.chopped(4) + QLatin1String(" +0000");
+    const QDateTime when = QDateTime::fromString(date, Qt::RFC2822Date);
+    if (!when.isValid())
+        return std::nullopt;
+    return std::chrono::seconds(std::max<qint64>(0, now.secsTo(when)));
 }
 
 HttpOutcome httpGet(const QUrl &url, const HttpOptions &options,
@@ -526,6 +675,17 @@ HttpOutcome httpGet(const QUrl &url, const HttpOptions &options,
     }
     initCurl();
 
+    // A load queued behind others may have been given up before its turn came.
+    if (options.cancel && options.cancel->load()) {
+        outcome.failure = HttpFailure::Cancelled;
+        return outcome;
+    }
+    const QString origin = originOf(url);
+    if (!waitForRetryTime(origin, options.cancel)) {
+        outcome.failure = HttpFailure::Cancelled;
+        return outcome;
+    }
+
     Transfer t(options, onPiece);
     const Clock::time_point start = Clock::now();
     t.deadline = start + options.limit.value_or(ProviderLimits::request());
@@ -533,6 +693,8 @@ HttpOutcome httpGet(const QUrl &url, const HttpOptions &options,
     t.idle = ProviderLimits::idle();
     t.whole = options.limitWholeAnswer;
     t.maxBytes = options.maxBytes.value_or(ProviderLimits::maxAnswer());
+    t.lowSpeedBytes = ProviderLimits::lowSpeedBytes();
+    t.lowSpeedWindow = ProviderLimits::lowSpeedWindow();
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
@@ -631,6 +793,9 @@ HttpOutcome httpGet(const QUrl &url, const HttpOptions &options,
     if (t.thrown)
         std::rethrow_exception(t.thrown);
     outcome.status = t.status;
+    outcome.retryAfter = t.retryAfter;
+    if (t.retryAfter && (t.failure == HttpFailure::RateLimited || t.status == 503))
+        setRetryTime(origin, *t.retryAfter);
     if (t.stopped && !t.failure)
         return outcome;
     if (!t.failure && result == CURLE_UNSUPPORTED_PROTOCOL) {
@@ -640,8 +805,12 @@ HttpOutcome httpGet(const QUrl &url, const HttpOptions &options,
         curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
         t.fail(code >= 300 && code < 400 ? HttpFailure::UnsafeRedirect : HttpFailure::NotHttp);
     }
-    if (!t.failure && result != CURLE_OK)
-        t.fail(failureOf(result));
+    if (!t.failure && result != CURLE_OK) {
+        // A proxy that refuses the tunnel answers the CONNECT, which never reaches the head.
+        long connectCode = 0;
+        curl_easy_getinfo(e, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+        t.fail(connectCode >= 300 ? HttpFailure::Proxy : failureOf(result));
+    }
     if (!t.failure) {
         if (t.inflater && !t.inflater->complete())
             t.fail(HttpFailure::Closed);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "services/cancel_token.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -20,7 +23,7 @@ namespace zelto {
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // Set once by whoever owns a load to end it; the load's worker only reads it.
-using CancelFlag = std::shared_ptr<const std::atomic<bool>>;
+using CancelFlag = std::shared_ptr<const CancelToken>;
 
 // Why an HTTP exchange (or a local file read the same way) ended without its whole answer.
 enum class HttpFailure {
@@ -42,12 +45,26 @@ enum class HttpFailure {
     FileUnreadable,
     OutOfMemory,
     Cancelled,
+    // The body arrived, but slower than the transport's lowest rate over a whole window.
+    TooSlow,
+    // The final answer's status was not 2xx; HttpOutcome::status says which.
+    Unauthorized,
+    NotFound,
+    RateLimited,
+    ServerFault,
+    BadStatus,
 };
 
 // The English message of a failure: short, saying what to check, never the address (which
-// carries secrets) nor a library's own text. It is the translation key: pass it through `tr`
-// on the UI thread.
+// carries secrets) nor a library's own text. It is the translation key: pass it through
+// `failureMessage` (or `tr` when it has no status) on the UI thread.
 QString httpFailureText(HttpFailure failure);
+
+// The failure that a final answer's status stands for; none for 2xx and for no status (0).
+std::optional<HttpFailure> statusFailure(int status);
+
+// Translates a failure's message and puts the answer's status where it has a place for it.
+QString failureMessage(const QString &english, int status);
 
 // How the body's UTF-8 is checked before it reaches the reader.
 enum class Utf8Check {
@@ -69,6 +86,8 @@ struct HttpOptions {
     // Decoded body bytes beyond this fail the exchange; none takes ProviderLimits::maxAnswer().
     std::optional<qint64> maxBytes;
     CancelFlag cancel;
+    // Read the body of an answer whose status is not 2xx instead of failing before it.
+    bool readErrorBody = false;
     // Fixed name resolutions ("host:port:address[,address]"), for tests that need a host with
     // several addresses.
     QList<QByteArray> resolve;
@@ -82,7 +101,13 @@ struct HttpOutcome {
     int status = 0;
     // Bytes replaced by U+FFFD under Utf8Check::Repair.
     qint64 repairedBytes = 0;
+    // What a 429 or 503 answer's Retry-After asked for.
+    std::optional<std::chrono::seconds> retryAfter;
 };
+
+// The wait a Retry-After value asks for, as seconds or as an HTTP date after `now`; none when
+// it is neither.
+std::optional<std::chrono::seconds> parseRetryAfter(QByteArrayView value, const QDateTime &now);
 
 // Fetches `url` on the calling thread, which must not be the UI thread, handing the decoded
 // body to `onPiece` piece by piece as it arrives; `onPiece` returns false to stop reading early,

@@ -1,5 +1,6 @@
 #include "services/library.h"
 
+#include "core/i18n.h"
 #include "services/private_files.h"
 #include "services/store.h"
 
@@ -78,13 +79,13 @@ std::optional<QString> Library::_file(Section section) const {
                               sectionName(section) + QStringLiteral(".txt"));
 }
 
-QCoro::Task<> Library::load(Section section, bool force) {
+QCoro::Task<> Library::load(Section section, bool force, CancelFlag cancel) {
     if (!isLibrarySection(section))
         co_return;
     if (!force && items.contains(section))
         co_return;
     if (force) {
-        auto fetching = _fetch(section);
+        auto fetching = _fetch(section, cancel);
         co_await std::move(fetching);
         co_return;
     }
@@ -97,19 +98,19 @@ QCoro::Task<> Library::load(Section section, bool force) {
         const qint64 ageMs = updated.value(section).msecsTo(QDateTime::currentDateTime());
         if (ageMs / 60'000 >= kRefreshAfterMinutes && !refreshing.contains(section)) {
             refreshing.insert(section);
-            _refresh(section);
+            _refresh(section, cancel);
         }
         co_return;
     }
-    auto fetching = _fetch(section);
+    auto fetching = _fetch(section, cancel);
     co_await std::move(fetching);
 }
 
-QCoro::Task<> Library::_refresh(Section section) {
+QCoro::Task<> Library::_refresh(Section section, CancelFlag cancel) {
     QPointer<Library> self(this);
     bool ok = true;
     try {
-        auto fetching = _fetch(section);
+        auto fetching = _fetch(section, cancel);
         co_await std::move(fetching);
     } catch (...) {
         // The cached lists stay; the next library tries again.
@@ -124,23 +125,23 @@ QCoro::Task<> Library::_refresh(Section section) {
     }
 }
 
-QCoro::Task<> Library::_fetch(Section section) {
+QCoro::Task<> Library::_fetch(Section section, CancelFlag cancel) {
     QPointer<Library> self(this);
     const std::shared_ptr<Source> src = source;
     std::optional<QCoro::Task<QList<Category>>> catsTask;
     std::optional<QCoro::Task<QList<ContentItem>>> itemsTask;
     switch (section) {
     case Section::live:
-        catsTask.emplace(src->liveCategories());
-        itemsTask.emplace(src->liveStreams());
+        catsTask.emplace(src->liveCategories(cancel));
+        itemsTask.emplace(src->liveStreams(cancel));
         break;
     case Section::movies:
-        catsTask.emplace(src->vodCategories());
-        itemsTask.emplace(src->vodStreams());
+        catsTask.emplace(src->vodCategories(cancel));
+        itemsTask.emplace(src->vodStreams(cancel));
         break;
     default:
-        catsTask.emplace(src->seriesCategories());
-        itemsTask.emplace(src->seriesList());
+        catsTask.emplace(src->seriesCategories(cancel));
+        itemsTask.emplace(src->seriesList(cancel));
         break;
     }
     // Both requests run at once; each is awaited to its end before a failure passes on.
@@ -158,13 +159,29 @@ QCoro::Task<> Library::_fetch(Section section) {
         if (!failure)
             failure = std::current_exception();
     }
-    if (failure)
+    if (failure) {
+        if (self)
+            noteFailure(section, failure);
         std::rethrow_exception(failure);
+    }
     if (!self)
         co_return;
+    failures.remove(section);
     replaceLists(section, std::move(cats), std::move(list));
     updated.insert(section, QDateTime::currentDateTime());
     _save(section);
+}
+
+void Library::noteFailure(Section section, const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LoadCancelled &) {
+        // Nobody wants that load any more, so nothing failed.
+    } catch (const LoadError &error) {
+        failures.insert(section, error.message());
+    } catch (...) {
+        failures.insert(section, tr("The lists could not be read: try again"));
+    }
 }
 
 void Library::replaceLists(Section section, QList<Category> cats, QList<ContentItem> list) {

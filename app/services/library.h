@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -43,17 +44,21 @@ public:
     QMap<Section, QList<ContentItem>> items;
     QMap<Section, QDateTime> updated;
     QSet<Section> refreshing;
+    // Why the last fetch of a section failed, fit to show; cleared when one succeeds. The lists
+    // and the cache file stay as they were.
+    QMap<Section, QString> failures;
 
     int revision() const { return m_revision; }
 
-    // Fails with the source's LoadError when a fetch it waits for fails.
-    QCoro::Task<> load(Section section, bool force = false);
+    // Fails with the source's LoadError when a fetch it waits for fails, and with LoadCancelled
+    // soon after `cancel` is set; a fetch that others started goes on for them.
+    QCoro::Task<> load(Section section, bool force = false, CancelFlag cancel = {});
     int count(Section section) const;
     QString updatedText(Section section) const;
     // Whole minutes since the section's lists were fetched; none when they never were.
     std::optional<qint64> updatedMinutes(Section section) const;
 
-    QCoro::Task<> _fetch(Section section);
+    QCoro::Task<> _fetch(Section section, CancelFlag cancel = {});
     void _save(Section section);
     std::optional<QString> _file(Section section) const;
     QCoro::Task<bool> _fromDisk(Section section);
@@ -75,8 +80,9 @@ Q_SIGNALS:
     void revisionChanged();
 
 private:
-    QCoro::Task<> _refresh(Section section);
+    QCoro::Task<> _refresh(Section section, CancelFlag cancel);
     void replaceLists(Section section, QList<Category> cats, QList<ContentItem> list);
+    void noteFailure(Section section, const std::exception_ptr &failure);
 
     int m_revision = 0;
     QString m_directory;

@@ -734,7 +734,8 @@ M3UParse M3USource::_downloadAndParse(const QString &link, const CancelFlag &can
         if (const std::optional<QString> failure = parser.error())
             return M3UParse{nullptr, nullptr, failure, {}};
         if (outcome.failure)
-            return M3UParse{nullptr, nullptr, httpFailureText(*outcome.failure), {}};
+            return M3UParse{
+                nullptr, nullptr, httpFailureText(*outcome.failure), {}, outcome.status};
         if (outcome.repairedBytes > 0)
             qInfo("Playlist: %lld bytes that were not UTF-8 were replaced",
                   static_cast<long long>(outcome.repairedBytes));
@@ -750,11 +751,18 @@ M3UParse M3USource::_downloadAndParse(const QString &link, const CancelFlag &can
 }
 
 QFuture<M3UParse> M3USource::_bgParse(QString link, CancelFlag cancel) {
-    return QtConcurrent::run(&downloadPool(),
-                             [link, cancel] { return _downloadAndParse(link, cancel); });
+    return QtConcurrent::run(&downloadPool(QUrl(link)), [link, cancel] {
+        // A playlist still queued when it is cancelled never opens its connection.
+        if (cancel && cancel->load()) {
+            M3UParse cancelled;
+            cancelled.error = httpFailureText(HttpFailure::Cancelled);
+            return cancelled;
+        }
+        return _downloadAndParse(link, cancel);
+    });
 }
 
-QCoro::Task<Entries> M3USource::_load() {
+QCoro::Task<Entries> M3USource::_load(CancelFlag caller) {
     // Returned through a local: g++ 12 moves from a member named in co_return.
     if (m_entries) {
         Entries known = m_entries;
@@ -763,10 +771,11 @@ QCoro::Task<Entries> M3USource::_load() {
     const auto keep = weak_from_this().lock();
     // A cancelled load ends with its waiters; a new caller starts afresh.
     if (!m_pending || (m_pendingCancel && m_pendingCancel->load())) {
-        m_pendingCancel = loadCancel();
+        m_pendingCancel = std::make_shared<CancelToken>(QList<CancelFlag>{loadCancel()});
         m_pending = _bgParse(m_link, m_pendingCancel);
         ++m_pendingId;
     }
+    m_pendingCancel->join(caller);
     QFuture<M3UParse> pending = *m_pending;
     const CancelFlag cancel = m_pendingCancel;
     const quint64 id = m_pendingId;
@@ -775,7 +784,7 @@ QCoro::Task<Entries> M3USource::_load() {
         m_pending.reset();
     throwIfCancelled(cancel);
     if (result.error)
-        throw LoadError(tr(*result.error));
+        throw LoadError(failureMessage(*result.error, result.status));
     if (!m_entries) {
         m_entries = result.entries;
         m_sections = result.sections;
@@ -784,12 +793,14 @@ QCoro::Task<Entries> M3USource::_load() {
         if (!m_guideFile.isEmpty() && !m_header.guideUrls.isEmpty())
             (void)_guide();
     }
+    // The lists stay for the other callers; this one gave up while it waited.
+    throwIfCancelled(caller);
     Entries loaded = m_entries;
     co_return loaded;
 }
 
-QCoro::Task<std::shared_ptr<const M3USections>> M3USource::_sections() {
-    auto loading = _load();
+QCoro::Task<std::shared_ptr<const M3USections>> M3USource::_sections(CancelFlag cancel) {
+    auto loading = _load(std::move(cancel));
     co_await std::move(loading);
     std::shared_ptr<const M3USections> known = m_sections;
     co_return known;
@@ -802,15 +813,15 @@ M3USections M3USource::sectionsOf(const QList<ContentItem> &entries) {
     return sorter.take();
 }
 
-QCoro::Task<int> M3USource::test(QString link) {
+QCoro::Task<int> M3USource::test(QString link, CancelFlag cancel) {
     const auto source = std::make_shared<M3USource>(cleanLink(link));
-    auto loading = source->_load();
+    auto loading = source->_load(std::move(cancel));
     const Entries entries = co_await std::move(loading);
     co_return static_cast<int>(entries->size());
 }
 
-QCoro::Task<QList<ContentItem>> M3USource::_of(QString kind) {
-    auto loading = _load();
+QCoro::Task<QList<ContentItem>> M3USource::_of(QString kind, CancelFlag cancel) {
+    auto loading = _load(std::move(cancel));
     const Entries entries = co_await std::move(loading);
     QFuture<QList<ContentItem>> picking = QtConcurrent::run([entries, kind] {
         const QByteArray wanted = kind.toUtf8();
@@ -870,54 +881,55 @@ Seasons M3USource::episodesOf(const QList<ContentItem> &entries, const QString &
     return seasons;
 }
 
-QCoro::Task<QList<Category>> M3USource::liveCategories() {
-    auto loading = _sections();
+QCoro::Task<QList<Category>> M3USource::liveCategories(CancelFlag cancel) {
+    auto loading = _sections(std::move(cancel));
     const std::shared_ptr<const M3USections> sections = co_await std::move(loading);
     co_return sections->liveCategories;
 }
 
-QCoro::Task<QList<ContentItem>> M3USource::liveStreams() {
-    auto loading = _sections();
+QCoro::Task<QList<ContentItem>> M3USource::liveStreams(CancelFlag cancel) {
+    auto loading = _sections(std::move(cancel));
     const std::shared_ptr<const M3USections> sections = co_await std::move(loading);
     co_return sections->live;
 }
 
-QCoro::Task<QList<Category>> M3USource::vodCategories() {
-    auto loading = _sections();
+QCoro::Task<QList<Category>> M3USource::vodCategories(CancelFlag cancel) {
+    auto loading = _sections(std::move(cancel));
     const std::shared_ptr<const M3USections> sections = co_await std::move(loading);
     co_return sections->vodCategories;
 }
 
-QCoro::Task<QList<ContentItem>> M3USource::vodStreams() {
-    auto loading = _sections();
+QCoro::Task<QList<ContentItem>> M3USource::vodStreams(CancelFlag cancel) {
+    auto loading = _sections(std::move(cancel));
     const std::shared_ptr<const M3USections> sections = co_await std::move(loading);
     co_return sections->movies;
 }
 
-QCoro::Task<QList<Category>> M3USource::seriesCategories() {
-    auto loading = _sections();
+QCoro::Task<QList<Category>> M3USource::seriesCategories(CancelFlag cancel) {
+    auto loading = _sections(std::move(cancel));
     const std::shared_ptr<const M3USections> sections = co_await std::move(loading);
     co_return sections->seriesCategories;
 }
 
-QCoro::Task<QList<ContentItem>> M3USource::seriesList() {
-    auto loading = _sections();
+QCoro::Task<QList<ContentItem>> M3USource::seriesList(CancelFlag cancel) {
+    auto loading = _sections(std::move(cancel));
     const std::shared_ptr<const M3USections> sections = co_await std::move(loading);
     co_return sections->series;
 }
 
-QCoro::Task<Seasons> M3USource::seriesEpisodes(QString seriesId) {
-    auto loading = _load();
+QCoro::Task<Seasons> M3USource::seriesEpisodes(QString seriesId, CancelFlag cancel) {
+    auto loading = _load(cancel);
     const Entries entries = co_await std::move(loading);
     // A series' episodes are picked out of every entry, which takes too long for a frame.
     QFuture<Seasons> picking =
         QtConcurrent::run([entries, seriesId] { return episodesOf(*entries, seriesId); });
     Seasons seasons = co_await picking;
+    throwIfCancelled(cancel);
     co_return seasons;
 }
 
-QCoro::Task<QList<GuideEntry>> M3USource::epg(QString streamId) {
-    auto reading = _guide();
+QCoro::Task<QList<GuideEntry>> M3USource::epg(QString streamId, CancelFlag cancel) {
+    auto reading = _guide(cancel);
     std::shared_ptr<const M3UGuide> guide = co_await std::move(reading);
     if (!guide)
         co_return QList<GuideEntry>();
@@ -932,6 +944,7 @@ QCoro::Task<QList<GuideEntry>> M3USource::epg(QString streamId) {
             return guideEntriesOf(*guide, id, now);
         });
     QList<GuideEntry> entries = co_await building;
+    throwIfCancelled(cancel);
     co_return entries;
 }
 
@@ -1018,7 +1031,7 @@ GuideJob M3USource::runGuideJob(const GuideInputs &in) {
     return job;
 }
 
-QFuture<GuideJob> M3USource::startGuideJob(bool fetchOnly) {
+QFuture<GuideJob> M3USource::startGuideJob(bool fetchOnly, CancelFlag cancel) {
     GuideInputs in;
     in.file = m_guideFile;
     in.readFile = !m_guideRead;
@@ -1029,11 +1042,12 @@ QFuture<GuideJob> M3USource::startGuideJob(bool fetchOnly) {
     in.sections = m_sections;
     in.current = m_guide;
     in.nowMs = QDateTime::currentMSecsSinceEpoch();
-    in.cancel = loadCancel();
-    return QtConcurrent::run(&downloadPool(), [in] { return runGuideJob(in); });
+    in.cancel = std::move(cancel);
+    // Guides come from addresses of their own; their reads never queue behind the lists.
+    return QtConcurrent::run(&requestPool(), [in] { return runGuideJob(in); });
 }
 
-QCoro::Task<std::shared_ptr<const M3UGuide>> M3USource::_guide() {
+QCoro::Task<std::shared_ptr<const M3UGuide>> M3USource::_guide(CancelFlag caller) {
     const auto keep = weak_from_this().lock();
     // Returned through locals: g++ 12 moves from a member named in co_return.
     const bool matched = !m_entries || m_guideEntries == m_entries;
@@ -1043,11 +1057,13 @@ QCoro::Task<std::shared_ptr<const M3UGuide>> M3USource::_guide() {
             m_entries && m_header.guideUrls.isEmpty() ? nullptr : m_guide;
         co_return known;
     }
-    if (!m_guideJob) {
-        m_guideJob = startGuideJob(false);
+    if (!m_guideJob || m_guideJobCancel->load()) {
+        m_guideJobCancel = std::make_shared<CancelToken>(QList<CancelFlag>{loadCancel()});
+        m_guideJob = startGuideJob(false, m_guideJobCancel);
         m_guideEntries = m_entries;
         ++m_guideJobId;
     }
+    m_guideJobCancel->join(caller);
     QFuture<GuideJob> pending = *m_guideJob;
     const quint64 id = m_guideJobId;
     const GuideJob job = co_await pending;
@@ -1063,13 +1079,14 @@ QCoro::Task<std::shared_ptr<const M3UGuide>> M3USource::_guide() {
         m_guideRefreshing = true;
         (void)_refreshGuide();
     }
+    throwIfCancelled(caller);
     std::shared_ptr<const M3UGuide> known = m_guide;
     co_return known;
 }
 
 QCoro::Task<> M3USource::_refreshGuide() {
     const auto keep = weak_from_this().lock();
-    QFuture<GuideJob> pending = startGuideJob(true);
+    QFuture<GuideJob> pending = startGuideJob(true, loadCancel());
     const GuideJob job = co_await pending;
     m_guideRefreshing = false;
     if (!job.messages.isEmpty())

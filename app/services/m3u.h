@@ -28,6 +28,8 @@ struct M3UParse {
     std::shared_ptr<const M3USections> sections;
     std::optional<QString> error;
     M3UHeader header;
+    // The answer's status, for the messages that name it.
+    int status = 0;
 };
 
 class M3USectionSorter;
@@ -103,11 +105,13 @@ public:
     QString link() const { return m_link; }
 
     // Loads the cleaned link with a new source and gives the number of all its entries.
-    static QCoro::Task<int> test(QString link);
+    static QCoro::Task<int> test(QString link, CancelFlag cancel = {});
 
-    QCoro::Task<Entries> _load();
-    QCoro::Task<std::shared_ptr<const M3USections>> _sections();
-    QCoro::Task<QList<ContentItem>> _of(QString kind);
+    // The playlist, downloaded and parsed once for all the callers that wait for it at a time;
+    // the download ends when all of them have given up.
+    QCoro::Task<Entries> _load(CancelFlag cancel = {});
+    QCoro::Task<std::shared_ptr<const M3USections>> _sections(CancelFlag cancel = {});
+    QCoro::Task<QList<ContentItem>> _of(QString kind, CancelFlag cancel = {});
     static QList<Category> _cats(const QList<ContentItem> &items);
     static QString _noZeros(const QString &text);
     static QFuture<M3UParse> _bgParse(QString link, CancelFlag cancel = {});
@@ -118,14 +122,14 @@ public:
     static M3USections sectionsOf(const QList<ContentItem> &entries);
     static Seasons episodesOf(const QList<ContentItem> &entries, const QString &seriesId);
 
-    QCoro::Task<QList<Category>> liveCategories() override;
-    QCoro::Task<QList<ContentItem>> liveStreams() override;
-    QCoro::Task<QList<Category>> vodCategories() override;
-    QCoro::Task<QList<ContentItem>> vodStreams() override;
-    QCoro::Task<QList<Category>> seriesCategories() override;
-    QCoro::Task<QList<ContentItem>> seriesList() override;
-    QCoro::Task<Seasons> seriesEpisodes(QString seriesId) override;
-    QCoro::Task<QList<GuideEntry>> epg(QString streamId) override;
+    QCoro::Task<QList<Category>> liveCategories(CancelFlag cancel = {}) override;
+    QCoro::Task<QList<ContentItem>> liveStreams(CancelFlag cancel = {}) override;
+    QCoro::Task<QList<Category>> vodCategories(CancelFlag cancel = {}) override;
+    QCoro::Task<QList<ContentItem>> vodStreams(CancelFlag cancel = {}) override;
+    QCoro::Task<QList<Category>> seriesCategories(CancelFlag cancel = {}) override;
+    QCoro::Task<QList<ContentItem>> seriesList(CancelFlag cancel = {}) override;
+    QCoro::Task<Seasons> seriesEpisodes(QString seriesId, CancelFlag cancel = {}) override;
+    QCoro::Task<QList<GuideEntry>> epg(QString streamId, CancelFlag cancel = {}) override;
 
     QString liveItemUrl(const ContentItem &item) const override;
     QStringList liveItemUrls(const ContentItem &item) const override;
@@ -143,14 +147,14 @@ public:
     // channels, and fetched when there is none or it is 12 hours old (then in the background,
     // while the old one serves). None when the playlist names no guide or none could be read;
     // never fails.
-    QCoro::Task<std::shared_ptr<const M3UGuide>> _guide();
+    QCoro::Task<std::shared_ptr<const M3UGuide>> _guide(CancelFlag cancel = {});
     // Why the last guide fetch left programmes out or failed, for the log and tools.
     QStringList guideMessages() const { return m_guideMessages; }
 
 private:
     struct GuideInputs;
     static GuideJob runGuideJob(const GuideInputs &inputs);
-    QFuture<GuideJob> startGuideJob(bool fetchOnly);
+    QFuture<GuideJob> startGuideJob(bool fetchOnly, CancelFlag cancel);
     QCoro::Task<> _refreshGuide();
     static void releaseOffThread(std::shared_ptr<const M3UGuide> guide);
 
@@ -165,10 +169,11 @@ private:
     // The entries the guide's channels were matched for.
     Entries m_guideEntries;
     std::optional<QFuture<GuideJob>> m_guideJob;
+    std::shared_ptr<CancelToken> m_guideJobCancel;
     quint64 m_guideJobId = 0;
     QStringList m_guideMessages;
     std::optional<QFuture<M3UParse>> m_pending;
-    CancelFlag m_pendingCancel;
+    std::shared_ptr<CancelToken> m_pendingCancel;
     quint64 m_pendingId = 0;
     Entries m_entries;
     std::shared_ptr<const M3USections> m_sections;

@@ -112,43 +112,58 @@ std::shared_ptr<Source> M3UAuto::_now() const {
     return std::make_shared<M3USource>(cleanLink(m_link));
 }
 
-template <typename Result, typename Call> QCoro::Task<Result> M3UAuto::_resolved(Call call) {
+template <typename Result, typename Call>
+QCoro::Task<Result> M3UAuto::_resolved(Call call, CancelFlag cancel) {
     auto resolving = _src();
     const std::shared_ptr<Source> source = co_await std::move(resolving);
-    auto pending = call(*source);
+    // The resolution is shared by every instance for the link and is never cancelled: a
+    // caller that gave up meanwhile leaves before the resolved source opens anything.
+    throwIfCancelled(cancel);
+    auto pending = call(*source, cancel);
     co_return co_await std::move(pending);
 }
 
-QCoro::Task<QList<Category>> M3UAuto::liveCategories() {
-    return _resolved<QList<Category>>([](Source &s) { return s.liveCategories(); });
+QCoro::Task<QList<Category>> M3UAuto::liveCategories(CancelFlag cancel) {
+    return _resolved<QList<Category>>(
+        [](Source &s, CancelFlag c) { return s.liveCategories(std::move(c)); }, std::move(cancel));
 }
 
-QCoro::Task<QList<ContentItem>> M3UAuto::liveStreams() {
-    return _resolved<QList<ContentItem>>([](Source &s) { return s.liveStreams(); });
+QCoro::Task<QList<ContentItem>> M3UAuto::liveStreams(CancelFlag cancel) {
+    return _resolved<QList<ContentItem>>(
+        [](Source &s, CancelFlag c) { return s.liveStreams(std::move(c)); }, std::move(cancel));
 }
 
-QCoro::Task<QList<Category>> M3UAuto::vodCategories() {
-    return _resolved<QList<Category>>([](Source &s) { return s.vodCategories(); });
+QCoro::Task<QList<Category>> M3UAuto::vodCategories(CancelFlag cancel) {
+    return _resolved<QList<Category>>(
+        [](Source &s, CancelFlag c) { return s.vodCategories(std::move(c)); }, std::move(cancel));
 }
 
-QCoro::Task<QList<ContentItem>> M3UAuto::vodStreams() {
-    return _resolved<QList<ContentItem>>([](Source &s) { return s.vodStreams(); });
+QCoro::Task<QList<ContentItem>> M3UAuto::vodStreams(CancelFlag cancel) {
+    return _resolved<QList<ContentItem>>(
+        [](Source &s, CancelFlag c) { return s.vodStreams(std::move(c)); }, std::move(cancel));
 }
 
-QCoro::Task<QList<Category>> M3UAuto::seriesCategories() {
-    return _resolved<QList<Category>>([](Source &s) { return s.seriesCategories(); });
+QCoro::Task<QList<Category>> M3UAuto::seriesCategories(CancelFlag cancel) {
+    return _resolved<QList<Category>>(
+        [](Source &s, CancelFlag c) { return s.seriesCategories(std::move(c)); },
+        std::move(cancel));
 }
 
-QCoro::Task<QList<ContentItem>> M3UAuto::seriesList() {
-    return _resolved<QList<ContentItem>>([](Source &s) { return s.seriesList(); });
+QCoro::Task<QList<ContentItem>> M3UAuto::seriesList(CancelFlag cancel) {
+    return _resolved<QList<ContentItem>>(
+        [](Source &s, CancelFlag c) { return s.seriesList(std::move(c)); }, std::move(cancel));
 }
 
-QCoro::Task<Seasons> M3UAuto::seriesEpisodes(QString seriesId) {
-    return _resolved<Seasons>([seriesId](Source &s) { return s.seriesEpisodes(seriesId); });
+QCoro::Task<Seasons> M3UAuto::seriesEpisodes(QString seriesId, CancelFlag cancel) {
+    return _resolved<Seasons>(
+        [seriesId](Source &s, CancelFlag c) { return s.seriesEpisodes(seriesId, std::move(c)); },
+        std::move(cancel));
 }
 
-QCoro::Task<QList<GuideEntry>> M3UAuto::epg(QString streamId) {
-    return _resolved<QList<GuideEntry>>([streamId](Source &s) { return s.epg(streamId); });
+QCoro::Task<QList<GuideEntry>> M3UAuto::epg(QString streamId, CancelFlag cancel) {
+    return _resolved<QList<GuideEntry>>(
+        [streamId](Source &s, CancelFlag c) { return s.epg(streamId, std::move(c)); },
+        std::move(cancel));
 }
 
 QString M3UAuto::liveItemUrl(const ContentItem &item) const {

@@ -26,14 +26,14 @@ public:
     std::shared_ptr<Source> _now() const;
     static QCoro::Task<std::shared_ptr<Source>> _resolve(QString link);
 
-    QCoro::Task<QList<Category>> liveCategories() override;
-    QCoro::Task<QList<ContentItem>> liveStreams() override;
-    QCoro::Task<QList<Category>> vodCategories() override;
-    QCoro::Task<QList<ContentItem>> vodStreams() override;
-    QCoro::Task<QList<Category>> seriesCategories() override;
-    QCoro::Task<QList<ContentItem>> seriesList() override;
-    QCoro::Task<Seasons> seriesEpisodes(QString seriesId) override;
-    QCoro::Task<QList<GuideEntry>> epg(QString streamId) override;
+    QCoro::Task<QList<Category>> liveCategories(CancelFlag cancel = {}) override;
+    QCoro::Task<QList<ContentItem>> liveStreams(CancelFlag cancel = {}) override;
+    QCoro::Task<QList<Category>> vodCategories(CancelFlag cancel = {}) override;
+    QCoro::Task<QList<ContentItem>> vodStreams(CancelFlag cancel = {}) override;
+    QCoro::Task<QList<Category>> seriesCategories(CancelFlag cancel = {}) override;
+    QCoro::Task<QList<ContentItem>> seriesList(CancelFlag cancel = {}) override;
+    QCoro::Task<Seasons> seriesEpisodes(QString seriesId, CancelFlag cancel = {}) override;
+    QCoro::Task<QList<GuideEntry>> epg(QString streamId, CancelFlag cancel = {}) override;
 
     QString liveItemUrl(const ContentItem &item) const override;
     QStringList liveItemUrls(const ContentItem &item) const override;
@@ -50,7 +50,8 @@ public:
 
 private:
     // Waits for the resolution, then asks the resolved source through `call`.
-    template <typename Result, typename Call> QCoro::Task<Result> _resolved(Call call);
+    template <typename Result, typename Call>
+    QCoro::Task<Result> _resolved(Call call, CancelFlag cancel);
 
     QString m_link;
     std::shared_ptr<Source> m_resolved;

@@ -197,10 +197,14 @@ GuideFetch fetchGuides(const QStringList &addresses, const QList<GuideChannelKey
             note(QStringLiteral("The guide is larger than %1 MiB")
                      .arg(XmltvLimits::current().maxBytes >> 20));
         } else if (outcome.failure) {
-            note(httpFailureText(*outcome.failure));
-            reader.finish();
-        } else if (outcome.status >= 400) {
-            note(QStringLiteral("The guide address answered with error %1").arg(outcome.status));
+            // Notes are made on this worker, where no translation may be looked up.
+            QString text = httpFailureText(*outcome.failure);
+            if (text.contains(QLatin1String("%1")))
+                text = text.arg(outcome.status);
+            note(text);
+            // An error page holds no programmes; a cut-off guide keeps those it had.
+            if (!statusFailure(outcome.status))
+                reader.finish();
         } else if (!reader.finish()) {
             note(*reader.error());
         } else {

@@ -27,17 +27,19 @@ public:
     // Ends every load of this source in flight: each fails with LoadCancelled within a fraction
     // of a second. Loads started afterwards run normally.
     virtual void cancelLoads();
-    // The flag of the loads that start now; set by cancelLoads().
-    CancelFlag loadCancel() const { return m_cancel; }
+    // The token of a load that starts now for a caller holding `caller` (none: a caller that
+    // never gives up): set by cancelLoads() or by the caller.
+    CancelFlag loadCancel(const CancelFlag &caller = {}) const;
 
-    virtual QCoro::Task<QList<Category>> liveCategories() = 0;
-    virtual QCoro::Task<QList<ContentItem>> liveStreams() = 0;
-    virtual QCoro::Task<QList<Category>> vodCategories() = 0;
-    virtual QCoro::Task<QList<ContentItem>> vodStreams() = 0;
-    virtual QCoro::Task<QList<Category>> seriesCategories() = 0;
-    virtual QCoro::Task<QList<ContentItem>> seriesList() = 0;
-    virtual QCoro::Task<Seasons> seriesEpisodes(QString seriesId) = 0;
-    virtual QCoro::Task<QList<GuideEntry>> epg(QString streamId) = 0;
+    // Each list operation ends with LoadCancelled soon after `cancel` is set.
+    virtual QCoro::Task<QList<Category>> liveCategories(CancelFlag cancel = {}) = 0;
+    virtual QCoro::Task<QList<ContentItem>> liveStreams(CancelFlag cancel = {}) = 0;
+    virtual QCoro::Task<QList<Category>> vodCategories(CancelFlag cancel = {}) = 0;
+    virtual QCoro::Task<QList<ContentItem>> vodStreams(CancelFlag cancel = {}) = 0;
+    virtual QCoro::Task<QList<Category>> seriesCategories(CancelFlag cancel = {}) = 0;
+    virtual QCoro::Task<QList<ContentItem>> seriesList(CancelFlag cancel = {}) = 0;
+    virtual QCoro::Task<Seasons> seriesEpisodes(QString seriesId, CancelFlag cancel = {}) = 0;
+    virtual QCoro::Task<QList<GuideEntry>> epg(QString streamId, CancelFlag cancel = {}) = 0;
 
     virtual QString liveItemUrl(const ContentItem &item) const = 0;
     virtual QStringList liveItemUrls(const ContentItem &item) const = 0;
@@ -52,7 +54,27 @@ public:
     virtual void setCacheScope(const QString &directory, const QString &profileId);
 
 private:
-    std::shared_ptr<std::atomic<bool>> m_cancel;
+    std::shared_ptr<CancelToken> m_cancel;
+};
+
+// The loads one screen (or one attempt of it) starts, ended together when it closes: each
+// load is given token(), and cancel() or the end of the scope sets it.
+class LoadScope {
+public:
+    LoadScope() = default;
+    ~LoadScope() { m_token->cancel(); }
+    LoadScope(const LoadScope &) = delete;
+    LoadScope &operator=(const LoadScope &) = delete;
+
+    CancelFlag token() const { return m_token; }
+    // Ends the loads started so far; loads started afterwards get a fresh token.
+    void cancel() {
+        m_token->cancel();
+        m_token = std::make_shared<CancelToken>();
+    }
+
+private:
+    std::shared_ptr<CancelToken> m_token = std::make_shared<CancelToken>();
 };
 
 // Throws LoadCancelled when `flag` was set; called after a load's worker has finished.

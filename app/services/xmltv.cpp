@@ -543,9 +543,10 @@ void XmltvReader::onError(int level, int code, const char *message, const char *
                     .arg(line)
                     .arg(QString::fromUtf8(name).left(40)));
     } else {
-        failXml(QStringLiteral("The guide is not well-formed XML at line %1: %2")
-                    .arg(line)
-                    .arg(QString::fromUtf8(message ? message : "").trimmed()));
+        // The parser's own words mean nothing to a user; the line is where to look.
+        failXml(QStringLiteral("The guide is not well-formed XML at line %1: check the guide "
+                               "address or ask the provider")
+                    .arg(line));
     }
     xmlStopParser(m_parser.get());
 }

@@ -221,16 +221,16 @@ QString XtreamAccount::normalize(const QString &server) {
 }
 
 QCoro::Task<std::shared_ptr<XtreamAccount>> XtreamAccount::login(QString server, QString user,
-                                                                 QString pass) {
+                                                                 QString pass, CancelFlag cancel) {
     auto account =
         std::make_shared<XtreamAccount>(normalize(server), user.trimmed(), pass.trimmed());
-    auto request = account->_fetch();
+    auto request = account->_fetch(QString(), {}, cancel);
     const GetResult result = co_await std::move(request);
     // Panels that refuse an account with an error status often send no JSON with it.
     if (!result.answer && (result.status == 401 || result.status == 403))
         throw LoadError(tr(kWrongLogin));
     if (!result.answer)
-        throw LoadError(tr(result.error.value_or(QString())));
+        throw LoadError(failureMessage(result.error.value_or(QString()), result.status));
     const std::optional<Record> object = result.answer->object();
     const auto userInfo = object ? object->find(QStringView(u"user_info")) : std::nullopt;
     if (!userInfo)
@@ -276,17 +276,31 @@ std::optional<JsonAnswer> XtreamAccount::_decodeBytes(const QByteArray &bytes) {
     return JsonAnswer{value->first, std::move(value->second)};
 }
 
-XtreamAccount::GetResult XtreamAccount::_fetchJson(const QUrl &url, const CancelFlag &cancel) {
+const char *XtreamAccount::_tooLargeText(const QString &action) {
+    if (action == QLatin1String("get_series_info"))
+        return QT_TRANSLATE_NOOP("zelto", "The series' details are too large to load");
+    if (action == QLatin1String("get_simple_data_table"))
+        return QT_TRANSLATE_NOOP("zelto", "The channel's programme guide is too large to load");
+    return QT_TRANSLATE_NOOP("zelto", "The sign-in answer is too large: check the server address");
+}
+
+XtreamAccount::GetResult XtreamAccount::_fetchJson(const QUrl &url, const CancelFlag &cancel,
+                                                   const char *tooLarge) {
     try {
         QByteArray body;
         HttpOptions options;
         options.headers = {{"User-Agent", kUserAgent}};
         options.limitWholeAnswer = true;
         options.cancel = cancel;
+        options.maxBytes = kMaxRequestAnswer;
         const HttpOutcome outcome = httpGet(url, options, [&](QByteArrayView piece) {
             body.append(piece);
             return true;
         });
+        if (outcome.failure == HttpFailure::TooLarge)
+            return GetResult{std::nullopt,
+                             QString::fromUtf8(tooLarge ? tooLarge : _tooLargeText(QString())),
+                             outcome.status};
         if (outcome.failure)
             return GetResult{std::nullopt, httpFailureText(*outcome.failure), outcome.status};
         std::optional<JsonAnswer> answer = _decodeBytes(body);
@@ -301,23 +315,29 @@ XtreamAccount::GetResult XtreamAccount::_fetchJson(const QUrl &url, const Cancel
     }
 }
 
-QCoro::Task<XtreamAccount::GetResult> XtreamAccount::_fetch(QString action, QueryParams params) {
+QCoro::Task<XtreamAccount::GetResult> XtreamAccount::_fetch(QString action, QueryParams params,
+                                                            CancelFlag caller) {
     const QUrl url = _api(action, params);
-    const CancelFlag cancel = loadCancel();
+    const CancelFlag cancel = loadCancel(caller);
     // The request and the decoding both run on a worker: the request waits on the network,
     // which blocks the thread that does it.
     QFuture<GetResult> pending =
-        QtConcurrent::run(&downloadPool(), [url, cancel] { return _fetchJson(url, cancel); });
+        QtConcurrent::run(&requestPool(), [url, cancel, tooLarge = _tooLargeText(action)] {
+            // A request still queued when it is cancelled never opens its connection.
+            if (cancel->load())
+                return GetResult{std::nullopt, httpFailureText(HttpFailure::Cancelled), 0};
+            return _fetchJson(url, cancel, tooLarge);
+        });
     GetResult result = co_await pending;
     throwIfCancelled(cancel);
     co_return result;
 }
 
-QCoro::Task<JsonAnswer> XtreamAccount::_get(QString action, QueryParams params) {
-    auto fetching = _fetch(action, params);
+QCoro::Task<JsonAnswer> XtreamAccount::_get(QString action, QueryParams params, CancelFlag cancel) {
+    auto fetching = _fetch(action, params, cancel);
     const GetResult result = co_await std::move(fetching);
     if (result.error)
-        throw LoadError(tr(*result.error));
+        throw LoadError(failureMessage(*result.error, result.status));
     JsonAnswer answer = *result.answer;
     co_return answer;
 }
@@ -332,27 +352,32 @@ ListResult XtreamAccount::_streamList(const QUrl &url, const CancelFlag &cancel)
             httpGet(url, options, [&](QByteArrayView piece) { return reader.feed(piece); });
         // A reader bound stops the download early, which the transport sees as no failure.
         if (const std::optional<QString> failure = reader.error())
-            return ListResult{{}, failure};
+            return ListResult{{}, failure, outcome.status};
         if (outcome.failure)
-            return ListResult{{}, httpFailureText(*outcome.failure)};
-        return ListResult{reader.takeItems(), std::nullopt};
+            return ListResult{{}, httpFailureText(*outcome.failure), outcome.status};
+        return ListResult{reader.takeItems(), std::nullopt, outcome.status};
     } catch (const std::bad_alloc &) {
-        return ListResult{{}, httpFailureText(HttpFailure::OutOfMemory)};
+        return ListResult{{}, httpFailureText(HttpFailure::OutOfMemory), 0};
     }
 }
 
 QFuture<ListResult> XtreamAccount::_bgList(QUrl url, CancelFlag cancel) {
-    return QtConcurrent::run(&downloadPool(), [url, cancel] { return _streamList(url, cancel); });
+    return QtConcurrent::run(&downloadPool(url), [url, cancel] {
+        // A list still queued when it is cancelled never opens its connection.
+        if (cancel && cancel->load())
+            return ListResult{{}, httpFailureText(HttpFailure::Cancelled), 0};
+        return _streamList(url, cancel);
+    });
 }
 
-QCoro::Task<QList<ContentItem>> XtreamAccount::_list(QString action) {
+QCoro::Task<QList<ContentItem>> XtreamAccount::_list(QString action, CancelFlag caller) {
     const auto keep = weak_from_this().lock();
-    const CancelFlag cancel = loadCancel();
+    const CancelFlag cancel = loadCancel(caller);
     QFuture<ListResult> pending = _bgList(_api(action), cancel);
     ListResult result = co_await pending;
     throwIfCancelled(cancel);
     if (result.error)
-        throw LoadError(tr(*result.error));
+        throw LoadError(failureMessage(*result.error, result.status));
     co_return std::move(result.items);
 }
 
@@ -386,34 +411,34 @@ QList<Category> XtreamAccount::categoriesFrom(const QList<ContentItem> &items) {
     return out;
 }
 
-QCoro::Task<QList<Category>> XtreamAccount::categories(QString action) {
-    auto listing = _list(action);
+QCoro::Task<QList<Category>> XtreamAccount::categories(QString action, CancelFlag cancel) {
+    auto listing = _list(action, cancel);
     const QList<ContentItem> items = co_await std::move(listing);
     co_return categoriesFrom(items);
 }
 
-QCoro::Task<QList<Category>> XtreamAccount::liveCategories() {
-    return categories(QStringLiteral("get_live_categories"));
+QCoro::Task<QList<Category>> XtreamAccount::liveCategories(CancelFlag cancel) {
+    return categories(QStringLiteral("get_live_categories"), std::move(cancel));
 }
 
-QCoro::Task<QList<ContentItem>> XtreamAccount::liveStreams() {
-    return _list(QStringLiteral("get_live_streams"));
+QCoro::Task<QList<ContentItem>> XtreamAccount::liveStreams(CancelFlag cancel) {
+    return _list(QStringLiteral("get_live_streams"), std::move(cancel));
 }
 
-QCoro::Task<QList<Category>> XtreamAccount::vodCategories() {
-    return categories(QStringLiteral("get_vod_categories"));
+QCoro::Task<QList<Category>> XtreamAccount::vodCategories(CancelFlag cancel) {
+    return categories(QStringLiteral("get_vod_categories"), std::move(cancel));
 }
 
-QCoro::Task<QList<ContentItem>> XtreamAccount::vodStreams() {
-    return _list(QStringLiteral("get_vod_streams"));
+QCoro::Task<QList<ContentItem>> XtreamAccount::vodStreams(CancelFlag cancel) {
+    return _list(QStringLiteral("get_vod_streams"), std::move(cancel));
 }
 
-QCoro::Task<QList<Category>> XtreamAccount::seriesCategories() {
-    return categories(QStringLiteral("get_series_categories"));
+QCoro::Task<QList<Category>> XtreamAccount::seriesCategories(CancelFlag cancel) {
+    return categories(QStringLiteral("get_series_categories"), std::move(cancel));
 }
 
-QCoro::Task<QList<ContentItem>> XtreamAccount::seriesList() {
-    return _list(QStringLiteral("get_series"));
+QCoro::Task<QList<ContentItem>> XtreamAccount::seriesList(CancelFlag cancel) {
+    return _list(QStringLiteral("get_series"), std::move(cancel));
 }
 
 Seasons XtreamAccount::seasonsFrom(const JsonAnswer &answer) {
@@ -473,10 +498,10 @@ Seasons XtreamAccount::seasonsFrom(const JsonAnswer &answer) {
     return seasons;
 }
 
-QCoro::Task<Seasons> XtreamAccount::seriesEpisodes(QString seriesId) {
+QCoro::Task<Seasons> XtreamAccount::seriesEpisodes(QString seriesId, CancelFlag cancel) {
     const auto keep = weak_from_this().lock();
     auto request =
-        _get(QStringLiteral("get_series_info"), {{QStringLiteral("series_id"), seriesId}});
+        _get(QStringLiteral("get_series_info"), {{QStringLiteral("series_id"), seriesId}}, cancel);
     const JsonAnswer answer = co_await std::move(request);
     co_return seasonsFrom(answer);
 }
@@ -502,10 +527,10 @@ QList<GuideEntry> XtreamAccount::guideFrom(const JsonAnswer &answer) {
     return out;
 }
 
-QCoro::Task<QList<GuideEntry>> XtreamAccount::epg(QString streamId) {
+QCoro::Task<QList<GuideEntry>> XtreamAccount::epg(QString streamId, CancelFlag cancel) {
     const auto keep = weak_from_this().lock();
-    auto request =
-        _get(QStringLiteral("get_simple_data_table"), {{QStringLiteral("stream_id"), streamId}});
+    auto request = _get(QStringLiteral("get_simple_data_table"),
+                        {{QStringLiteral("stream_id"), streamId}}, cancel);
     const JsonAnswer answer = co_await std::move(request);
     co_return guideFrom(answer);
 }

@@ -22,6 +22,8 @@ struct JsonAnswer {
 struct ListResult {
     QList<ContentItem> items;
     std::optional<QString> error;
+    // The answer's status, for the messages that name it.
+    int status = 0;
 };
 
 // Cuts a JSON array that arrives in pieces into its top-level elements and keeps the list
@@ -66,7 +68,7 @@ public:
     // Checks the account against the panel; throws LoadError with "Wrong username or
     // password", "This subscription is expired" or the underlying failure.
     static QCoro::Task<std::shared_ptr<XtreamAccount>> login(QString server, QString user,
-                                                             QString pass);
+                                                             QString pass, CancelFlag cancel = {});
     static QString normalize(const QString &server);
 
     QString server() const { return m_server; }
@@ -74,8 +76,9 @@ public:
     QString pass() const { return m_pass; }
 
     QUrl _api(const QString &action = QString(), const QueryParams &params = {}) const;
-    QCoro::Task<JsonAnswer> _get(QString action = QString(), QueryParams params = {});
-    QCoro::Task<QList<ContentItem>> _list(QString action);
+    QCoro::Task<JsonAnswer> _get(QString action = QString(), QueryParams params = {},
+                                 CancelFlag cancel = {});
+    QCoro::Task<QList<ContentItem>> _list(QString action, CancelFlag cancel = {});
     static QFuture<ListResult> _bgList(QUrl url, CancelFlag cancel = {});
     static ListResult _streamList(const QUrl &url, const CancelFlag &cancel = {});
     static std::optional<ContentItem> _slim(QByteArrayView objectJson);
@@ -86,22 +89,27 @@ public:
         std::optional<QString> error;
         int status = 0;
     };
-    static GetResult _fetchJson(const QUrl &url, const CancelFlag &cancel = {});
+    // An answer over kMaxRequestAnswer fails with `tooLarge`, which names what was asked for.
+    static GetResult _fetchJson(const QUrl &url, const CancelFlag &cancel = {},
+                                const char *tooLarge = nullptr);
+    // The message for an answer too large to be the one `action` asks for.
+    static const char *_tooLargeText(const QString &action);
     // `_get` without the throwing: the answer, or why there is none, and the HTTP status.
-    QCoro::Task<GetResult> _fetch(QString action = QString(), QueryParams params = {});
+    QCoro::Task<GetResult> _fetch(QString action = QString(), QueryParams params = {},
+                                  CancelFlag cancel = {});
     static QString _b64(const QString &text);
 
     // The end of the subscription in seconds since 1970, 0 for none; none when unknown.
     QCoro::Task<std::optional<qint64>> expiry();
 
-    QCoro::Task<QList<Category>> liveCategories() override;
-    QCoro::Task<QList<ContentItem>> liveStreams() override;
-    QCoro::Task<QList<Category>> vodCategories() override;
-    QCoro::Task<QList<ContentItem>> vodStreams() override;
-    QCoro::Task<QList<Category>> seriesCategories() override;
-    QCoro::Task<QList<ContentItem>> seriesList() override;
-    QCoro::Task<Seasons> seriesEpisodes(QString seriesId) override;
-    QCoro::Task<QList<GuideEntry>> epg(QString streamId) override;
+    QCoro::Task<QList<Category>> liveCategories(CancelFlag cancel = {}) override;
+    QCoro::Task<QList<ContentItem>> liveStreams(CancelFlag cancel = {}) override;
+    QCoro::Task<QList<Category>> vodCategories(CancelFlag cancel = {}) override;
+    QCoro::Task<QList<ContentItem>> vodStreams(CancelFlag cancel = {}) override;
+    QCoro::Task<QList<Category>> seriesCategories(CancelFlag cancel = {}) override;
+    QCoro::Task<QList<ContentItem>> seriesList(CancelFlag cancel = {}) override;
+    QCoro::Task<Seasons> seriesEpisodes(QString seriesId, CancelFlag cancel = {}) override;
+    QCoro::Task<QList<GuideEntry>> epg(QString streamId, CancelFlag cancel = {}) override;
 
     QString liveItemUrl(const ContentItem &item) const override;
     QStringList liveItemUrls(const ContentItem &item) const override;
@@ -118,7 +126,7 @@ public:
     static QList<Category> categoriesFrom(const QList<ContentItem> &items);
 
 private:
-    QCoro::Task<QList<Category>> categories(QString action);
+    QCoro::Task<QList<Category>> categories(QString action, CancelFlag cancel);
 
     QString m_server;
     QString m_user;

@@ -3,6 +3,7 @@
 #include "screens/home_screen.h"
 #include "screens/player_screen.h"
 #include "services/library.h"
+#include "services/m3u.h"
 #include "services/store.h"
 #include "services/xtream.h"
 #include "support/await_or.h"
@@ -201,6 +202,81 @@ private Q_SLOTS:
         QCOMPARE(names(home->visible()).first(), QString("UK: Channel 1 FHD"));
         QCOMPARE(replaced.size(), 1);
         delete home;
+    }
+
+    // Back while the lists have not begun to arrive closes their connections at once, and
+    // the screen that is gone says nothing.
+    void backDuringASilentLoadClosesItsConnections_data() {
+        QTest::addColumn<bool>("playlist");
+        QTest::newRow("panel") << false;
+        QTest::newRow("playlist") << true;
+    }
+
+    void backDuringASilentLoadClosesItsConnections() {
+        QFETCH(bool, playlist);
+        auto asked = std::make_shared<int>(0);
+        auto open = std::make_shared<int>(0);
+        auto silent = [asked, open](const test::Request &) {
+            test::Response response = test::Response::json("[]");
+            response.firstByteDelayMs = 120'000;
+            ++*asked;
+            ++*open;
+            response.ended = [open] { --*open; };
+            return response;
+        };
+        test::HttpServer playlistServer;
+        std::shared_ptr<Source> source = m_source;
+        std::shared_ptr<Library> library = m_library;
+        if (playlist) {
+            playlistServer.route("/get.php", silent);
+            source = std::make_shared<M3USource>(playlistServer.url("/get.php").toString());
+            library = std::make_shared<Library>(source, "p2", m_dir->path());
+        } else {
+            m_panel->answer("get_vod_categories", silent);
+            m_panel->answer("get_vod_streams", silent);
+        }
+        auto *home =
+            new HomeScreen(m_profile, source, library, Section::movies, false, false, m_nav.get());
+        m_nav->push(home, HomeScreen::view());
+        // A playlist is one download for both lists; a panel has one request for each.
+        const int requests = playlist ? 1 : 2;
+        QVERIFY2(QTest::qWaitFor([&] { return *open == requests; }, 10000),
+                 "the lists were never asked for");
+        m_nav->close(home);
+        QVERIFY2(QTest::qWaitFor([&] { return *open == 0; }, 1000),
+                 "the server to see the connections closed");
+        QCOMPARE(*asked, requests);
+        QVERIFY(m_nav->messages.isEmpty());
+    }
+
+    // A playlist download that the dashboard waits for too goes on when a section page that
+    // also waited for it closes, and serves the dashboard from the same connection.
+    void aSharedPlaylistLoadGoesOnForTheOthers() {
+        auto asked = std::make_shared<int>(0);
+        test::HttpServer server;
+        server.route("/get.php", [asked](const test::Request &) {
+            ++*asked;
+            test::Response response =
+                test::Response::text("#EXTM3U\n#EXTINF:-1 group-title=\"Films\",Film\n"
+                                     "http://s/movie/1.mp4\n");
+            response.firstByteDelayMs = 1000;
+            return response;
+        });
+        auto source = std::make_shared<M3USource>(server.url("/get.php").toString());
+        auto library = std::make_shared<Library>(source, "p2", m_dir->path());
+        // The dashboard's own load: it stops only when the profile is left.
+        auto dashboard = library->load(Section::movies);
+        auto *home =
+            new HomeScreen(m_profile, source, library, Section::movies, false, false, m_nav.get());
+        m_nav->push(home, HomeScreen::view());
+        QVERIFY2(QTest::qWaitFor([&] { return *asked == 1; }, 10000),
+                 "the playlist was never asked for");
+        m_nav->close(home);
+        test::awaitOr(std::move(dashboard), 30s, "the dashboard's load");
+        QCOMPARE(library->count(Section::movies), 1);
+        QCOMPARE(*asked, 1);
+        QVERIFY(m_nav->messages.isEmpty());
+        test::awaitOr(library->saved(), 30s, "the library saved");
     }
 
     void favouritesFromTheGridAndTheirOwnList() {

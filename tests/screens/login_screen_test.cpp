@@ -13,6 +13,7 @@
 #include "support/recording_navigator.h"
 #include "support/scratch.h"
 
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -157,6 +158,63 @@ private Q_SLOTS:
             QVERIFY(Store::profiles().isEmpty());
             QCOMPARE(login->property("server").toString(), server); // kept for correcting
         }
+    }
+
+    // Back from the form while its sign-in has no answer yet leaves at once, closes the
+    // connection, and leaves nothing of that attempt on the next form.
+    void backDuringASilentSignIn_data() {
+        QTest::addColumn<bool>("xtream");
+        QTest::newRow("panel account") << true;
+        QTest::newRow("playlist link") << false;
+    }
+
+    void backDuringASilentSignIn() {
+        QFETCH(bool, xtream);
+        auto open = std::make_shared<int>(0);
+        auto silent = std::make_shared<bool>(true);
+        test::FakeXtreamPanel panel;
+        test::HttpServer &server = panel.server();
+        auto answer = [open, silent](test::Response response) {
+            if (*silent) {
+                response.firstByteDelayMs = 120'000;
+                ++*open;
+                response.ended = [open] { --*open; };
+            }
+            return response;
+        };
+        panel.answer("", [&panel, answer](const test::Request &) {
+            return answer(test::Response::json(
+                QJsonDocument(test::FakeXtreamPanel::accountAnswer(
+                                  panel.user, panel.pass, true, 1, "Active", "1893456000",
+                                  panel.server().port(), QDateTime::currentDateTime()))
+                    .toJson()));
+        });
+        server.route("/list.m3u", [answer](const test::Request &) {
+            return answer(test::Response::text(kPlaylist));
+        });
+        auto login = screen();
+        login->openForm(xtream);
+        login->setFields("Mine", panel.address(), panel.user, panel.pass,
+                         server.url("/list.m3u").toString());
+        QSignalSpy done(login.get(), &LoginScreen::done);
+        login->save();
+        QVERIFY2(QTest::qWaitFor([&] { return *open == 1; }, 10000), "the sign-in to go out");
+        QVERIFY(login->busy());
+        login->back();
+        QVERIFY(!login->formShown());
+        QVERIFY(!login->busy());
+        QVERIFY2(QTest::qWaitFor([&] { return *open == 0; }, 1000),
+                 "the server to see the connection closed");
+
+        // The next attempt is answered, and nothing of the first one shows on its form.
+        *silent = false;
+        login->openForm(xtream);
+        QVERIFY(login->error().isEmpty());
+        QVERIFY(save(*login));
+        QVERIFY(login->error().isEmpty());
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(Store::profiles().size(), 1);
+        QVERIFY(m_nav->messages.isEmpty());
     }
 
     void m3uLinkOfAPanelBecomesAnAccount() {

@@ -158,15 +158,26 @@ private Q_SLOTS:
         QCOMPARE(m_asked.count("1"), 1);
     }
 
-    // A queue that goes away leaves its running requests to finish and frees the provider.
+    // A queue that goes away ends its running requests, whose connections close at once,
+    // never asks for the rows still waiting, and frees the provider.
     void closingTheScreenFreesTheProvider() {
+        for (int i = 0; i < 8; ++i)
+            m_special[QString::number(500 + i)] = [] {
+                test::Response r = test::Response::json(test::FakeXtreamPanel::guide("5"));
+                r.firstByteDelayMs = 120'000;
+                return r;
+            };
         {
             GuideQueue rows(m_source);
             for (int i = 0; i < 8; ++i)
                 rows.want(QString::number(500 + i));
+            QVERIFY2(QTest::qWaitFor([&] { return m_open == GuideQueue::kMaxInFlight; }, 10000),
+                     "the first guides to be asked for");
         }
+        QVERIFY2(QTest::qWaitFor([&] { return m_open == 0; }, 1000),
+                 "the provider to see the connections closed");
         QTRY_COMPARE_WITH_TIMEOUT(GuideQueue::inFlight(m_source.get()), 0, 20000);
-        QCOMPARE(m_asked.size(), 4);
+        QCOMPARE(m_asked.size(), GuideQueue::kMaxInFlight);
         GuideQueue later(m_source);
         later.want("600");
         QTRY_VERIFY_WITH_TIMEOUT(later.isDone("600"), 20000);

@@ -80,6 +80,11 @@ QString messageOf(const std::optional<HttpFailure> &failure) {
     return failure ? httpFailureText(*failure) : QStringLiteral("success");
 }
 
+QString messageOf(const HttpOutcome &outcome) {
+    return outcome.failure ? failureMessage(httpFailureText(*outcome.failure), outcome.status)
+                           : QStringLiteral("success");
+}
+
 // Restores the proxy variables the test changes.
 class ProxyEnvironment {
 public:
@@ -115,10 +120,13 @@ private Q_SLOTS:
         ProviderLimits::setRequest(1500ms);
         ProviderLimits::setIdle(700ms);
         ProviderLimits::setMaxAnswer(qint64(2) << 30);
+        ProviderLimits::setLowSpeed(1000, 1s);
     }
     void cleanup() {
         ProviderLimits::setRequest(90s);
         ProviderLimits::setIdle(60s);
+        ProviderLimits::setLowSpeed(60 * 1024, 60s);
+        ProviderLimits::setMaxRetryWait(30s);
     }
 
     // Every way an answer can arrive broken ends in its own message, within its limit, and
@@ -206,8 +214,56 @@ private Q_SLOTS:
             << endless << 4 * 1024 * 1024 << "The answer is larger than 2 GB and cannot be loaded";
         QTest::newRow("invalid UTF-8")
             << Response::text("caf\xe9") << 0 << "The answer is not valid UTF-8 text";
-        QTest::newRow("an error status is an answer")
-            << Response::text(text, 404) << 0 << "success";
+        Response trickleBody;
+        for (int i = 0; i < 40; ++i)
+            trickleBody.body.append({text.mid(i * 10, 10), 100});
+        trickleBody.chunked = true;
+        QTest::newRow("a body that trickles, never silent for long")
+            << trickleBody << 0
+            << "The server sends the answer too slowly: check your connection or try again later";
+
+        // An error page is never read as the answer, whatever its body.
+        const QString refused =
+            "The provider refused the user name, password or link (%1): check them";
+        const QString missing = "The address was not found on the server (%1): check the address";
+        const QString fault = "The provider did not answer (%1): it has a fault, try again later";
+        const QString other = "The server answered with error %1: check the address";
+        const QList<QPair<int, QString>> statuses{
+            {401, refused.arg(401)},
+            {403, refused.arg(403)},
+            {404, missing.arg(404)},
+            {410, missing.arg(410)},
+            {429, "The provider asks to wait before trying again (429): try again in a minute"},
+            {500, fault.arg(500)},
+            {503, fault.arg(503)},
+            {405, other.arg(405)},
+            {400, other.arg(400)}};
+        for (const auto &[status, message] : statuses) {
+            Response page = Response::text(text, status);
+            page.setHeader("Content-Type", "text/html");
+            QTest::addRow("status %d", status) << page << 0 << message;
+        }
+        // Only 301, 302, 303, 307 and 308 are followed; any other 3xx is the final answer, and
+        // a redirect's own head never decides how the final body is decoded.
+        for (const int status : {300, 304, 305, 399}) {
+            QTest::addRow("%d with a Location, gzip behind it", status)
+                << raw("HTTP/1.1 " + QByteArray::number(status) +
+                           " Odd\r\nLocation: /gzipped\r\nContent-Encoding: gzip\r\n"
+                           "Content-Length: " +
+                           QByteArray::number(gzip.size()) + "\r\n\r\n",
+                       gzip)
+                << 0 << other.arg(status);
+        }
+        QTest::newRow("399 with a Location carrying a CR")
+            << raw("HTTP/1.1 399 Odd\r\nLocation: /gzipped\rX-Injected: yes\r\n"
+                   "Content-Length: 0\r\n\r\n")
+            << 0 << other.arg(399);
+        for (const int status : {301, 302, 303, 307, 308}) {
+            QTest::addRow("%d to a gzip answer", status)
+                << raw("HTTP/1.1 " + QByteArray::number(status) +
+                       " Moved\r\nLocation: /gzipped\r\nContent-Length: 0\r\n\r\n")
+                << 0 << "success";
+        }
     }
     void faults() {
         QFETCH(Response, response);
@@ -216,12 +272,14 @@ private Q_SLOTS:
         HttpServer server;
         server.route("/list", [response](const Request &) { return response; });
         server.route("/ok", [](const Request &) { return Response::text("fine"); });
+        const QByteArray gzip = test::deflated(playlist(400), 31);
+        server.route("/gzipped", [gzip](const Request &) { return encoded(gzip, "gzip", false); });
         HttpOptions options;
         if (maxBytes > 0)
             options.maxBytes = maxBytes;
         const Fetched got = fetch(server.url("/list"), options);
         QVERIFY2(got.finished, "the faulty exchange did not end");
-        QCOMPARE(messageOf(got.outcome.failure), expected);
+        QCOMPARE(messageOf(got.outcome), expected);
         if (expected == QLatin1String("success"))
             QCOMPARE(got.body, playlist(400));
 
@@ -236,10 +294,12 @@ private Q_SLOTS:
         server.route("/list", [](const Request &) { return Response::text("gone", 410); });
         HttpOptions options;
         options.headers = {{"User-Agent", kUserAgent}, {"Connection", "close"}};
+        options.readErrorBody = true;
         const Fetched got = fetch(server.url("/list"), options);
         QVERIFY(got.finished);
         QCOMPARE(got.outcome.status, 410);
         QCOMPARE(got.body, QByteArray("gone"));
+        QVERIFY(!got.outcome.failure);
         const Request request = server.requests().first();
         QStringList names;
         for (const auto &header : request.headers)
@@ -273,7 +333,7 @@ private Q_SLOTS:
         for (int i = 0; i < 400; ++i)
             slow.append({QByteArray(100, 'a'), 50});
         server.route("/list", [slow](const Request &) { return Response::chunks(slow); });
-        auto flag = std::make_shared<std::atomic<bool>>(false);
+        auto flag = std::make_shared<CancelToken>();
         auto received = std::make_shared<std::atomic<qint64>>(0);
         HttpOptions options;
         options.cancel = flag;
@@ -286,7 +346,7 @@ private Q_SLOTS:
             });
         QVERIFY2(QTest::qWaitFor([&] { return *received > 0; }, kExchangeBoundMs),
                  "the body never began");
-        flag->store(true);
+        flag->cancel();
         // Twenty seconds of body remain: only the cancel ends it this soon.
         QVERIFY2(QTest::qWaitFor([&] { return pending.isFinished(); }, 5000),
                  "the cancelled exchange did not end");
@@ -523,7 +583,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("401") << 401 << "Wrong username or password";
         QTest::newRow("403") << 403 << "Wrong username or password";
-        QTest::newRow("500") << 500 << "The answer is not valid JSON";
+        QTest::newRow("404") << 404
+                             << "The address was not found on the server (404): check the address";
+        QTest::newRow("429")
+            << 429 << "The provider asks to wait before trying again (429): try again in a minute";
+        QTest::newRow("500")
+            << 500 << "The provider did not answer (500): it has a fault, try again later";
     }
     void refusedLoginWithoutJson() {
         QFETCH(int, status);
@@ -535,6 +600,124 @@ private Q_SLOTS:
         const QString address = server.url("/").toString().chopped(1);
         const auto result = outcome(XtreamAccount::login(address, "joe", "pw"));
         QCOMPARE(std::get<QString>(result), expected);
+    }
+
+    // Answers that are not lists are bounded far below a list: each names what was asked for.
+    void oversizedRequestAnswers_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sign-in") << ""
+                                 << "The sign-in answer is too large: check the server address";
+        QTest::newRow("series info") << "get_series_info"
+                                     << "The series' details are too large to load";
+        QTest::newRow("short guide") << "get_simple_data_table"
+                                     << "The channel's programme guide is too large to load";
+    }
+    void oversizedRequestAnswers() {
+        QFETCH(QString, action);
+        QFETCH(QString, expected);
+        ProviderLimits::setRequest(60s);
+        auto sent = std::make_shared<std::atomic<qint64>>(0);
+        HttpServer server;
+        server.setRecording(false);
+        server.route("/player_api.php", [sent](const Request &) {
+            Response r = Response::json("{\"user_info\":{\"auth\":1,\"note\":\"");
+            // A gigabyte, far more than any bound lets through.
+            r.stream = [sent]() -> QByteArray {
+                if (*sent >= (qint64(1) << 30))
+                    return {};
+                *sent += 1 << 20;
+                return QByteArray(1 << 20, 'a');
+            };
+            return r;
+        });
+        const QString address = server.url("/").toString().chopped(1);
+        auto account = std::make_shared<XtreamAccount>(address, "joe", "pw");
+        if (action.isEmpty()) {
+            const auto result = outcome(XtreamAccount::login(address, "joe", "pw"), 60s);
+            QVERIFY(std::holds_alternative<QString>(result));
+            QCOMPARE(std::get<QString>(result), expected);
+        } else if (action == "get_series_info") {
+            const auto result = outcome(account->seriesEpisodes("1"), 60s);
+            QVERIFY(std::holds_alternative<QString>(result));
+            QCOMPARE(std::get<QString>(result), expected);
+        } else {
+            const auto result = outcome(account->epg("1"), 60s);
+            QVERIFY(std::holds_alternative<QString>(result));
+            QCOMPARE(std::get<QString>(result), expected);
+        }
+        // The transfer stopped near the bound, not at the end of the gigabyte.
+        QVERIFY2(*sent < (qint64(256) << 20), qPrintable(QString::number(*sent)));
+    }
+
+    // A provider that stalls its list downloads holds up neither a sign-in nor another
+    // provider's lists.
+    void stalledProviderCostsOthersNothing() {
+        ProviderLimits::setRequest(60s);
+        ProviderLimits::setIdle(60s);
+        FakeXtreamPanel stalled;
+        stalled.firstByteDelayMs = 60'000;
+        FakeXtreamPanel healthy;
+        auto stuck = std::make_shared<XtreamAccount>(stalled.address(), stalled.user, stalled.pass);
+        QList<QFuture<ListResult>> stalledLoads;
+        for (int i = 0; i < 8; ++i)
+            stalledLoads.append(XtreamAccount::_bgList(stuck->_api("get_live_streams")));
+        QVERIFY2(QTest::qWaitFor([&] { return stalled.requests().size() == 8; }, kExchangeBoundMs),
+                 "the eight stalled loads never reached their panel");
+
+        const auto login =
+            outcome(XtreamAccount::login(healthy.address(), healthy.user, healthy.pass), 30s);
+        if (const QString *error = std::get_if<QString>(&login))
+            QFAIL(qPrintable(*error));
+        const auto account = std::get<std::shared_ptr<XtreamAccount>>(login);
+        const auto live = outcome(account->liveStreams(), 30s);
+        QVERIFY(std::holds_alternative<QList<ContentItem>>(live));
+        QCOMPARE(std::get<QList<ContentItem>>(live).size(), healthy.liveCount);
+        for (const QFuture<ListResult> &load : stalledLoads)
+            QVERIFY(!load.isFinished());
+        stuck->cancelLoads();
+    }
+
+    // A provider that asks for a pause gets it before the next request is sent.
+    void retryAfterIsHonoured() {
+        HttpServer server;
+        QList<QDateTime> arrivals;
+        server.route("/list", [&arrivals](const Request &) {
+            arrivals.append(QDateTime::currentDateTimeUtc());
+            if (arrivals.size() > 1)
+                return Response::text("fine");
+            Response r = Response::text("slow down", 429);
+            r.setHeader("Retry-After", "2");
+            return r;
+        });
+        const Fetched first = fetch(server.url("/list"));
+        QCOMPARE(messageOf(first.outcome),
+                 "The provider asks to wait before trying again (429): try again in a minute");
+        QCOMPARE(first.outcome.retryAfter, std::optional(std::chrono::seconds(2)));
+        const QDateTime refused = QDateTime::currentDateTimeUtc();
+        const Fetched second = fetch(server.url("/list"));
+        QCOMPARE(messageOf(second.outcome), "success");
+        QCOMPARE(arrivals.size(), 2);
+        QVERIFY2(refused.msecsTo(arrivals.last()) >= 1500,
+                 "the second request did not wait for the pause asked for");
+
+        // The pause is bounded, and read as seconds or as a date.
+        const QDateTime now = QDateTime::fromString("2026-12-18T10:00:00Z", Qt::ISODate);
+        QCOMPARE(parseRetryAfter("120", now), std::optional(std::chrono::seconds(120)));
+        QCOMPARE(parseRetryAfter("Fri, 18 Dec 2026 10:01:30 GMT", now),
+                 std::optional(std::chrono::seconds(90)));
+        QCOMPARE(parseRetryAfter("soon", now), std::nullopt);
+        QCOMPARE(parseRetryAfter("-5", now), std::nullopt);
+    }
+
+    void proxyThatRefusesTheTunnel() {
+        ProxyEnvironment environment;
+        HttpProxy proxy;
+        qputenv("https_proxy", proxy.address());
+        // This proxy tunnels to port 443 only, so it refuses this CONNECT.
+        const Fetched got = fetch(QUrl("https://provider.invalid:8443/list"));
+        QVERIFY(got.finished);
+        QCOMPARE(messageOf(got.outcome), "The proxy server failed: check your proxy settings");
     }
 };
 

@@ -1,5 +1,7 @@
 #include "qml/network_image_provider.h"
 #include "services/image_cache.h"
+#include "services/provider_limits.h"
+#include "support/deflate.h"
 #include "support/http_server.h"
 
 #include <QBuffer>
@@ -26,30 +28,54 @@ QByteArray png(const QImage &image) {
     return bytes;
 }
 
-// Asks the provider as the image loader would, from a thread of its own.
-QImage load(NetworkImageProvider &provider, const QUrl &url, QSize size) {
-    std::unique_ptr<QQuickImageResponse> response;
-    std::atomic<bool> finished = false;
-    QThread loader;
-    QObject inLoader;
-    inLoader.moveToThread(&loader);
-    loader.start();
-    QMetaObject::invokeMethod(
-        &inLoader,
-        [&] {
-            response.reset(provider.requestImageResponse(
+// Asks the provider as the image loader would, from a thread of its own, which also deletes
+// the response as the loader does.
+class Asking {
+public:
+    Asking(NetworkImageProvider &provider, const QUrl &url, QSize size) {
+        m_inLoader.moveToThread(&m_loader);
+        m_loader.start();
+        onLoader([&] {
+            m_response.reset(provider.requestImageResponse(
                 QString::fromUtf8(QUrl::toPercentEncoding(url.toString())), size));
             QObject::connect(
-                response.get(), &QQuickImageResponse::finished, response.get(),
-                [&finished] { finished = true; }, Qt::DirectConnection);
-        },
-        Qt::BlockingQueuedConnection);
-    if (!QTest::qWaitFor([&finished] { return finished.load(); }, 5000))
-        return QImage();
-    loader.quit();
-    loader.wait();
-    std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
-    return factory ? factory->image() : QImage();
+                m_response.get(), &QQuickImageResponse::finished, m_response.get(),
+                [this] { m_finished = true; }, Qt::DirectConnection);
+        });
+    }
+    ~Asking() {
+        onLoader([this] { m_response.reset(); });
+        m_loader.quit();
+        m_loader.wait();
+    }
+
+    bool waitFinished(int ms) {
+        return QTest::qWaitFor([this] { return m_finished.load(); }, ms);
+    }
+    void cancel() {
+        onLoader([this] { m_response->cancel(); });
+    }
+    QImage image() {
+        if (!m_finished)
+            return QImage();
+        std::unique_ptr<QQuickTextureFactory> factory(m_response->textureFactory());
+        return factory ? factory->image() : QImage();
+    }
+
+private:
+    template <typename F> void onLoader(F f) {
+        QMetaObject::invokeMethod(&m_inLoader, f, Qt::BlockingQueuedConnection);
+    }
+
+    std::unique_ptr<QQuickImageResponse> m_response;
+    std::atomic<bool> m_finished = false;
+    QThread m_loader;
+    QObject m_inLoader;
+};
+
+QImage load(NetworkImageProvider &provider, const QUrl &url, QSize size) {
+    Asking asking(provider, url, size);
+    return asking.waitFinished(5000) ? asking.image() : QImage();
 }
 
 } // namespace
@@ -87,11 +113,21 @@ private Q_SLOTS:
         QCOMPARE(cache.bytes(), 2 * 256 * 256 * 4 + 4);
     }
 
+    void loadsDecodesNarrowAndCaches_data() {
+        QTest::addColumn<bool>("gzip");
+        QTest::newRow("plain") << false;
+        QTest::newRow("gzip") << true;
+    }
+
     void loadsDecodesNarrowAndCaches() {
+        QFETCH(bool, gzip);
         test::HttpServer server;
-        server.route("/logo.png", [](const test::Request &) {
-            test::Response response = test::Response::text(png(solid(400, 200)));
+        server.route("/logo.png", [gzip](const test::Request &) {
+            const QByteArray picture = png(solid(400, 200));
+            test::Response response = test::Response::text(gzip ? test::gzipped(picture) : picture);
             response.setHeader("Content-Type", "image/png");
+            if (gzip)
+                response.setHeader("Content-Encoding", "gzip");
             return response;
         });
         NetworkImageProvider provider;
@@ -100,17 +136,76 @@ private Q_SLOTS:
         QCOMPARE(QColor(image.pixel(50, 25)), QColor(Qt::red));
         QCOMPARE(load(provider, server.url("/logo.png"), QSize(100, 0)).size(), QSize(100, 50));
         QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().header("User-Agent"), QByteArray(kUserAgent));
         QCOMPARE(ImageCache::instance().count(), 1);
     }
 
-    void brokenPicturesGiveNoImage() {
+    void failedPicturesGiveNoImage_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("not a picture") << 200 << QByteArray("not a picture");
+        QTest::newRow("404 with a picture") << 404 << png(solid(40, 20));
+    }
+
+    void failedPicturesGiveNoImage() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
         test::HttpServer server;
-        server.route("/broken.png",
-                     [](const test::Request &) { return test::Response::text("not a picture"); });
+        server.route("/picture.png", [status, body](const test::Request &) {
+            return test::Response::text(body, status).setHeader("Content-Type", "image/png");
+        });
         NetworkImageProvider provider;
-        QVERIFY(load(provider, server.url("/broken.png"), QSize()).isNull());
-        QVERIFY(load(provider, server.url("/missing.png"), QSize()).isNull());
+        Asking asking(provider, server.url("/picture.png"), QSize());
+        QVERIFY2(asking.waitFinished(5000), "the picture's response finished");
+        QVERIFY(asking.image().isNull());
         QCOMPARE(ImageCache::instance().count(), 0);
+    }
+
+    void anEndlessPictureStopsAtTheCap() {
+        qint64 handedOut = 0;
+        bool closed = false;
+        test::HttpServer server;
+        server.route("/endless.png", [&](const test::Request &) {
+            test::Response response;
+            response.setHeader("Content-Type", "image/png");
+            const QByteArray piece(64 * 1024, 'x');
+            // The server queues only what the client takes, so this counts what it sent.
+            response.stream = [&handedOut, piece] {
+                handedOut += piece.size();
+                return piece;
+            };
+            response.ended = [&closed] { closed = true; };
+            return response;
+        });
+        NetworkImageProvider provider;
+        Asking asking(provider, server.url("/endless.png"), QSize(100, 0));
+        QVERIFY2(asking.waitFinished(15000), "the endless picture's response finished");
+        QVERIFY(asking.image().isNull());
+        QVERIFY2(QTest::qWaitFor([&closed] { return closed; }, 5000),
+                 "the server saw the endless picture's connection close");
+        QVERIFY2(handedOut >= 8 * 1024 * 1024, qPrintable(QString::number(handedOut)));
+        QVERIFY2(handedOut < 32 * 1024 * 1024, qPrintable(QString::number(handedOut)));
+    }
+
+    void cancellingClosesTheConnection() {
+        bool asked = false;
+        bool closed = false;
+        test::HttpServer server;
+        server.route("/slow.png", [&](const test::Request &) {
+            asked = true;
+            // A minute of trickle, so only the cancel can end it within the wait below.
+            QList<test::Chunk> trickle(600, test::Chunk{QByteArray(1024, 'x'), 100});
+            test::Response response = test::Response::chunks(trickle);
+            response.ended = [&closed] { closed = true; };
+            return response;
+        });
+        NetworkImageProvider provider;
+        Asking asking(provider, server.url("/slow.png"), QSize());
+        QVERIFY2(QTest::qWaitFor([&asked] { return asked; }, 5000),
+                 "the picture's request reached the server");
+        asking.cancel();
+        QVERIFY2(QTest::qWaitFor([&closed] { return closed; }, 1000),
+                 "the server saw the connection close within a second of the cancel");
     }
 };
 

@@ -6,6 +6,7 @@
 #include "support/await_or.h"
 #include "support/fake_m3u_server.h"
 #include "support/fake_xtream_panel.h"
+#include "support/http_server.h"
 #include "support/load_result.h"
 #include "support/scratch.h"
 
@@ -135,6 +136,65 @@ private Q_SLOTS:
         QCOMPARE(library.items.value(Section::live), before);
         test::awaitOr(library.saved(), 30s, "the library saved");
         QCOMPARE(fileText(file("live")), onDisk);
+    }
+
+    // A provider's error page is never taken for an empty list: the lists in memory and the
+    // cache file stay, and the library says why the refresh failed.
+    void errorStatusesKeepTheListsAndTheCache_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected");
+        const QString refused =
+            "The provider refused the user name, password or link (%1): check them";
+        const QString fault = "The provider did not answer (%1): it has a fault, try again later";
+        for (const char *kind : {"m3u", "xtream"}) {
+            QTest::addRow("%s 401", kind) << kind << 401 << refused.arg(401);
+            QTest::addRow("%s 404", kind)
+                << kind << 404
+                << "The address was not found on the server (404): check the address";
+            QTest::addRow("%s 429", kind)
+                << kind << 429
+                << "The provider asks to wait before trying again (429): try again in a minute";
+            QTest::addRow("%s 500", kind) << kind << 500 << fault.arg(500);
+            QTest::addRow("%s 503", kind) << kind << 503 << fault.arg(503);
+            QTest::addRow("%s 405 from a proxy", kind)
+                << kind << 405 << "The server answered with error 405: check the address";
+        }
+    }
+    void errorStatusesKeepTheListsAndTheCache() {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+        HttpServer server;
+        server.setDefaultHandler([status](const Request &) {
+            // Panels send their error pages as JSON or HTML; neither is a list.
+            return Response::json("[]", status);
+        });
+        std::shared_ptr<Source> source;
+        if (kind == "m3u")
+            source = std::make_shared<M3USource>(server.url("/get.php").toString());
+        else
+            source =
+                std::make_shared<XtreamAccount>(server.url("/").toString().chopped(1), "u", "p");
+        writeFile(file("live"), cacheText(0));
+        Library library(source, "p1");
+        QVERIFY(!failure(library.load(Section::live)));
+        const auto before = library.items.value(Section::live);
+        const QByteArray onDisk = fileText(file("live"));
+
+        QCOMPARE(failure(library.load(Section::live, true)), std::optional(expected));
+        QCOMPARE(library.items.value(Section::live), before);
+        QCOMPARE(library.count(Section::live), 1);
+        QCOMPARE(library.failures.value(Section::live), expected);
+        test::awaitOr(library.saved(), 30s, "the library saved");
+        QCOMPARE(fileText(file("live")), onDisk);
+
+        if (kind == "xtream") {
+            auto account = std::static_pointer_cast<XtreamAccount>(source);
+            const auto seasons = outcome(account->seriesEpisodes("7"));
+            QVERIFY(std::holds_alternative<QString>(seasons));
+            QCOMPARE(std::get<QString>(seasons), expected);
+        }
     }
 
     void unusableCacheFilesAreFetchedAgain_data() {

@@ -283,10 +283,14 @@ private Q_SLOTS:
         FakeM3UServer::Options options;
         options.pieceSize = 7;
         options.pieceDelayMs = 1;
-        options.status = 404;
         server.serve(FakeM3UServer::generate(50), options);
         const auto result = outcome(M3USource::test(" " + server.link() + "\n"));
         QCOMPARE(std::get<int>(result), 50);
+        // The same playlist behind an error status is the provider's error page, not a list.
+        options.status = 404;
+        server.serve(FakeM3UServer::generate(50), options);
+        QCOMPARE(std::get<QString>(outcome(M3USource::test(server.link()))),
+                 "The address was not found on the server (404): check the address");
         const Request request = server.server().requests().first();
         QCOMPARE(request.header("User-Agent"), QByteArray("ZELTOPlayer/1.0"));
         QCOMPARE(request.header("Connection").toLower(), QByteArray("close"));

@@ -1,4 +1,5 @@
 #include "services/clean_link.h"
+#include "services/download_pool.h"
 #include "services/m3u.h"
 #include "services/m3u_auto.h"
 #include "services/store.h"
@@ -11,6 +12,8 @@
 
 #include <QTest>
 #include <QUrlQuery>
+
+#include <vector>
 
 using namespace std::chrono_literals;
 using namespace zelto;
@@ -124,6 +127,43 @@ private Q_SLOTS:
         QCOMPARE(test::awaitOr(source->liveStreams(), 30s, "the live channel list").size(), 1);
         for (const Request &r : panel.requests())
             QCOMPARE(r.path, "/get.php");
+    }
+
+    // Loads still waiting for a worker when their profile is left never reach the provider;
+    // those already out are closed.
+    void queuedLoadsOfALeftProfileNeverStart_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("movies") << "get_vod_streams";
+        QTest::newRow("series") << "get_series";
+    }
+
+    void queuedLoadsOfALeftProfileNeverStart() {
+        QFETCH(QString, action);
+        auto asked = std::make_shared<int>(0);
+        auto open = std::make_shared<int>(0);
+        FakeXtreamPanel panel;
+        panel.answer(action, [asked, open](const Request &) {
+            Response response = Response::json("[]");
+            response.firstByteDelayMs = 120'000;
+            ++*asked;
+            ++*open;
+            response.ended = [open] { --*open; };
+            return response;
+        });
+        auto source = std::make_shared<XtreamAccount>(panel.address(), panel.user, panel.pass);
+        const int lanes = downloadPool(panel.server().url()).maxThreadCount();
+        std::vector<QCoro::Task<QList<ContentItem>>> loads;
+        for (int i = 0; i < lanes + 3; ++i)
+            loads.push_back(action == "get_series" ? source->seriesList() : source->vodStreams());
+        QVERIFY2(QTest::qWaitFor([&] { return *open == lanes; }, 10000),
+                 "every worker to wait on the provider");
+        source->cancelLoads();
+        for (QCoro::Task<QList<ContentItem>> &load : loads)
+            QCOMPARE(std::get<QString>(outcome(std::move(load), 5s)),
+                     QStringLiteral("The load was cancelled"));
+        QVERIFY2(QTest::qWaitFor([&] { return *open == 0; }, 1000),
+                 "the server to see the connections closed");
+        QCOMPARE(*asked, lanes);
     }
 
     void failuresPassThrough() {

@@ -717,7 +717,8 @@ private Q_SLOTS:
             << QByteArray("<!DOCTYPE tv [<!ENTITY a \"aa\"><!ENTITY b \"&a;&a;\">]><tv>&b;</tv>")
             << 200 << "Guide: The guide declares entities of its own, which are not read";
         QTest::newRow("error status")
-            << QByteArray("<tv/>") << 404 << "Guide: The guide address answered with error 404";
+            << QByteArray("<tv/>") << 404
+            << "Guide: The address was not found on the server (404): check the address";
         QTest::newRow("days old")
             << QByteArray("<tv><programme start=\"20200101000000\" stop=\"20200101010000\" "
                           "channel=\"a\"/></tv>")

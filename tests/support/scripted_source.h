@@ -18,23 +18,23 @@ public:
     QList<ContentItem> live;
     bool failLive = false;
 
-    QCoro::Task<QList<Category>> liveCategories() override { co_return {}; }
-    QCoro::Task<QList<ContentItem>> liveStreams() override {
+    QCoro::Task<QList<Category>> liveCategories(CancelFlag = {}) override { co_return {}; }
+    QCoro::Task<QList<ContentItem>> liveStreams(CancelFlag = {}) override {
         if (failLive)
             throw LoadError(QStringLiteral("HTTP 500"));
         co_return live;
     }
-    QCoro::Task<QList<Category>> vodCategories() override { co_return {}; }
-    QCoro::Task<QList<ContentItem>> vodStreams() override { co_return {}; }
-    QCoro::Task<QList<Category>> seriesCategories() override { co_return {}; }
-    QCoro::Task<QList<ContentItem>> seriesList() override { co_return {}; }
-    QCoro::Task<Seasons> seriesEpisodes(QString) override {
+    QCoro::Task<QList<Category>> vodCategories(CancelFlag = {}) override { co_return {}; }
+    QCoro::Task<QList<ContentItem>> vodStreams(CancelFlag = {}) override { co_return {}; }
+    QCoro::Task<QList<Category>> seriesCategories(CancelFlag = {}) override { co_return {}; }
+    QCoro::Task<QList<ContentItem>> seriesList(CancelFlag = {}) override { co_return {}; }
+    QCoro::Task<Seasons> seriesEpisodes(QString, CancelFlag = {}) override {
         ++episodeRequests;
         if (failEpisodes)
             throw LoadError(QStringLiteral("HTTP 500"));
         co_return seasons;
     }
-    QCoro::Task<QList<GuideEntry>> epg(QString) override { co_return {}; }
+    QCoro::Task<QList<GuideEntry>> epg(QString, CancelFlag = {}) override { co_return {}; }
     QString liveItemUrl(const ContentItem &item) const override {
         return liveItemUrls(item).value(0);
     }

@@ -7,6 +7,7 @@
 #include "services/store.h"
 #include "support/await_or.h"
 #include "support/fake_vendor_service.h"
+#include "support/fake_xtream_panel.h"
 #include "support/scratch.h"
 #include "support/view_driver.h"
 
@@ -137,6 +138,53 @@ private Q_SLOTS:
         key(Qt::Key(back));
         QVERIFY(!login->formShown());
         QTRY_COMPARE(focused(), QString("xtreamButton"));
+    }
+
+    // Escape or the back arrow leave the form at once while its sign-in waits for an answer,
+    // and the panel sees the connection closed.
+    void backLeavesTheFormWhileItSignsIn_data() {
+        QTest::addColumn<bool>("arrow");
+        QTest::newRow("escape") << false;
+        QTest::newRow("back arrow") << true;
+    }
+
+    void backLeavesTheFormWhileItSignsIn() {
+        QFETCH(bool, arrow);
+        auto open = std::make_shared<int>(0);
+        test::FakeXtreamPanel panel;
+        panel.answer("", [open](const test::Request &) {
+            test::Response response = test::Response::json("{}");
+            response.firstByteDelayMs = 120'000;
+            ++*open;
+            response.ended = [open] { --*open; };
+            return response;
+        });
+        startApp(QSize(1280, 720));
+        QTRY_COMPARE(focused(), QString("xtreamButton"));
+        key(Qt::Key_Return);
+        auto *login =
+            qobject_cast<LoginScreen *>(m_view->rootObject()->findChild<Gate *>()->screen());
+        QTRY_VERIFY(input("fName")->hasActiveFocus());
+        login->setFields("Mine", panel.address(), panel.user, panel.pass, QString());
+        QVERIFY(moveTo(Qt::Key_Down, "saveButton"));
+        key(Qt::Key_Return);
+        QVERIFY2(QTest::qWaitFor([&] { return *open == 1; }, 10000), "the sign-in to go out");
+        QVERIFY(login->busy());
+        if (arrow) {
+            QQuickItem *back = child("backButton");
+            QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
+                              back->mapToScene(back->boundingRect().center()).toPoint());
+        } else {
+            key(Qt::Key_Escape);
+        }
+        QVERIFY(!login->formShown());
+        QVERIFY(!login->busy());
+        QVERIFY2(QTest::qWaitFor([&] { return *open == 0; }, 1000),
+                 "the panel to see the connection closed");
+        QTRY_COMPARE(focused(), QString("xtreamButton"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(input("fName")->hasActiveFocus());
+        QVERIFY(!shown(child("formError")));
     }
 
     void focusedControlsScrollIntoView() {

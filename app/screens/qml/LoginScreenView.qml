@@ -99,12 +99,14 @@ Item {
                     id: demo
                     objectName: "demoButton"
                     visible: root.ready && !root.screen.hasProfiles
-                    enabled: root.ready && !root.screen.busy
+                    // Kept enabled while busy: a disabled button drops the focus, and with it
+                    // the keys that go back.
+                    enabled: root.ready
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     implicitHeight: Theme.buttonMinHeight
                     focusPolicy: Qt.StrongFocus
-                    onClicked: root.screen.startDemo()
+                    onClicked: if (!root.screen.busy) root.screen.startDemo()
                     contentItem: Item {
                     implicitHeight: demoRow.implicitHeight
                     Row {
@@ -368,9 +370,10 @@ Item {
             RaisedButton {
                 objectName: "saveButton"
                 Layout.fillWidth: true
-                enabled: root.ready && !root.screen.busy
+                // Kept enabled while busy, so that the focus and Back stay on the form.
+                enabled: root.ready
                 text: root.ready && root.screen.busy ? "" : I18n.tr("SAVE AND SIGN IN", AppState.lang)
-                onClicked: root.screen.save()
+                onClicked: if (!root.screen.busy) root.screen.save()
                 BusyIndicator {
                     anchors.centerIn: parent
                     width: 26
