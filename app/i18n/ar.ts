@@ -914,5 +914,9 @@
         <source>Refresh failed: %1. Lists from %2</source>
         <translation>فشل التحديث: %1. القوائم من %2</translation>
     </message>
+    <message>
+        <source>%1 could not be refreshed: %2</source>
+        <translation>تعذّر تحديث %1: %2</translation>
+    </message>
 </context>
 </TS>

@@ -910,5 +910,9 @@
         <source>Refresh failed: %1. Lists from %2</source>
         <translation>Error al actualizar: %1. Listas de %2</translation>
     </message>
+    <message>
+        <source>%1 could not be refreshed: %2</source>
+        <translation>No se pudo actualizar %1: %2</translation>
+    </message>
 </context>
 </TS>

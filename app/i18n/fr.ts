@@ -910,5 +910,9 @@
         <source>Refresh failed: %1. Lists from %2</source>
         <translation>Échec de l'actualisation : %1. Listes de %2</translation>
     </message>
+    <message>
+        <source>%1 could not be refreshed: %2</source>
+        <translation>Impossible d'actualiser %1 : %2</translation>
+    </message>
 </context>
 </TS>

@@ -38,8 +38,11 @@ DashboardScreen::DashboardScreen(Profile profile, std::shared_ptr<Source> source
     : QObject(parent), m_profile(std::move(profile)), m_source(std::move(source)),
       m_library(std::move(library)) {
     connect(AppState::instance(), &AppState::langChanged, this, &DashboardScreen::rebuild);
-    if (m_library)
+    if (m_library) {
         connect(m_library.get(), &Library::revisionChanged, this, &DashboardScreen::rebuild);
+        // A refresh the library started by itself may fail while the dashboard shows.
+        connect(m_library.get(), &Library::failuresChanged, this, &DashboardScreen::rebuild);
+    }
 }
 
 DashboardScreen::~DashboardScreen() {
@@ -146,7 +149,9 @@ QVariantList DashboardScreen::cards() const {
                                {QStringLiteral("accent"), QString::fromLatin1(spec.accent)},
                                {QStringLiteral("count"), _count(spec.section)},
                                {QStringLiteral("loading"), m_loading.value(spec.section)},
-                               {QStringLiteral("failed"), m_failed.value(spec.section)},
+                               {QStringLiteral("failed"),
+                                m_failed.value(spec.section) ||
+                                    (m_library && m_library->failures.contains(spec.section))},
                                {QStringLiteral("status"), statusLine(spec.section)}});
     }
     return out;
@@ -257,6 +262,15 @@ QCoro::Task<> DashboardScreen::_refresh(Section section, bool force) {
         co_return;
     if (!cancelled)
         m_failed[section] = !ok;
+    // The card has room for little of the reason; the message says all of it once.
+    if (!ok && m_navigator && m_library && m_library->failures.contains(section)) {
+        const char *title = section == Section::live     ? QT_TRANSLATE_NOOP("zelto", "LIVE TV")
+                            : section == Section::movies ? QT_TRANSLATE_NOOP("zelto", "MOVIES")
+                                                         : QT_TRANSLATE_NOOP("zelto", "SERIES");
+        m_navigator->showMessage(zelto::tr("%1 could not be refreshed: %2")
+                                     .arg(zelto::tr(QString::fromLatin1(title)),
+                                          m_library->failures.value(section)));
+    }
     m_loading[section] = false;
     rebuild();
 }

@@ -55,7 +55,7 @@ public:
 
 private:
     std::atomic<bool> m_set{false};
-    const QList<Parent> m_parents;
+    const QList<Parent> m_parents{};
     std::atomic<bool> m_kept{false};
     // Replaced whole on each join, so that a worker reading the list never sees it change.
     std::atomic<std::shared_ptr<const QList<Parent>>> m_callers;

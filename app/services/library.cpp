@@ -166,7 +166,8 @@ QCoro::Task<> Library::_fetch(Section section, CancelFlag cancel) {
     }
     if (!self)
         co_return;
-    failures.remove(section);
+    if (failures.remove(section) > 0)
+        Q_EMIT failuresChanged();
     replaceLists(section, std::move(cats), std::move(list));
     updated.insert(section, QDateTime::currentDateTime());
     _save(section);
@@ -179,8 +180,10 @@ void Library::noteFailure(Section section, const std::exception_ptr &failure) {
         // Nobody wants that load any more, so nothing failed.
     } catch (const LoadError &error) {
         failures.insert(section, error.message());
+        Q_EMIT failuresChanged();
     } catch (...) {
         failures.insert(section, tr("The lists could not be read: try again"));
+        Q_EMIT failuresChanged();
     }
 }
 

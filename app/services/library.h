@@ -78,6 +78,8 @@ public:
 
 Q_SIGNALS:
     void revisionChanged();
+    // A section's entry in `failures` came or went.
+    void failuresChanged();
 
 private:
     QCoro::Task<> _refresh(Section section, CancelFlag cancel);

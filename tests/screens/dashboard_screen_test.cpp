@@ -33,6 +33,7 @@ class DashboardScreenTest : public QObject {
     std::shared_ptr<Library> m_library;
     Profile m_profile{"p1", "Panel", "xtream", "", "", "", "", false};
     bool m_moviesBroken = false;
+    int m_failStatus = 0;
     QStringList m_order;
 
     std::unique_ptr<DashboardScreen> make() {
@@ -58,6 +59,7 @@ private Q_SLOTS:
         qputenv("ZELTO_VENDOR_SITE", m_vendor->site().toUtf8());
         m_panel = std::make_unique<test::FakeXtreamPanel>();
         m_moviesBroken = false;
+        m_failStatus = 0;
         m_order.clear();
         for (const char *action : {"get_live_streams", "get_vod_streams", "get_series"}) {
             m_panel->answer(action, [this, action](const test::Request &) {
@@ -67,6 +69,8 @@ private Q_SLOTS:
                                         : QByteArrayView(action) == "get_vod_streams"
                                             ? test::FakeXtreamPanel::vodStreams(m_panel->vodCount)
                                             : test::FakeXtreamPanel::series(m_panel->seriesCount);
+                if (m_failStatus > 0)
+                    return test::Response::text("<html>busy</html>", m_failStatus);
                 if (m_moviesBroken && QByteArrayView(action) == "get_vod_streams")
                     return test::Response::json(QByteArray("[{\"name\":\"caf\xe9\"}]"));
                 return test::Response::json(body);
@@ -132,6 +136,39 @@ private Q_SLOTS:
                  QString::number(m_panel->vodCount));
         QCOMPARE(card(*dashboard, Section::movies).value("status").toString(),
                  QString("Last updated: just now"));
+    }
+
+    // A provider's error page during a refresh leaves every card its count, and each says the
+    // refresh failed, why, and since when its lists are; the message gives the whole reason.
+    void failedRefreshKeepsTheListsAndSaysSince() {
+        auto dashboard = make();
+        test::awaitOr(dashboard->_loadAll(), 30s, "the dashboard's lists");
+        m_failStatus = 503;
+        test::awaitOr(dashboard->_refreshAll(), 30s, "the dashboard's refresh");
+        const QString reason = "The provider did not answer (503): it has a fault, try again later";
+        const QList<std::pair<Section, int>> sections{{Section::live, m_panel->liveCount},
+                                                      {Section::movies, m_panel->vodCount},
+                                                      {Section::series, m_panel->seriesCount}};
+        for (const auto &[section, count] : sections) {
+            const QVariantMap info = card(*dashboard, section);
+            QCOMPARE(info.value("count").toString(), QString::number(count));
+            QVERIFY(info.value("failed").toBool());
+            const QString since = m_library->updated.value(section).toString("HH:mm");
+            QCOMPARE(info.value("status").toString(),
+                     QString("Refresh failed: %1. Lists from %2").arg(reason, since));
+            QCOMPARE(m_library->count(section), count);
+        }
+        QCOMPARE(m_nav->messages, (QStringList{"LIVE TV could not be refreshed: " + reason,
+                                               "MOVIES could not be refreshed: " + reason,
+                                               "SERIES could not be refreshed: " + reason}));
+
+        // Once the provider is back, a refresh clears the failure.
+        m_failStatus = 0;
+        dashboard->refresh(int(Section::live));
+        QTRY_VERIFY_WITH_TIMEOUT(!dashboard->loadingFlag(Section::live), 15000);
+        QCOMPARE(card(*dashboard, Section::live).value("status").toString(),
+                 QString("Last updated: just now"));
+        QVERIFY(!card(*dashboard, Section::live).value("failed").toBool());
     }
 
     void refreshAllGoesOneSectionAtATime() {

@@ -165,6 +165,9 @@ Item {
                     color: card.info.failed ? Theme.error : Theme.mutedText
                     font.pixelSize: 13
                     horizontalAlignment: card.form === "row" ? Text.AlignLeft : Text.AlignHCenter
+                    // A failed refresh says why and since when its lists are, which takes lines.
+                    wrapMode: Text.Wrap
+                    maximumLineCount: card.form === "column" ? 6 : 2
                     elide: Text.ElideRight
                 }
             }
