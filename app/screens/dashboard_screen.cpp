@@ -267,9 +267,9 @@ QCoro::Task<> DashboardScreen::_refresh(Section section, bool force) {
         const char *title = section == Section::live     ? QT_TRANSLATE_NOOP("zelto", "LIVE TV")
                             : section == Section::movies ? QT_TRANSLATE_NOOP("zelto", "MOVIES")
                                                          : QT_TRANSLATE_NOOP("zelto", "SERIES");
-        m_navigator->showMessage(zelto::tr("%1 could not be refreshed: %2")
-                                     .arg(zelto::tr(QString::fromLatin1(title)),
-                                          m_library->failures.value(section)));
+        m_navigator->showMessage(
+            zelto::tr("%1 could not be refreshed: %2")
+                .arg(zelto::tr(QString::fromLatin1(title)), m_library->failures.value(section)));
     }
     m_loading[section] = false;
     rebuild();
