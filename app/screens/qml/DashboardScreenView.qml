@@ -167,7 +167,7 @@ Item {
                     horizontalAlignment: card.form === "row" ? Text.AlignLeft : Text.AlignHCenter
                     // A failed refresh says why and since when its lists are, which takes lines.
                     wrapMode: Text.Wrap
-                    maximumLineCount: card.form === "column" ? 6 : 2
+                    maximumLineCount: card.form === "column" ? 6 : card.form === "row" ? 2 : 1
                     elide: Text.ElideRight
                 }
             }
