@@ -4,6 +4,7 @@
 #include "core/one_shot.h"
 #include "models/content_item.h"
 #include "models/secret_mask.h"
+#include "models/time_value.h"
 #include "playback/mpv_engine.h"
 #include "services/store.h"
 
@@ -364,7 +365,7 @@ qint64 PlayerCore::_savedPos(const QString &key) const {
         if (entry.value(QLatin1String("key")).toString() != key)
             continue;
         const QJsonValue pos = entry.value(QLatin1String("pos"));
-        return pos.isDouble() ? static_cast<qint64>(pos.toDouble()) : 0;
+        return pos.isDouble() ? clampedMs(pos.toDouble()) : 0;
     }
     return 0;
 }

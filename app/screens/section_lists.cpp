@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -87,40 +88,6 @@ double parseNumber(QByteArrayView text) {
     if (b != e || digits == 0)
         return 0;
     return negative ? -value : value;
-}
-
-// A number as its digits and how many of them follow the point.
-struct Decimal {
-    quint64 digits = 0;
-    quint8 decimals = 0;
-};
-
-// What `parseNumber` reads, when it is not negative, has at most two decimals and at most
-// twelve digits; an unparsable text is 0 as there. None for any other number.
-std::optional<Decimal> readDecimal(QByteArrayView text) {
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && isSpace(text[b]))
-        ++b;
-    while (e > b && isSpace(text[e - 1]))
-        --e;
-    const qsizetype start = b;
-    if (b < e && (text[b] == '+' || text[b] == '-'))
-        ++b;
-    Decimal out;
-    int digits = 0;
-    for (; b < e && text[b] >= '0' && text[b] <= '9'; ++b, ++digits)
-        out.digits = out.digits * 10 + quint64(text[b] - '0');
-    if (b < e && text[b] == '.') {
-        ++b;
-        for (; b < e && text[b] >= '0' && text[b] <= '9'; ++b, ++digits, ++out.decimals)
-            out.digits = out.digits * 10 + quint64(text[b] - '0');
-    }
-    if (b != e || digits == 0)
-        return Decimal();
-    if (digits > 12 || out.decimals > 2 || (text[start] == '-' && out.digits != 0))
-        return std::nullopt;
-    return out;
 }
 
 uchar foldByte(char c) {
@@ -341,6 +308,34 @@ void sortByHighHalf(std::vector<quint64> &items) {
     }
 }
 
+// A number's place in the order of numbers as an unsigned integer: negative ones below positive
+// ones, each in its own order.
+quint64 orderKey(double value) {
+    if (std::isnan(value) || value == 0)
+        value = 0; // -0 sorts as 0
+    const auto bits = std::bit_cast<quint64>(value);
+    return (bits >> 63) != 0 ? ~bits : bits | (quint64(1) << 63);
+}
+
+// The indexes in `keys` by key, largest first, and in index order among equal keys: two
+// stable passes, the lower half of each key first.
+std::vector<quint32> largestFirst(const std::vector<quint64> &keys) {
+    const size_t n = keys.size();
+    std::vector<quint64> items(n);
+    for (size_t i = 0; i < n; ++i)
+        items[i] = (quint64(quint32(~keys[i])) << 32) | quint32(i);
+    sortByHighHalf(items);
+    for (quint64 &item : items) {
+        const auto index = quint32(item);
+        item = ((~keys[index]) & 0xFFFFFFFF00000000ULL) | index;
+    }
+    sortByHighHalf(items);
+    std::vector<quint32> out(n);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = quint32(items[i]);
+    return out;
+}
+
 // Bytes of a name as the record holds them; empty when it has none.
 QByteArrayView recordName(const ContentItem &item) {
     const std::optional<RecordValue> value = item.find(key::name);
@@ -509,21 +504,37 @@ const std::vector<quint32> &SectionKeys::order(SortMode mode) const {
                 keys[i] = {prefix.head,          prefix.next,           name.data(),
                            quint32(name.size()), quint16(prefix.bytes), i};
             }
-            std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+            // Equal integers stand for the same first units, written in the same bytes.
+            const auto compare = [](const Key &a, const Key &b) {
                 if (a.head != b.head)
-                    return a.head < b.head;
+                    return a.head < b.head ? -1 : 1;
                 if (a.next != b.next)
-                    return a.next < b.next;
-                // Equal integers stand for the same first units, written in the same bytes.
+                    return a.next < b.next ? -1 : 1;
                 return compareFolded(QByteArrayView(a.text, a.length),
-                                     QByteArrayView(b.text, b.length),
-                                     std::min(a.skip, b.skip)) < 0;
+                                     QByteArrayView(b.text, b.length), std::min(a.skip, b.skip));
+            };
+            // Equal names keep the library's order, in both directions.
+            std::sort(keys.begin(), keys.end(), [&compare](const Key &a, const Key &b) {
+                const int c = compare(a, b);
+                return c != 0 ? c < 0 : a.index < b.index;
             });
-            m_az.resize(keys.size());
-            for (size_t i = 0; i < keys.size(); ++i)
+            const size_t n = keys.size();
+            m_az.resize(n);
+            m_za.resize(n);
+            for (size_t i = 0; i < n; ++i)
                 m_az[i] = keys[i].index;
+            // Z-A takes the runs of equal names from the last, each run in the library's order.
+            size_t out = 0;
+            for (size_t end = n; end > 0;) {
+                size_t begin = end - 1;
+                while (begin > 0 && compare(keys[begin - 1], keys[begin]) == 0)
+                    --begin;
+                for (size_t i = begin; i < end; ++i)
+                    m_za[out++] = keys[i].index;
+                end = begin;
+            }
         });
-        return m_az;
+        return mode == SortMode::az ? m_az : m_za;
     case SortMode::rating:
     case SortMode::added: {
         const bool rating = mode == SortMode::rating;
@@ -531,58 +542,10 @@ const std::vector<quint32> &SectionKeys::order(SortMode mode) const {
         std::vector<quint32> &target = rating ? m_rating : m_added;
         std::call_once(once, [this, &target, rating] {
             const quint16 field = rating ? key::rating : key::added;
-            const size_t n = size_t(m_items.size());
-            target.resize(n);
-            // Ratings and timestamps are whole numbers or have a decimal or two: read as
-            // integers scaled alike, with the index below, they sort as single integers.
-            std::vector<quint64> packed(n);
-            std::vector<quint8> decimals(n);
-            int most = 0;
-            bool packable = true;
-            static constexpr quint64 powers[] = {1, 10, 100};
-            for (size_t i = 0; i < n && packable; ++i) {
-                const std::optional<RecordValue> value = m_items[qsizetype(i)].find(field);
-                Decimal number;
-                if (value &&
-                    (value->type == ValueType::String || value->type == ValueType::Number)) {
-                    const std::optional<Decimal> read = readDecimal(value->bytes);
-                    packable = read.has_value();
-                    number = read.value_or(Decimal());
-                }
-                packed[i] = number.digits;
-                decimals[i] = number.decimals;
-                most = std::max<int>(most, number.decimals);
-            }
-            if (packable) {
-                for (size_t i = 0; i < n && packable; ++i)
-                    packable = packed[i] * powers[most - decimals[i]] <= 0xFFFFFFFFULL;
-            }
-            if (packable) {
-                // Highest value first and, among equal values, the later item first: the
-                // values turned over and the items taken from the last, in a stable sort.
-                std::vector<quint64> sorted(n);
-                for (size_t k = 0; k < n; ++k) {
-                    const size_t i = n - 1 - k;
-                    const auto value = quint32(packed[i] * powers[most - decimals[i]]);
-                    sorted[k] = (quint64(~value) << 32) | quint32(i);
-                }
-                packed = {};
-                sortByHighHalf(sorted);
-                for (size_t i = 0; i < n; ++i)
-                    target[i] = quint32(sorted[i]);
-                return;
-            }
-            struct Key {
-                double value;
-                quint32 index;
-            };
-            std::vector<Key> keys(n);
-            for (quint32 i = 0; i < n; ++i)
-                keys[i] = {numberField(m_items[qsizetype(i)], field), i};
-            std::sort(keys.begin(), keys.end(),
-                      [](const Key &a, const Key &b) { return a.value > b.value; });
-            for (size_t i = 0; i < n; ++i)
-                target[i] = keys[i].index;
+            std::vector<quint64> keys(size_t(m_items.size()));
+            for (quint32 i = 0; i < keys.size(); ++i)
+                keys[i] = orderKey(numberField(m_items[qsizetype(i)], field));
+            target = largestFirst(keys);
         });
         return target;
     }
@@ -592,7 +555,8 @@ const std::vector<quint32> &SectionKeys::order(SortMode mode) const {
 
 qsizetype SectionKeys::indexBytes() const {
     const auto bytes = [](const std::vector<quint32> &v) { return qsizetype(v.capacity() * 4); };
-    return qsizetype(m_category.capacity() * 2) + bytes(m_az) + bytes(m_rating) + bytes(m_added);
+    return qsizetype(m_category.capacity() * 2) + bytes(m_az) + bytes(m_za) + bytes(m_rating) +
+           bytes(m_added);
 }
 
 qsizetype SectionKeys::textBytes() const {
@@ -640,8 +604,6 @@ std::optional<std::vector<quint32>> listRows(const SectionKeys &keys, const RowQ
         const std::vector<quint32> &order = keys.order(query.sort);
         if (isCancelled(cancelled))
             return std::nullopt;
-        if (query.sort == SortMode::za)
-            return std::vector<quint32>(order.rbegin(), order.rend());
         return order;
     }
 
@@ -712,16 +674,9 @@ std::optional<std::vector<quint32>> listRows(const SectionKeys &keys, const RowQ
         const std::vector<quint32> &order = keys.order(query.sort);
         if (isCancelled(cancelled))
             return std::nullopt;
-        if (query.sort == SortMode::za) {
-            for (auto it = order.rbegin(); it != order.rend(); ++it) {
-                if (keep[*it])
-                    rows.push_back(*it);
-            }
-        } else {
-            for (quint32 index : order) {
-                if (keep[index])
-                    rows.push_back(index);
-            }
+        for (quint32 index : order) {
+            if (keep[index])
+                rows.push_back(index);
         }
     }
     // A list that fills most of its room is kept as it is rather than copied.

@@ -91,7 +91,7 @@ private:
     mutable QByteArray m_copyText;
 
     mutable std::once_flag m_azOnce, m_ratingOnce, m_addedOnce;
-    mutable std::vector<quint32> m_az, m_rating, m_added;
+    mutable std::vector<quint32> m_az, m_za, m_rating, m_added;
 };
 
 // One request for the listed rows of a section.

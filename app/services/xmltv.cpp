@@ -615,7 +615,11 @@ void XmltvReader::onStart(const unsigned char *name, const unsigned char *prefix
             bool unknownZone = false;
             const std::optional<qint64> start = timeOf(m_tags.start, &unknownZone);
             bool stopZone = false;
-            const std::optional<qint64> stop = timeOf(m_tags.stop, &stopZone);
+            std::optional<qint64> stop = timeOf(m_tags.stop, &stopZone);
+            // Real guides write a programme that crosses midnight with its stop on the start's
+            // date: a stop less than a day before the start is on the next day.
+            if (start && stop && *stop < *start && *start - *stop < 86400)
+                *stop += 86400;
             if (!start) {
                 ++m_stats.badTime;
                 m_skipDepth = m_depth;

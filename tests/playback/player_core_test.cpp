@@ -270,6 +270,13 @@ private Q_SLOTS:
         QTest::newRow("missing pos") << QJsonArray{QJsonObject{{"key", "ep:9"}}} << qint64(0);
         QTest::newRow("other key")
             << QJsonArray{QJsonObject{{"key", "ep:90"}, {"pos", 5}}} << qint64(0);
+        // Files edited by hand or by a faulty version: never an overflowing cast.
+        QTest::newRow("fraction") << QJsonArray{QJsonObject{{"key", "ep:9"}, {"pos", 1500.6}}}
+                                  << qint64(1501);
+        QTest::newRow("negative") << QJsonArray{QJsonObject{{"key", "ep:9"}, {"pos", -40}}}
+                                  << qint64(0);
+        QTest::newRow("beyond any clock")
+            << QJsonArray{QJsonObject{{"key", "ep:9"}, {"pos", 1e300}}} << qint64(1e15);
     }
     void savedPosition() {
         QFETCH(QJsonArray, list);

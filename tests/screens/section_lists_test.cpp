@@ -108,6 +108,32 @@ private Q_SLOTS:
         QCOMPARE(got, expected);
     }
 
+    // Names that compare equal keep the library's order in both name orders.
+    void equalNamesKeepTheLibrarysOrder() {
+        SectionKeys keys(items({"{\"name\":\"News\",\"stream_id\":1}", "{\"name\":\"b\"}",
+                                "{\"name\":\"NEWS\",\"stream_id\":2}",
+                                "{\"name\":\"news\",\"stream_id\":3}", "{\"name\":\"a\"}"}));
+        const auto ids = [&](SortMode mode, const QString &search) {
+            RowQuery query;
+            query.sort = mode;
+            query.search = search;
+            QStringList out;
+            const std::vector<quint32> rows = *listRows(keys, query);
+            for (quint32 row : rows)
+                out.append(keys.items()[row].text(key::name) +
+                           keys.items()[row].text(key::stream_id, QString()));
+            return out;
+        };
+        for (const QString &search : {QString(), QStringLiteral("e")}) {
+            QCOMPARE(ids(SortMode::az, search).filter("ews", Qt::CaseInsensitive),
+                     (QStringList{"News1", "NEWS2", "news3"}));
+            QCOMPARE(ids(SortMode::za, search).filter("ews", Qt::CaseInsensitive),
+                     (QStringList{"News1", "NEWS2", "news3"}));
+        }
+        QCOMPARE(ids(SortMode::az, QString()), (QStringList{"a", "b", "News1", "NEWS2", "news3"}));
+        QCOMPARE(ids(SortMode::za, QString()), (QStringList{"News1", "NEWS2", "news3", "b", "a"}));
+    }
+
     void azKeepsPrefixesAndCaseTogether() {
         SectionKeys keys(
             items({"{\"name\":\"apple pie\"}", "{\"name\":\"Banana\"}", "{\"name\":\"apple\"}",
@@ -238,8 +264,7 @@ private Q_SLOTS:
         QCOMPARE(sortedAz, all);
     }
 
-    // Numbers with up to two decimals sort as scaled integers, any other list as numbers read
-    // in full: both give the order of the values as the field's text reads.
+    // The order of the values as the field's text reads, whatever the numbers look like.
     void numericOrdersFollowTheValues_data() {
         QTest::addColumn<QStringList>("values");
         QTest::newRow("ratings") << QStringList{"7",  "8.2", " 7.5 ", "",  "7.50", "x",
@@ -278,8 +303,8 @@ private Q_SLOTS:
         }
     }
 
-    // Lists whose numbers all have at most two decimals keep one tie order however large the
-    // numbers are: the higher value first and, among equal values, the later item first.
+    // One tie order for every list, whatever its numbers look like: the higher value first and,
+    // among equal values, the library's order.
     void numericTiesKeepTheirOrder_data() {
         QTest::addColumn<QStringList>("values");
         QTest::newRow("ratings with ties and gaps")
@@ -288,6 +313,11 @@ private Q_SLOTS:
             << QStringList{"655.35", "655.36", "1000.5", "655.35", "", "1000.50", "3"};
         QTest::newRow("values far apart")
             << QStringList{"4294967295", "2047", "2048", "1", "2047", "4194304", "", "2048"};
+        QTest::newRow("three decimals beside ties")
+            << QStringList{"7", "7.125", "7.0", "", "7.125", "x", "7"};
+        QTest::newRow("a minus sign beside ties") << QStringList{"-1", "3", "", "-1", "3.0", "0"};
+        QTest::newRow("thirteen digits beside ties")
+            << QStringList{"1700000000000", "5", "1700000000000", "", "5.00", "1500000000000"};
     }
 
     void numericTiesKeepTheirOrder() {
@@ -305,7 +335,7 @@ private Q_SLOTS:
             std::sort(expected.begin(), expected.end(), [&](quint32 a, quint32 b) {
                 const double x = numberField(list[a], field);
                 const double y = numberField(list[b], field);
-                return x != y ? x > y : a > b;
+                return x != y ? x > y : a < b;
             });
             const SectionKeys keys(list);
             RowQuery query;

@@ -127,6 +127,15 @@ private Q_SLOTS:
                           "b2 [Bee  Two|B2]\n"
                           "  1714521600-1714525200 Cee & Dee / \n")
             << QString();
+        // Real guides write the stop of a programme that crosses midnight on its start's date; a
+        // stop over a day before the start stays a fault.
+        QTest::newRow("across midnight with the stop on the start's date")
+            << QByteArray("<tv><channel id=\"a\"><display-name>Alpha</display-name></channel>"
+                          "<programme start=\"20240501235500 +0000\" stop=\"20240501000700 +0000\" "
+                          "channel=\"a\"><title>Late film</title></programme>"
+                          "<programme start=\"20240502120000 +0000\" stop=\"20240501100000 +0000\" "
+                          "channel=\"a\"><title>Backwards</title></programme></tv>")
+            << QByteArray("a [Alpha]\n  1714607700-1714608420 Late film / \n") << QString();
         QTest::newRow("window, backwards, unreadable start, repeated channel, undeclared id")
             << QByteArray("<tv><channel id=\"a\"><display-name>Alpha</display-name></channel>"
                           "<channel id=\"a\"><display-name>Alpha HD</display-name></channel>"
@@ -134,7 +143,7 @@ private Q_SLOTS:
                           "channel=\"a\"><title>Too old</title></programme>"
                           "<programme start=\"20240601000000 +0000\" stop=\"20240601010000 +0000\" "
                           "channel=\"a\"><title>Too far</title></programme>"
-                          "<programme start=\"20240501010000 +0000\" stop=\"20240501000000 +0000\" "
+                          "<programme start=\"20240502010000 +0000\" stop=\"20240501000000 +0000\" "
                           "channel=\"a\"><title>Backwards</title></programme>"
                           "<programme start=\"tomorrow\" channel=\"a\"><title>?</title></programme>"
                           "<programme start=\"20240501000000 EST\" stop=\"20240501010000 EST\" "
@@ -232,7 +241,7 @@ private Q_SLOTS:
     void countsWhatItLeftOut() {
         const ReadOutcome out = readGuide(
             "<tv><channel id=\"a\"/><channel id=\"a\"/>"
-            "<programme start=\"20240501010000\" stop=\"20240501000000\" channel=\"a\"/>"
+            "<programme start=\"20240501010000\" stop=\"20240501010000\" channel=\"a\"/>"
             "<programme start=\"later\" channel=\"a\"/>"
             "<programme start=\"20240501000000 Mars\" stop=\"20240501010000\" channel=\"a\"/>"
             "<programme start=\"20240101000000\" stop=\"20240101010000\" channel=\"a\"/></tv>",
