@@ -2,18 +2,28 @@
 
 #include "core/app_state.h"
 #include "core/i18n.h"
+#include "playback/mpv_engine.h"
 #include "qml/network_image_provider.h"
 #include "screens/gate.h"
 #include "screens/multi_screen.h"
+#include "screens/navigator.h"
 #include "screens/player_screen.h"
 #include "services/image_cache.h"
+#include "services/library.h"
 #include "services/private_files.h"
 #include "services/remote_playlists.h"
 #include "services/store.h"
+#include "services/write_problems.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QStandardPaths>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace zelto {
 
@@ -54,7 +64,34 @@ QCoro::Task<bool> appMain(QQuickView &view, Platform services, QStringList argum
     // Below this the setup page would have to shrink its texts past reading.
     view.setMinimumSize(kMinimumWindowSize);
     view.setSource(rootViewUrl());
+    // A change that could not be saved is told at the bottom of the window.
+    if (auto *navigator = view.rootObject()
+                              ? qobject_cast<Navigator *>(
+                                    view.rootObject()->property("navigator").value<QObject *>())
+                              : nullptr) {
+        QObject::connect(&WriteProblems::instance(), &WriteProblems::message, navigator,
+                         [navigator](const QString &text) {
+                             navigator->showMessage(text, Navigator::kMessageMs);
+                         });
+    }
     co_return view.status() == QQuickView::Ready &&view.rootObject() != nullptr;
+}
+
+int appFinish(int exitCode) {
+    using namespace std::chrono_literals;
+    // Pages closed with the window may still be waiting to be deleted, their players with them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The store opened by `appMain` (its folder is set together with its preferences).
+    if (!Store::dataDir().isEmpty() && !Store::prefs().writePendingNow())
+        qWarning("The last changes could not be saved");
+    if (!Library::waitForSaves(60'000))
+        qWarning("A content cache was still being written at exit");
+    if (!MpvEngine::awaitHandlesDestroyed(10s)) {
+        qWarning("The video engine did not stop in time");
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }
 
 } // namespace zelto

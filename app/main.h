@@ -21,4 +21,9 @@ QCoro::Task<bool> appMain(QQuickView &view, Platform platform, QStringList argum
 // Root view of the QML module.
 QUrl rootViewUrl();
 
+// The end of the run, once the window is gone: what the user changed and the caches being
+// written reach the disk, and the video engine's threads finish. Gives the exit code; when an
+// engine thread outlives its time the process ends here, as its tear-down would meet it.
+int appFinish(int exitCode);
+
 } // namespace zelto

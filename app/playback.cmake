@@ -1,7 +1,7 @@
 # The video engine on libmpv, its output item and the player core.
 target_sources(playback PRIVATE
     playback/engine.h playback/engine.cpp
-    playback/core_clock.h playback/core_clock.cpp
+    playback/core_clock.h
     playback/mpv_engine.h playback/mpv_engine.cpp
     playback/mpv_render.h playback/mpv_render.cpp
     playback/player_core.h playback/player_core.cpp

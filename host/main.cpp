@@ -31,36 +31,42 @@ int main(int argc, char *argv[]) {
     zelto::host::DesktopPlatform desktop;
     const zelto::Platform platform = desktop.services(QStringLiteral(ZELTO_VERSION));
 
-    QQuickView view;
-    view.setTitle(QStringLiteral("zeltoplayer"));
-    // Painted in the theme's background from the first frame, so the window never flashes
-    // white while the interface loads.
-    view.setColor(QColor(0x0B, 0x12, 0x20));
-    const zelto::host::WindowState placement(zelto::host::WindowState::defaultFilePath());
-    view.setMinimumSize(zelto::kMinimumWindowSize);
-    placement.restore(&view, QRect(10, 10, 1280, 720));
-    placement.follow(&view);
-    QObject::connect(&instance, &zelto::host::SingleInstance::activationRequested, &view, [&view] {
-        if (view.windowStates().testFlag(Qt::WindowMinimized))
-            view.setWindowStates(view.windowStates() & ~Qt::WindowMinimized);
-        view.raise();
-        view.requestActivate();
-    });
+    int code = 0;
+    {
+        QQuickView view;
+        view.setTitle(QStringLiteral("zeltoplayer"));
+        // Painted in the theme's background from the first frame, so the window never flashes
+        // white while the interface loads.
+        view.setColor(QColor(0x0B, 0x12, 0x20));
+        const zelto::host::WindowState placement(zelto::host::WindowState::defaultFilePath());
+        view.setMinimumSize(zelto::kMinimumWindowSize);
+        placement.restore(&view, QRect(10, 10, 1280, 720));
+        placement.follow(&view);
+        QObject::connect(&instance, &zelto::host::SingleInstance::activationRequested, &view,
+                         [&view] {
+                             if (view.windowStates().testFlag(Qt::WindowMinimized))
+                                 view.setWindowStates(view.windowStates() & ~Qt::WindowMinimized);
+                             view.raise();
+                             view.requestActivate();
+                         });
 
-    QStringList arguments = QGuiApplication::arguments();
-    if (!arguments.isEmpty())
-        arguments.removeFirst();
+        QStringList arguments = QGuiApplication::arguments();
+        if (!arguments.isEmpty())
+            arguments.removeFirst();
 
-    QCoro::connect(zelto::appMain(view, platform, arguments), &view, [&view](bool ok) {
-        if (!ok) {
-            QCoreApplication::exit(1);
-            return;
-        }
-        zelto::host::followSystemTitleBarTheme(&view);
-        if (view.windowStates().testFlag(Qt::WindowMaximized))
-            view.showMaximized();
-        else
-            view.show();
-    });
-    return QGuiApplication::exec();
+        QCoro::connect(zelto::appMain(view, platform, arguments), &view, [&view](bool ok) {
+            if (!ok) {
+                QCoreApplication::exit(1);
+                return;
+            }
+            zelto::host::followSystemTitleBarTheme(&view);
+            if (view.windowStates().testFlag(Qt::WindowMaximized))
+                view.showMaximized();
+            else
+                view.show();
+        });
+        code = QGuiApplication::exec();
+    }
+    // The window and every page in it are gone; what they left running ends before the process.
+    return zelto::appFinish(code);
 }

@@ -918,5 +918,29 @@
         <source>%1 could not be refreshed: %2</source>
         <translation>تعذّر تحديث %1: %2</translation>
     </message>
+    <message>
+        <source>Expires today</source>
+        <translation>ينتهي اليوم</translation>
+    </message>
+    <message>
+        <source>The movie's details are too large to load</source>
+        <translation>تفاصيل الفيلم أكبر من أن تُحمَّل</translation>
+    </message>
+    <message>
+        <source>Director: </source>
+        <translation>المخرج: </translation>
+    </message>
+    <message>
+        <source>Release date: </source>
+        <translation>تاريخ الإصدار: </translation>
+    </message>
+    <message>
+        <source>Your changes could not be saved: the disk is full</source>
+        <translation>تعذّر حفظ التغييرات: القرص ممتلئ</translation>
+    </message>
+    <message>
+        <source>Your changes could not be saved: check that the data folder can be written</source>
+        <translation>تعذّر حفظ التغييرات: تحقّق من إمكانية الكتابة في مجلد البيانات</translation>
+    </message>
 </context>
 </TS>

@@ -914,5 +914,29 @@
         <source>%1 could not be refreshed: %2</source>
         <translation>No se pudo actualizar %1: %2</translation>
     </message>
+    <message>
+        <source>Expires today</source>
+        <translation>Vence hoy</translation>
+    </message>
+    <message>
+        <source>The movie's details are too large to load</source>
+        <translation>Los detalles de la película son demasiado grandes para cargarlos</translation>
+    </message>
+    <message>
+        <source>Director: </source>
+        <translation>Director: </translation>
+    </message>
+    <message>
+        <source>Release date: </source>
+        <translation>Fecha de estreno: </translation>
+    </message>
+    <message>
+        <source>Your changes could not be saved: the disk is full</source>
+        <translation>No se pudieron guardar los cambios: el disco está lleno</translation>
+    </message>
+    <message>
+        <source>Your changes could not be saved: check that the data folder can be written</source>
+        <translation>No se pudieron guardar los cambios: comprueba que se puede escribir en la carpeta de datos</translation>
+    </message>
 </context>
 </TS>

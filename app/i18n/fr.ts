@@ -914,5 +914,29 @@
         <source>%1 could not be refreshed: %2</source>
         <translation>Impossible d'actualiser %1 : %2</translation>
     </message>
+    <message>
+        <source>Expires today</source>
+        <translation>Expire aujourd'hui</translation>
+    </message>
+    <message>
+        <source>The movie's details are too large to load</source>
+        <translation>Les détails du film sont trop volumineux pour être chargés</translation>
+    </message>
+    <message>
+        <source>Director: </source>
+        <translation>Réalisateur : </translation>
+    </message>
+    <message>
+        <source>Release date: </source>
+        <translation>Date de sortie : </translation>
+    </message>
+    <message>
+        <source>Your changes could not be saved: the disk is full</source>
+        <translation>Vos modifications n'ont pas pu être enregistrées : le disque est plein</translation>
+    </message>
+    <message>
+        <source>Your changes could not be saved: check that the data folder can be written</source>
+        <translation>Vos modifications n'ont pas pu être enregistrées : vérifiez que le dossier des données est accessible en écriture</translation>
+    </message>
 </context>
 </TS>

@@ -48,9 +48,22 @@ QCoro::Task<bool> deleteEntry(QString service, QString key) {
     co_return result.error == QKeychain::NoError || result.error == QKeychain::EntryNotFound;
 }
 
+// One queue per service name, so that two stores opened on the same service cannot lose each
+// other's index changes either.
+std::shared_ptr<SerialQueue> turnsFor(const QString &service) {
+    static QHash<QString, std::weak_ptr<SerialQueue>> queues;
+    std::shared_ptr<SerialQueue> queue = queues.value(service).lock();
+    if (!queue) {
+        queue = std::make_shared<SerialQueue>();
+        queues.insert(service, queue);
+    }
+    return queue;
+}
+
 } // namespace
 
-KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service)) {}
+KeychainSecretStore::KeychainSecretStore(QString service)
+    : m_service(std::move(service)), m_turns(turnsFor(m_service)) {}
 
 QString KeychainSecretStore::indexKey() {
     return QStringLiteral("__entries__");
@@ -85,6 +98,8 @@ QCoro::Task<bool> KeychainSecretStore::writeIndex(const QSet<QString> &keys) {
 }
 
 QCoro::Task<std::optional<QHash<QString, QString>>> KeychainSecretStore::readAll() {
+    const std::shared_ptr<SerialQueue> turns = m_turns;
+    const SerialQueue::Turn turn = co_await turns->acquire();
     const auto index = co_await readIndex();
     if (!index)
         co_return std::nullopt;
@@ -100,6 +115,8 @@ QCoro::Task<std::optional<QHash<QString, QString>>> KeychainSecretStore::readAll
 }
 
 QCoro::Task<bool> KeychainSecretStore::write(QString key, QString value) {
+    const std::shared_ptr<SerialQueue> turns = m_turns;
+    const SerialQueue::Turn turn = co_await turns->acquire();
     if (!co_await writeEntry(m_service, key, value))
         co_return false;
     auto index = co_await readIndex();
@@ -112,6 +129,8 @@ QCoro::Task<bool> KeychainSecretStore::write(QString key, QString value) {
 }
 
 QCoro::Task<bool> KeychainSecretStore::remove(QString key) {
+    const std::shared_ptr<SerialQueue> turns = m_turns;
+    const SerialQueue::Turn turn = co_await turns->acquire();
     if (!co_await deleteEntry(m_service, key))
         co_return false;
     auto index = co_await readIndex();
@@ -123,6 +142,8 @@ QCoro::Task<bool> KeychainSecretStore::remove(QString key) {
 }
 
 QCoro::Task<bool> KeychainSecretStore::removeAll() {
+    const std::shared_ptr<SerialQueue> turns = m_turns;
+    const SerialQueue::Turn turn = co_await turns->acquire();
     const auto index = co_await readIndex();
     if (!index)
         co_return false;

@@ -1,6 +1,7 @@
 #include "playback/mpv_engine.h"
 
 #include "models/secret_mask.h"
+#include "models/time_value.h"
 #include "services/private_files.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -37,21 +40,58 @@ enum Observed : quint64 {
 
 const QString kEngineLayer = QStringLiteral("engine");
 
-// Handles whose destruction is still running.
-std::atomic_int g_destroying{0};
+// The threads destroying handles, kept so that the program can wait for them before it ends.
+// Never destroyed itself: a thread still running at exit must not find it gone.
+struct Destroyers {
+    std::mutex lock;
+    std::condition_variable idle;
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<std::atomic_bool> done;
+    };
+    std::vector<Entry> threads;
+    int running = 0;
+
+    // Joins the threads that have finished; called with the lock held.
+    void reap() {
+        for (auto it = threads.begin(); it != threads.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = threads.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+Destroyers &destroyers() {
+    static auto *d = new Destroyers;
+    return *d;
+}
 
 // Destroying a handle waits for the core and its network threads to finish, which can take
 // as long as a network time-out: never on the UI thread.
 void destroyHandle(mpv_handle *handle) {
-    ++g_destroying;
-    std::thread([handle] {
-        mpv_terminate_destroy(handle);
-        // A player's buffers were freed by threads of its own into the allocator's per-thread
-        // pools, which keep them; once the last player of a closed page is gone they go back
-        // to the system, so that pages opened again and again do not grow the process.
-        if (--g_destroying == 0)
-            malloc_trim(0);
-    }).detach();
+    Destroyers &d = destroyers();
+    const std::lock_guard guard(d.lock);
+    d.reap();
+    ++d.running;
+    auto done = std::make_shared<std::atomic_bool>(false);
+    d.threads.push_back({std::thread([handle, done] {
+                             mpv_terminate_destroy(handle);
+                             Destroyers &all = destroyers();
+                             const std::lock_guard end(all.lock);
+                             // A player's buffers were freed by threads of its own into the
+                             // allocator's per-thread pools, which keep them; once the last
+                             // player of a closed page is gone they go back to the system, so
+                             // that pages opened again and again do not grow the process.
+                             if (--all.running == 0)
+                                 malloc_trim(0);
+                             done->store(true);
+                             all.idle.notify_all();
+                         }),
+                         done});
 }
 
 QString nodeString(const mpv_node &node) {
@@ -80,7 +120,7 @@ const mpv_node *mapValue(const mpv_node &map, const char *key) {
 }
 
 qint64 toMs(double seconds) {
-    return std::isfinite(seconds) ? static_cast<qint64>(std::llround(seconds * 1000.0)) : 0;
+    return clampedMs(seconds * 1000.0);
 }
 
 } // namespace
@@ -89,6 +129,14 @@ const QStringList &MpvEngine::protocolWhitelist() {
     // No "file": a remote playlist must never make the engine open a file of this machine.
     static const QStringList list{"udp", "rtp", "tcp", "tls", "data", "http", "https", "crypto"};
     return list;
+}
+
+bool MpvEngine::awaitHandlesDestroyed(std::chrono::milliseconds bound) {
+    Destroyers &d = destroyers();
+    std::unique_lock guard(d.lock);
+    const bool all = d.idle.wait_for(guard, bound, [&d] { return d.running == 0; });
+    d.reap();
+    return all;
 }
 
 QString MpvEngine::demuxerLavfOptions() {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 struct mpv_handle;
@@ -45,6 +46,10 @@ public:
     // The folder of the engine's disk cache, in the user's own cache folder and closed to
     // others; empty when it cannot be made.
     static QString diskCacheDir();
+    // Waits at most `bound` for the handles of closed players to finish going, joining their
+    // threads; false when some are still going. The program calls it before it ends, so that
+    // no engine thread is left running while the process tears down.
+    static bool awaitHandlesDestroyed(std::chrono::milliseconds bound);
 
     const MpvEngineConfig &config() const { return m_config; }
     bool isValid() const { return m_handle != nullptr; }

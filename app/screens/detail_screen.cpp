@@ -4,8 +4,10 @@
 #include "core/i18n.h"
 #include "models/profile.h"
 #include "screens/navigator.h"
+#include "services/m3u_auto.h"
 #include "services/source.h"
 #include "services/tmdb.h"
+#include "services/xtream.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -89,6 +91,8 @@ DetailScreen::DetailScreen(ContentItem item, bool isSeries, std::shared_ptr<Sour
     _fetchMetadata();
     if (m_isSeries)
         _fetchEpisodes();
+    else
+        _fetchPanelDetails();
 }
 
 bool DetailScreen::isOpen() const {
@@ -113,12 +117,30 @@ QCoro::Task<> DetailScreen::_fetchMetadata() {
 QCoro::Task<> DetailScreen::_fetchEpisodes() {
     QPointer<DetailScreen> self(this);
     const std::shared_ptr<Source> source = m_source;
+    const CancelFlag cancel = m_loads.token();
+    const QString seriesId = m_item.text(key::series_id);
     m_episodesLoading = true;
+    // A panel's series answer holds the series' own details beside its episodes.
+    m_panelLoading = !m_item.contains(u"zelto_type");
     Seasons seasons;
+    std::optional<Record> info;
     bool failed = !source;
     if (source) {
         try {
-            seasons = co_await source->seriesEpisodes(m_item.text(key::series_id), m_loads.token());
+            std::shared_ptr<XtreamAccount> account;
+            if (m_panelLoading) {
+                auto finding = panel();
+                account = co_await std::move(finding);
+            }
+            if (account) {
+                auto asking = account->seriesInfo(seriesId, cancel);
+                XtreamAccount::SeriesInfo answer = co_await std::move(asking);
+                seasons = std::move(answer.seasons);
+                info = std::move(answer.info);
+            } else {
+                auto asking = source->seriesEpisodes(seriesId, cancel);
+                seasons = co_await std::move(asking);
+            }
         } catch (const LoadCancelled &) {
             co_return;
         } catch (const std::exception &) {
@@ -127,6 +149,7 @@ QCoro::Task<> DetailScreen::_fetchEpisodes() {
     }
     if (!self || !isOpen())
         co_return;
+    setPanelDetails(info);
     m_episodesLoading = false;
     if (!failed) {
         m_seasons = orderedSeasons(std::move(seasons));
@@ -134,6 +157,116 @@ QCoro::Task<> DetailScreen::_fetchEpisodes() {
             m_selected = m_seasons.constFirst().key;
     }
     Q_EMIT changed();
+}
+
+QCoro::Task<std::shared_ptr<XtreamAccount>> DetailScreen::panel() const {
+    if (auto account = std::dynamic_pointer_cast<XtreamAccount>(m_source))
+        co_return account;
+    // A link that turned out to be a panel's playlist has the panel's details too.
+    if (auto link = std::dynamic_pointer_cast<M3UAuto>(m_source)) {
+        auto resolving = link->account();
+        std::shared_ptr<XtreamAccount> account = co_await std::move(resolving);
+        co_return account;
+    }
+    co_return std::shared_ptr<XtreamAccount>();
+}
+
+QCoro::Task<> DetailScreen::_fetchPanelDetails() {
+    // A playlist's own entry carries all there is to know about it.
+    if (m_item.contains(u"zelto_type") || !m_source)
+        co_return;
+    QPointer<DetailScreen> self(this);
+    const std::shared_ptr<Source> source = m_source;
+    const CancelFlag cancel = m_loads.token();
+    const QString streamId = m_item.text(key::stream_id);
+    m_panelLoading = true;
+    std::optional<Record> info;
+    try {
+        auto finding = panel();
+        const std::shared_ptr<XtreamAccount> account = co_await std::move(finding);
+        if (account && !streamId.isEmpty()) {
+            auto asking = account->vodInfo(streamId, cancel);
+            info = co_await std::move(asking);
+        }
+    } catch (const LoadCancelled &) {
+        co_return;
+    } catch (const std::exception &) {
+        // Without the panel's details the page shows what the item and the metadata have.
+    }
+    if (!self || !isOpen())
+        co_return;
+    setPanelDetails(info);
+    Q_EMIT changed();
+}
+
+void DetailScreen::setPanelDetails(const std::optional<Record> &info) {
+    m_panelLoading = false;
+    if (info)
+        m_panel = panelTerms(info->toJsonObject());
+}
+
+namespace {
+
+// The first of `members` with a text that is not empty once trimmed.
+QString firstText(const QJsonObject &object, std::initializer_list<const char *> members) {
+    for (const char *member : members) {
+        const QJsonValue value = object.value(QLatin1String(member));
+        if (value.isString() || value.isDouble()) {
+            const QString text = jsonText(value).trimmed();
+            if (!text.isEmpty())
+                return text;
+        }
+    }
+    return QString();
+}
+
+// Minutes from "01:55:00", "95:00" (minutes and seconds) or a number of minutes.
+std::optional<qint64> minutesOf(const QString &text) {
+    const QStringList parts = text.split(u':');
+    if (parts.size() == 1)
+        return wholeNumber(text);
+    qint64 seconds = 0;
+    for (const QString &part : parts) {
+        const std::optional<qint64> n = wholeNumber(part);
+        if (!n || *n < 0 || *n > 100000)
+            return std::nullopt;
+        seconds = seconds * 60 + *n;
+    }
+    return parts.size() == 2 ? seconds : seconds / 60;
+}
+
+} // namespace
+
+QJsonObject DetailScreen::panelTerms(const QJsonObject &info) {
+    QJsonObject out;
+    const auto put = [&out](const char *member, const QString &text) {
+        if (!text.isEmpty())
+            out.insert(QLatin1String(member), text);
+    };
+    put("overview", firstText(info, {"plot", "description"}));
+    put("genres", firstText(info, {"genre"}).left(kMaxFact));
+    put("director", firstText(info, {"director"}).left(kMaxFact));
+    put("cast", firstText(info, {"cast", "actors"}).left(kMaxFact));
+    put("release_date",
+        firstText(info, {"releasedate", "releaseDate", "release_date", "air_date"}).left(64));
+    std::optional<qint64> minutes;
+    if (const std::optional<qint64> seconds = wholeNumber(firstText(info, {"duration_secs"})))
+        minutes = *seconds / 60;
+    if (!minutes || *minutes < 1)
+        minutes = minutesOf(firstText(info, {"duration"}));
+    if (!minutes || *minutes < 1)
+        minutes = wholeNumber(firstText(info, {"episode_run_time", "runtime"}));
+    if (minutes && *minutes >= 1)
+        out.insert(QStringLiteral("runtime"), QString::number(*minutes));
+    std::optional<double> rating = decimal(firstText(info, {"rating"}));
+    if (!rating || *rating <= 0) {
+        rating = decimal(firstText(info, {"rating_5based"}));
+        if (rating)
+            *rating *= 2;
+    }
+    if (rating && *rating > 0)
+        out.insert(QStringLiteral("rating"), QString::number(*rating));
+    return out;
 }
 
 QString DetailScreen::name() const {
@@ -154,20 +287,24 @@ std::optional<QString> DetailScreen::_year(const ContentItem &item) {
     return std::nullopt;
 }
 
-double DetailScreen::_rating(const ContentItem &item, const std::optional<QJsonObject> &metadata) {
-    if (metadata) {
+double DetailScreen::_rating(const ContentItem &item, const std::optional<QJsonObject> &metadata,
+                             const std::optional<QJsonObject> &panel) {
+    for (const std::optional<QJsonObject> &details : {metadata, panel}) {
+        if (!details)
+            continue;
         const std::optional<double> rated =
-            decimal(jsonText(metadata->value(QLatin1String("rating"))));
+            decimal(jsonText(details->value(QLatin1String("rating"))));
         if (rated && *rated > 0)
             return *rated;
     }
+    // The panel's rating out of 10 is the one its tiles show; the five-based one is rounder.
+    if (item.contains(u"rating")) {
+        if (const std::optional<double> ten = decimal(item.text(key::rating)); ten && *ten > 0)
+            return *ten;
+    }
     if (item.contains(u"rating_5based")) {
         if (const std::optional<double> five = decimal(item.text(key::rating_5based)))
-            return *five * 2;
-    }
-    if (item.contains(u"rating")) {
-        if (const std::optional<double> ten = decimal(item.text(key::rating)))
-            return *ten;
+            return std::max(0.0, *five * 2);
     }
     return 0;
 }
@@ -214,6 +351,12 @@ QString DetailScreen::metaText(const char *member) const {
     return m_metadata ? jsonText(m_metadata->value(QLatin1String(member))) : QString();
 }
 
+QString DetailScreen::detailText(const char *member) const {
+    const QString fromMeta = metaText(member);
+    return !fromMeta.isEmpty() || !m_panel ? fromMeta
+                                           : jsonText(m_panel->value(QLatin1String(member)));
+}
+
 QString DetailScreen::title() const {
     const QString fromMeta = metaText("title");
     return fromMeta.isEmpty() ? name() : fromMeta;
@@ -233,9 +376,16 @@ QString DetailScreen::infoLine() const {
     QString year = metaText("year");
     if (year.isEmpty())
         year = _year(m_item).value_or(QString());
-    QStringList parts{
-        year, m_metadata ? runningTime(m_metadata->value(QLatin1String("runtime"))) : QString(),
-        metaText("genres")};
+    if (year.isEmpty() && m_panel) {
+        ContentItem released;
+        released.set(u"release_date", detailText("release_date"));
+        year = _year(released).value_or(QString());
+    }
+    QString runtime =
+        m_metadata ? runningTime(m_metadata->value(QLatin1String("runtime"))) : QString();
+    if (runtime.isEmpty() && m_panel)
+        runtime = runningTime(m_panel->value(QLatin1String("runtime")));
+    QStringList parts{year, runtime, detailText("genres")};
     parts.removeAll(QString());
     return parts.join(QStringLiteral("  \u2022  "));
 }
@@ -250,8 +400,18 @@ QString DetailScreen::addedLine() const {
     return date.isEmpty() ? QString() : zelto::tr(QStringLiteral("Date Added: ")) + date;
 }
 
+QString DetailScreen::directorLine() const {
+    const QString director = detailText("director");
+    return director.isEmpty() ? QString() : zelto::tr(QStringLiteral("Director: ")) + director;
+}
+
+QString DetailScreen::releaseLine() const {
+    const QString date = detailText("release_date");
+    return date.isEmpty() ? QString() : zelto::tr(QStringLiteral("Release date: ")) + date;
+}
+
 QString DetailScreen::plot() const {
-    QString text = metaText("overview");
+    QString text = detailText("overview");
     if (text.isEmpty())
         text = m_item.text(key::plot);
     if (text.size() > kMaxPlot)
@@ -260,10 +420,13 @@ QString DetailScreen::plot() const {
 }
 
 bool DetailScreen::showCast() const {
-    if (!m_metadata)
-        return false;
-    const QJsonValue list = m_metadata->value(QLatin1String("cast_list"));
-    return (list.isArray() && !list.toArray().isEmpty()) || !metaText("cast").isEmpty();
+    const QJsonValue list =
+        m_metadata ? m_metadata->value(QLatin1String("cast_list")) : QJsonValue();
+    return (list.isArray() && !list.toArray().isEmpty()) || !detailText("cast").isEmpty();
+}
+
+QString DetailScreen::castText() const {
+    return castRows().isEmpty() ? detailText("cast").left(kMaxFact) : QString();
 }
 
 QVariantList DetailScreen::castRows() const {
@@ -319,12 +482,11 @@ bool DetailScreen::favourite() const {
 }
 
 QString DetailScreen::footer() const {
-    if (m_metadata)
-        return zelto::tr(QStringLiteral(
-            "This product uses the TMDB API but is not endorsed or certified by TMDB."));
-    if (m_metadataLoading || m_item.contains(u"zelto_type") || Tmdb::lastError().isEmpty())
+    // Why a lookup found nothing is the service's business: the page shows what it has.
+    if (!m_metadata)
         return QString();
-    return QStringLiteral("TMDB: ") + zelto::tr(Tmdb::lastError());
+    return zelto::tr(
+        QStringLiteral("This product uses the TMDB API but is not endorsed or certified by TMDB."));
 }
 
 void DetailScreen::watchNow() {

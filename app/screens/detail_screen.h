@@ -19,11 +19,13 @@
 namespace zelto {
 
 class Navigator;
+class XtreamAccount;
 
 // One movie or series before it is played: poster, backdrop, title, year, running time,
-// genres, stars, date added, plot, cast and, for a series, its episodes by season, with
-// "Watch Now" and the favourite star. Descriptive data comes from the item and from the
-// metadata lookup, which wins where both have a value (except the date added). Playing and
+// genres, stars, date added, director, release date, plot, cast and, for a series, its episodes
+// by season, with "Watch Now" and the favourite star. Descriptive data comes from the metadata
+// lookup, then from the panel's own details of the title, then from the item, each filling only
+// what those before it lack (the date added comes from the item alone). Playing and
 // favourites go through the actions the opener hands in; this screen never touches the store
 // or the player itself.
 class DetailScreen : public QObject {
@@ -39,10 +41,13 @@ class DetailScreen : public QObject {
     Q_PROPERTY(QString ratingText READ ratingText NOTIFY changed)
     Q_PROPERTY(QStringList stars READ stars NOTIFY changed)
     Q_PROPERTY(QString addedLine READ addedLine NOTIFY changed)
+    Q_PROPERTY(QString directorLine READ directorLine NOTIFY changed)
+    Q_PROPERTY(QString releaseLine READ releaseLine NOTIFY changed)
     Q_PROPERTY(bool metadataLoading READ metadataLoading NOTIFY changed)
     Q_PROPERTY(QString plot READ plot NOTIFY changed)
     Q_PROPERTY(bool showCast READ showCast NOTIFY changed)
     Q_PROPERTY(QVariantList cast READ castRows NOTIFY changed)
+    Q_PROPERTY(QString castText READ castText NOTIFY changed)
     Q_PROPERTY(bool episodesLoading READ episodesLoading NOTIFY changed)
     Q_PROPERTY(QVariantList seasons READ seasonRows NOTIFY changed)
     Q_PROPERTY(QString selectedSeason READ selectedSeason NOTIFY changed)
@@ -66,6 +71,8 @@ public:
     // Provider metadata is not trusted to be small: what the page lays out is bounded.
     static constexpr qsizetype kMaxPlot = 10000;
     static constexpr qsizetype kMaxCast = 300;
+    // A one-line fact (director, cast as text, release date) is cut there.
+    static constexpr qsizetype kMaxFact = 1000;
 
     static QUrl view();
 
@@ -77,14 +84,22 @@ public:
     const ContentItem &it() const { return m_item; }
     bool isSeries() const { return m_isSeries; }
     const std::optional<QJsonObject> &metadata() const { return m_metadata; }
+    // The panel's own details in the metadata's terms ("overview", "genres", "director",
+    // "cast", "release_date", "runtime" in minutes, "rating" out of 10); none when the source
+    // keeps none for the title.
+    const std::optional<QJsonObject> &panelDetails() const { return m_panel; }
     const Seasons &seasons() const { return m_seasons; }
 
     QString name() const;
     // The item's own year: the first four-digit year from 1900 to 2099 in the first present
     // of "year", "releaseDate" and "release_date".
     static std::optional<QString> _year(const ContentItem &item);
-    // On a 0-to-10 scale; 0 when nothing gives one.
-    static double _rating(const ContentItem &item, const std::optional<QJsonObject> &metadata);
+    // On a 0-to-10 scale: the metadata's, else the panel's details', else the item's rating out
+    // of 10, else its five-based rating doubled; 0 when nothing gives one.
+    static double _rating(const ContentItem &item, const std::optional<QJsonObject> &metadata,
+                          const std::optional<QJsonObject> &panel = std::nullopt);
+    // A panel's "info" object of a title in the metadata's terms.
+    static QJsonObject panelTerms(const QJsonObject &info);
     // "2021-03-07" in local time, or empty.
     static QString _added(const ContentItem &item);
     // "2h 5m", "45m", or empty.
@@ -99,14 +114,18 @@ public:
     QString poster() const;
     QString backdrop() const;
     QString infoLine() const;
-    double rating() const { return _rating(m_item, m_metadata); }
+    double rating() const { return _rating(m_item, m_metadata, m_panel); }
     QString ratingText() const;
     QStringList stars() const { return starsFor(rating()); }
     QString addedLine() const;
-    bool metadataLoading() const { return m_metadataLoading; }
+    QString directorLine() const;
+    QString releaseLine() const;
+    bool metadataLoading() const { return m_metadataLoading || m_panelLoading; }
     QString plot() const;
     bool showCast() const;
     QVariantList castRows() const;
+    // The cast as one text, shown when there is no list of people.
+    QString castText() const;
     bool episodesLoading() const { return m_episodesLoading; }
     QVariantList seasonRows() const;
     QString selectedSeason() const { return m_selected.value_or(QString()); }
@@ -126,13 +145,19 @@ public:
     // Started when the page opens; each updates only its own part of the page.
     QCoro::Task<> _fetchMetadata();
     QCoro::Task<> _fetchEpisodes();
+    QCoro::Task<> _fetchPanelDetails();
 
 Q_SIGNALS:
     void changed();
 
 private:
     QString metaText(const char *member) const;
+    // The metadata's text of `member`, else the panel's.
+    QString detailText(const char *member) const;
     bool isOpen() const;
+    // The panel account behind the source, for its own details of titles; none for a playlist.
+    QCoro::Task<std::shared_ptr<XtreamAccount>> panel() const;
+    void setPanelDetails(const std::optional<Record> &info);
 
     ContentItem m_item;
     bool m_isSeries;
@@ -145,6 +170,8 @@ private:
 
     std::optional<QJsonObject> m_metadata;
     bool m_metadataLoading = true;
+    std::optional<QJsonObject> m_panel;
+    bool m_panelLoading = false;
     Seasons m_seasons;
     bool m_episodesLoading = false;
     std::optional<QString> m_selected;

@@ -4,6 +4,7 @@
 #include "services/guide_queue.h"
 #include "services/source.h"
 
+#include <QDateTime>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -40,12 +41,14 @@ QRectF EpgDialog::frame(double w, double h) {
     return QRectF((w - width) / 2, (h - height) / 2, width, height);
 }
 
-QString EpgDialog::dateOf(const QString &start) {
-    return start.size() < 10 ? QString() : start.mid(5, 5);
+QString EpgDialog::dateOf(qint64 start) {
+    return start == 0 ? QString()
+                      : QDateTime::fromSecsSinceEpoch(start).toLocalTime().toString(
+                            QStringLiteral("MM-dd"));
 }
 
-QString EpgDialog::timeOf(const QString &start) {
-    return start.size() < 16 ? start : start.mid(11, 5);
+QString EpgDialog::timeOf(qint64 start) {
+    return guide::hm(start);
 }
 
 QString EpgDialog::title() const {
@@ -64,10 +67,9 @@ void EpgDialog::build() {
     m_rows.clear();
     m_rows.reserve(entries.size());
     for (const GuideEntry &entry : entries) {
-        const QString start = entry.text(key::start);
         const GuideTimes times = GuideTimes::of(entry);
-        Row row{dateOf(start),
-                timeOf(start),
+        Row row{dateOf(times.begin),
+                timeOf(times.begin),
                 entry.text(key::title),
                 entry.text(key::description).trimmed().isEmpty() ? QString()
                                                                  : entry.text(key::description),

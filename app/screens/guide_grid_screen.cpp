@@ -5,6 +5,7 @@
 #include "screens/player_screen.h"
 #include "services/guide_queue.h"
 #include "services/library.h"
+#include "services/load_error.h"
 #include "services/source.h"
 #include "services/store.h"
 
@@ -75,24 +76,45 @@ QUrl GuideGridScreen::view() {
 }
 
 QCoro::Task<> GuideGridScreen::_load() {
-    if (!m_library)
+    if (!m_library || m_loadRunning)
         co_return;
     QPointer<GuideGridScreen> self(this);
     const std::shared_ptr<Library> library = m_library;
+    m_loadRunning = true;
+    if (!m_error.isEmpty()) {
+        m_error.clear();
+        Q_EMIT channelsChanged();
+    }
+    QString failure;
     try {
         co_await library->load(Section::live, false, m_loads.token());
+    } catch (const LoadCancelled &) {
+        // Only a closed screen gives up its load: nothing to show.
+    } catch (const LoadError &error) {
+        failure = error.message();
     } catch (const std::exception &) {
-        // The progress indicator stays, also when the load was cancelled: the back arrow
-        // still leaves.
+        failure = zelto::tr(QStringLiteral("The lists could not be read: try again"));
     }
     if (!self || m_closed)
         co_return;
+    m_loadRunning = false;
+    // A load that ended without the lists is a failure too, or the spinner would stay.
+    if (failure.isEmpty() && !library->items.contains(Section::live))
+        failure = library->failures.value(Section::live);
+    if (!failure.isEmpty() && !library->items.contains(Section::live))
+        m_error = zelto::tr(QStringLiteral("Could not load: ")) + failure;
     refilter();
     Q_EMIT categoriesChanged();
 }
 
+void GuideGridScreen::retry() {
+    if (m_closed || m_error.isEmpty())
+        return;
+    _load();
+}
+
 bool GuideGridScreen::loading() const {
-    return !m_library || !m_library->items.contains(Section::live);
+    return !m_library || (!m_library->items.contains(Section::live) && m_error.isEmpty());
 }
 
 QStringList GuideGridScreen::hourLabels() const {

@@ -64,6 +64,8 @@ class GuideGridScreen : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Opened by the dashboard")
     Q_PROPERTY(bool loading READ loading NOTIFY channelsChanged)
+    // Why the live channels could not be loaded; empty while they load or once they have.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY channelsChanged)
     Q_PROPERTY(zelto::GuideChannelModel *channels READ channels CONSTANT)
     Q_PROPERTY(QStringList hourLabels READ hourLabels CONSTANT)
     Q_PROPERTY(double offset READ offset WRITE setOffset NOTIFY offsetChanged)
@@ -91,6 +93,7 @@ public:
     static QUrl view();
 
     bool loading() const;
+    QString errorText() const { return m_error; }
     GuideChannelModel *channels() const { return m_channels; }
     QStringList hourLabels() const;
     double offset() const { return m_offset; }
@@ -122,6 +125,8 @@ public:
     Q_INVOKABLE void playChannel(int row);
     Q_INVOKABLE void tapBox(int row, int entry);
     Q_INVOKABLE void close();
+    // Loads the live channels again after a failure.
+    Q_INVOKABLE void retry();
 
     // Keyboard focus: a channel's name (entry -1) or one of its boxes. `later` moves through
     // time, `down` through the channels; false when there is nothing that way.
@@ -171,6 +176,8 @@ private:
     // The time the focus keeps while it moves up and down; 0 for the name column.
     qint64 m_anchor = 0;
     bool m_closed = false;
+    bool m_loadRunning = false;
+    QString m_error;
     LoadScope m_loads;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/i18n.h"
+#include "models/time_value.h"
 #include "screens/epg_dialog.h"
 #include "screens/navigator.h"
 #include "screens/parental_control.h"
@@ -364,7 +365,7 @@ QCoro::Task<> HomeScreen::_toggleLocked() {
     QPointer<HomeScreen> self(this);
     const bool ok =
         asker ? co_await asker(m_navigator) : co_await ParentalControl::askPin(m_navigator);
-    if (!self || !ok)
+    if (!self || m_closed || !ok)
         co_return;
     Store::setShowLocked(true);
     rebuild();
@@ -446,7 +447,7 @@ QCoro::Task<> HomeScreen::_openEntry(int row) {
         request.title = jsonText(entry.value(QLatin1String("name")));
         request.key = jsonText(entry.value(QLatin1String("key")));
         request.image = entry.value(QLatin1String("stream_icon")).toString();
-        request.startMs = qint64(entry.value(QLatin1String("pos")).toDouble());
+        request.startMs = clampedMs(entry.value(QLatin1String("pos")).toDouble());
         co_await _play(std::move(request));
         co_return;
     }
@@ -541,7 +542,7 @@ qint64 HomeScreen::_resumeMs(const QString &key) const {
     for (const QJsonValue &value : Store::recents(m_profile.id)) {
         const QJsonObject entry = value.toObject();
         if (entry.value(QLatin1String("key")).toString() == key)
-            return qint64(entry.value(QLatin1String("pos")).toDouble());
+            return clampedMs(entry.value(QLatin1String("pos")).toDouble());
     }
     return 0;
 }

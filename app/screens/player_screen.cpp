@@ -1,6 +1,7 @@
 #include "screens/player_screen.h"
 
 #include "core/i18n.h"
+#include "models/time_value.h"
 #include "screens/navigator.h"
 #include "services/library.h"
 #include "services/source.h"
@@ -157,7 +158,7 @@ QString PlayerScreen::trackName(const EngineTrack &track, int position) {
 }
 
 QString PlayerScreen::formatTime(double ms) {
-    const qint64 total = ms > 0 ? qint64(ms) / 1000 : 0;
+    const qint64 total = clampedMs(ms) / 1000;
     const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     return two(total / 3600) + QLatin1Char(':') + two(total / 60 % 60) + QLatin1Char(':') +
            two(total % 60);
@@ -477,14 +478,14 @@ void PlayerScreen::seekBy(double deltaMs) {
     if (m_closed || m_in.live)
         return;
     if (EnginePlayer *player = m_core->player())
-        player->seek(qMax<qint64>(0, player->position() + qint64(deltaMs)));
+        player->seek(clampedMs(double(player->position()) + deltaMs));
 }
 
 void PlayerScreen::seekTo(double positionMs) {
     if (m_closed || m_in.live)
         return;
     if (EnginePlayer *player = m_core->player())
-        player->seek(qint64(positionMs));
+        player->seek(clampedMs(positionMs));
 }
 
 void PlayerScreen::openPanel() {
@@ -557,7 +558,7 @@ QCoro::Task<> PlayerScreen::_speedMenu() {
         rows.append({speedLabel(speed), qFuzzyCompare(speed, m_speed), {}});
     QPointer<PlayerScreen> self(this);
     const std::optional<int> chosen = co_await showSheet(zelto::tr(QStringLiteral("Speed")), rows);
-    if (!self || !chosen)
+    if (!self || m_closed || !chosen)
         co_return;
     m_speed = speeds().value(*chosen, 1.0);
     redraw();
@@ -570,13 +571,15 @@ QCoro::Task<> PlayerScreen::applyAspect(QString aspect) {
     EnginePlayer *player = m_core->player();
     if (!player)
         co_return;
+    // The engine may outlive this page until its stop is answered, so both are guarded.
+    QPointer<PlayerScreen> self(this);
     QPointer<EnginePlayer> engine(player);
     // libmpv shapes the picture inside the view: bars, cropping by pan-and-scan, or stretching.
     const bool stretch = aspect == QLatin1String("fill");
     const bool crop = aspect == QLatin1String("cover");
     co_await player->setPropertyText(QStringLiteral("keepaspect"),
                                      stretch ? QStringLiteral("no") : QStringLiteral("yes"));
-    if (!engine || m_closed)
+    if (!self || !engine || m_closed)
         co_return;
     co_await engine->setPropertyText(QStringLiteral("panscan"),
                                      crop ? QStringLiteral("1.0") : QStringLiteral("0.0"));
@@ -589,7 +592,7 @@ QCoro::Task<> PlayerScreen::_aspectMenu() {
     QPointer<PlayerScreen> self(this);
     const std::optional<int> chosen =
         co_await showSheet(zelto::tr(QStringLiteral("Picture size")), rows);
-    if (!self || !chosen)
+    if (!self || m_closed || !chosen)
         co_return;
     m_aspect = aspects().value(*chosen, QStringLiteral("fit"));
     redraw();
@@ -616,7 +619,7 @@ QCoro::Task<> PlayerScreen::_subs() {
     QPointer<PlayerScreen> self(this);
     const std::optional<int> chosen =
         co_await showSheet(zelto::tr(QStringLiteral("Subtitles")), rows);
-    if (!self || !chosen || *chosen >= ids.size())
+    if (!self || m_closed || !chosen || *chosen >= ids.size())
         co_return;
     if (EnginePlayer *now = m_core->player())
         now->selectSubtitleTrack(ids.at(*chosen));
@@ -641,7 +644,7 @@ QCoro::Task<> PlayerScreen::_audio() {
         rows.append({zelto::tr(QStringLiteral("No other audio tracks")), false, {}});
     QPointer<PlayerScreen> self(this);
     const std::optional<int> chosen = co_await showSheet(zelto::tr(QStringLiteral("Audio")), rows);
-    if (!self || !chosen || *chosen >= ids.size())
+    if (!self || m_closed || !chosen || *chosen >= ids.size())
         co_return;
     if (EnginePlayer *now = m_core->player())
         now->selectAudioTrack(ids.at(*chosen));

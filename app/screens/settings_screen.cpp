@@ -76,10 +76,19 @@ PlanState SettingsScreen::planFor(std::optional<qint64> expiry, qint64 nowMs) {
     if (*expiry == 0)
         return {QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Unlimited")), std::nullopt};
     // In floating point: a provider's end of time must not overflow the milliseconds.
-    const double days = std::ceil((double(*expiry) * 1000.0 - double(nowMs)) / double(kDayMs));
-    if (days < 1)
+    const double left = double(*expiry) * 1000.0 - double(nowMs);
+    if (left <= 0)
         return {QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Ended")), std::nullopt};
+    // Whole days only: 25.8 hours left is one day, not two.
+    const double days = std::floor(left / double(kDayMs));
+    if (days < 1)
+        return {QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Expires today")), std::nullopt};
     return {QString(), int(std::min(days, kMostDays))};
+}
+
+QString SettingsScreen::planText(const PlanState &plan) {
+    return plan.days ? zelto::tr(QString::fromLatin1(kDaysRemaining), *plan.days)
+                     : zelto::tr(plan.text);
 }
 
 QString SettingsScreen::playlistPageAddress() {
@@ -154,10 +163,8 @@ QString SettingsScreen::subscriptionLine() const {
     QString state;
     if (!m_planDone)
         state = QStringLiteral("...");
-    else if (m_plan.days)
-        state = zelto::tr(QString::fromLatin1(kDaysRemaining), *m_plan.days);
     else
-        state = zelto::tr(m_plan.text);
+        state = planText(m_plan);
     return zelto::tr(QStringLiteral("Playlist subscription")) + QStringLiteral(": ") + state;
 }
 
@@ -452,12 +459,15 @@ void SettingsScreen::activatePrivacy(int index) {
         return;
     QPointer<SettingsScreen> self(this);
     const QString id = tile.id;
-    [](SettingsTile tile, std::function<void(bool)> busy) -> QCoro::Task<> {
-        co_await tile.run(std::move(busy));
-    }(tile, [self, id](bool on) {
+    // Made in a statement of its own: a lambda turned into a std::function argument of a
+    // coroutine is destroyed once too often by this compiler.
+    std::function<void(bool)> busy = [self, id](bool on) {
         if (self)
             self->setBusy(id, on);
-    });
+    };
+    [](SettingsTile tile, std::function<void(bool)> busy) -> QCoro::Task<> {
+        co_await tile.run(std::move(busy));
+    }(tile, std::move(busy));
 }
 
 } // namespace zelto

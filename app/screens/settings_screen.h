@@ -62,6 +62,8 @@ public:
     // The subscription state for an account's end (none: the provider gave no details; 0: no
     // end; else seconds since 1970) at `nowMs`.
     static PlanState planFor(std::optional<qint64> expiry, qint64 nowMs);
+    // The plan as the subscription line shows it, in the language in use.
+    static QString planText(const PlanState &plan);
     // The playlist page's address without its scheme, as the user types it.
     static QString playlistPageAddress();
 

@@ -1,5 +1,6 @@
 #include "services/library.h"
 
+#include "core/core_clock.h"
 #include "core/i18n.h"
 #include "services/private_files.h"
 #include "services/store.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <cstring>
@@ -34,18 +36,58 @@ template <typename List> void releaseInBackground(List list) {
     (void)QtConcurrent::run([dropped = std::move(list)]() mutable { dropped = List(); });
 }
 
+// One writer for the caches of every library keeps the saves in the order they were made,
+// also across a library that is gone and the next one of the same profile. It outlives the
+// libraries, so that none waits for its last save; the program waits for it at its end.
+QThreadPool &cacheWriter() {
+    // The registry the saves ask is made first, so that it is still there while the writer
+    // finishes at exit.
+    (void)ProfileRetirement::now();
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    pool.setExpiryTimeout(-1);
+    return pool;
+}
+
+std::optional<WriteFailure> saveSection(const QString &path, qint64 writtenMs,
+                                        const QList<Category> &cats, const QList<ContentItem> &list,
+                                        const QString &profileId, ProfileRetirement::Stamp since) {
+    const auto retired = [&profileId, since] {
+        return ProfileRetirement::retired(profileId, since);
+    };
+    if (retired())
+        return std::nullopt;
+    WriteFailure why = WriteFailure::notWritable;
+    if (!Library::writeCacheFile(path, writtenMs, cats, list, &why, retired))
+        return retired() ? std::nullopt : std::optional(why);
+    // The profile may have gone while the file was written: what was written goes too.
+    if (ProfileRetirement::removeIfRetired(profileId, since, {path}))
+        return std::nullopt;
+    QString old = path;
+    old.replace(old.size() - 4, 4, QStringLiteral(".json"));
+    if (QFile::exists(old))
+        QFile::remove(old);
+    return std::nullopt;
+}
+
 } // namespace
 
-Library::Library(std::shared_ptr<Source> src, QString profileId, QString directory, QObject *parent)
+Library::Library(std::shared_ptr<Source> src, QString profileId, QString directory, QObject *parent,
+                 CoreClock *clock)
     : QObject(parent), source(std::move(src)), id(std::move(profileId)),
-      m_directory(std::move(directory)) {
-    m_writer.setMaxThreadCount(1);
+      m_directory(std::move(directory)), m_clock(clock ? clock : &CoreClock::system()),
+      m_since(ProfileRetirement::now()) {
     if (source && !id.isEmpty())
         source->setCacheScope(m_directory.isEmpty() ? Store::dataDir() : m_directory, id);
 }
 
 Library::~Library() {
-    m_writer.waitForDone();
+    m_retry.reset();
+    WriteProblems::instance().recovered(this);
+    // Sections whose save failed get a last try; like every save, it finishes on the writer
+    // with copies of the lists, so nothing here waits for it.
+    for (Section section : std::as_const(m_unsaved))
+        (void)startSave(section);
 }
 
 int Library::count(Section section) const {
@@ -197,22 +239,69 @@ void Library::replaceLists(Section section, QList<Category> cats, QList<ContentI
 }
 
 void Library::_save(Section section) {
-    const std::optional<QString> file = _file(section);
-    if (!file)
+    QFuture<std::optional<WriteFailure>> writing = startSave(section);
+    if (!writing.isValid())
         return;
-    const QString path = *file;
+    m_saves.removeIf([](const QFuture<void> &f) { return f.isFinished(); });
+    // Runs on every outcome, also when the writer threw, so that `saved` always completes.
+    m_saves.append(writing.then(this, [this, section](QFuture<std::optional<WriteFailure>> done) {
+        std::optional<WriteFailure> failure = WriteFailure::notWritable;
+        try {
+            if (!done.isCanceled())
+                failure = done.result();
+        } catch (...) {
+        }
+        saveEnded(section, failure);
+    }));
+}
+
+QFuture<std::optional<WriteFailure>> Library::startSave(Section section) {
+    const std::optional<QString> file = _file(section);
+    if (!file || ProfileRetirement::retired(id, m_since))
+        return {};
     const QList<Category> cats = categories.value(section);
     const QList<ContentItem> list = items.value(section);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    m_saves.removeIf([](const QFuture<void> &f) { return f.isFinished(); });
-    m_saves.append(QtConcurrent::run(&m_writer, [path, now, cats, list] {
-        if (!writeCacheFile(path, now, cats, list))
-            return;
-        QString old = path;
-        old.replace(old.size() - 4, 4, QStringLiteral(".json"));
-        if (QFile::exists(old))
-            QFile::remove(old);
-    }));
+    QFuture<std::optional<WriteFailure>> writing = QtConcurrent::run(
+        &cacheWriter(), [path = *file, now, cats, list, profileId = id, since = m_since] {
+            return saveSection(path, now, cats, list, profileId, since);
+        });
+    ProfileRetirement::track(QFuture<void>(writing));
+    return writing;
+}
+
+void Library::saveEnded(Section section, std::optional<WriteFailure> failure) {
+    if (!failure) {
+        m_unsaved.remove(section);
+        if (m_unsaved.isEmpty()) {
+            m_saveFailures = 0;
+            m_retryPending = false;
+            m_retry.reset();
+            WriteProblems::instance().recovered(this);
+        }
+        return;
+    }
+    // The lists stay in memory and are written again later, with whatever they hold then.
+    m_unsaved.insert(section);
+    ++m_saveFailures;
+    WriteProblems::instance().failed(this, *failure);
+    if (m_retryPending)
+        return;
+    m_retryPending = true;
+    m_retry = m_clock->after(writeRetryDelay(m_saveFailures), [this] {
+        m_retryPending = false;
+        // Saved from the event loop: a save that ends at once answers right away, and its
+        // answer may start the next timer while this one is still firing.
+        QTimer::singleShot(0, this, [this] {
+            const QSet<Section> again = m_unsaved;
+            for (Section s : again)
+                _save(s);
+        });
+    });
+}
+
+bool Library::waitForSaves(int ms) {
+    return cacheWriter().waitForDone(ms);
 }
 
 void Library::removeCacheFiles(const QString &directory, const QString &profileId) {
@@ -248,24 +337,31 @@ QCoro::Task<> Library::saved() {
 }
 
 bool Library::writeCacheFile(const QString &path, qint64 writtenMs, const QList<Category> &cats,
-                             const QList<ContentItem> &list) {
+                             const QList<ContentItem> &list, WriteFailure *why,
+                             const std::function<bool()> &abandon) {
     // QSaveFile writes to a temporary file with a unique name beside the target and renames
     // it over the target only when everything was written.
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // Lists name the user's playlists: closed to others before anything is written.
-    if (!file.setPermissions(kPrivateFile)) {
+    const auto fail = [&file, &path, why] {
+        if (why)
+            *why = writeFailureOf(file, path);
         file.cancelWriting();
         return false;
-    }
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail();
+    // Lists name the user's playlists: closed to others before anything is written.
+    if (!file.setPermissions(kPrivateFile))
+        return fail();
     QByteArray buffer;
     buffer.reserve(1 << 20);
     buffer.append(QByteArray::number(writtenMs));
     buffer.append('\n');
     auto flush = [&] {
         if (buffer.size() >= (1 << 20)) {
+            if (abandon && abandon())
+                return false;
             if (file.write(buffer) != buffer.size())
                 return false;
             buffer.clear();
@@ -277,18 +373,20 @@ bool Library::writeCacheFile(const QString &path, qint64 writtenMs, const QList<
         buffer.append(c.toJson());
         buffer.append('\n');
         if (!flush())
-            return false;
+            return fail();
     }
     for (const ContentItem &item : list) {
         buffer.append('I');
         item.appendJson(buffer);
         buffer.append('\n');
         if (!flush())
-            return false;
+            return fail();
     }
-    if (file.write(buffer) != buffer.size())
-        return false;
-    return file.commit();
+    // Flushed before the commit: a commit whose buffered bytes find the disk full may still
+    // report success and leave an empty file in place of the old one.
+    if (file.write(buffer) != buffer.size() || !file.flush() || !file.commit())
+        return fail();
+    return true;
 }
 
 namespace {

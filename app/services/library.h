@@ -2,7 +2,9 @@
 
 #include "models/content_item.h"
 #include "models/types.h"
+#include "services/profile_retirement.h"
 #include "services/source.h"
+#include "services/write_problems.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -13,10 +15,14 @@
 #include <QThreadPool>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace zelto {
+
+class CoreClock;
+class CoreTimer;
 
 // What a cache file held, read off the UI thread.
 struct CachedSection {
@@ -33,9 +39,10 @@ class Library : public QObject {
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 
 public:
-    // `directory` holds the cache files; empty means the store's data folder.
+    // `directory` holds the cache files; empty means the store's data folder. `clock` times
+    // the retries of cache writes that failed; the real one when none is given.
     Library(std::shared_ptr<Source> source, QString profileId, QString directory = QString(),
-            QObject *parent = nullptr);
+            QObject *parent = nullptr, CoreClock *clock = nullptr);
     ~Library() override;
 
     std::shared_ptr<Source> source;
@@ -65,6 +72,8 @@ public:
 
     // Completes once every save started so far has ended.
     QCoro::Task<> saved();
+    // Sections whose last save failed; they are written again later and when the library goes.
+    QSet<Section> unsaved() const { return m_unsaved; }
 
     // Deletes the cache files of one profile in `directory`, with the older ".json" files and
     // any temporary files of unfinished saves; an empty id deletes those of every profile.
@@ -72,9 +81,15 @@ public:
 
     // Reads a cache file; `ok` is false for a missing or broken file.
     static CachedSection readCacheFile(const QString &path);
-    // Writes a cache file through a uniquely named temporary file and a rename.
+    // Writes a cache file through a uniquely named temporary file and a rename. On failure
+    // `why` (when given) tells why; once `abandon` answers true the write stops and leaves no file.
     static bool writeCacheFile(const QString &path, qint64 writtenMs,
-                               const QList<Category> &categories, const QList<ContentItem> &items);
+                               const QList<Category> &categories, const QList<ContentItem> &items,
+                               WriteFailure *why = nullptr,
+                               const std::function<bool()> &abandon = {});
+    // Waits at most `ms` for the cache writes of every library, also of libraries already
+    // gone; false when some are still running. For the end of the program.
+    static bool waitForSaves(int ms);
 
 Q_SIGNALS:
     void revisionChanged();
@@ -86,11 +101,21 @@ private:
     void replaceLists(Section section, QList<Category> cats, QList<ContentItem> list);
     void noteFailure(Section section, const std::exception_ptr &failure);
 
+    // Starts writing the section's lists; the answer is the failure, none when it was
+    // written or no longer wanted.
+    QFuture<std::optional<WriteFailure>> startSave(Section section);
+    void saveEnded(Section section, std::optional<WriteFailure> failure);
+
     int m_revision = 0;
     QString m_directory;
-    // One writer thread keeps the saves of this library in the order they were made.
-    QThreadPool m_writer;
+    CoreClock *m_clock;
+    // When this library began serving its profile: a profile retired later keeps no files.
+    ProfileRetirement::Stamp m_since;
     QList<QFuture<void>> m_saves;
+    QSet<Section> m_unsaved;
+    int m_saveFailures = 0;
+    bool m_retryPending = false;
+    std::unique_ptr<CoreTimer> m_retry;
 };
 
 } // namespace zelto

@@ -5,6 +5,7 @@
 #include "services/clean_link.h"
 #include "services/download_pool.h"
 #include "services/m3u_guide.h"
+#include "services/profile_retirement.h"
 #include "services/provider_limits.h"
 
 #include <QCoroFuture>
@@ -957,6 +958,8 @@ bool M3USource::hasEpg() const {
 void M3USource::setCacheScope(const QString &directory, const QString &profileId) {
     m_guideFile = directory.isEmpty() || profileId.isEmpty() ? QString()
                                                              : guideCacheFile(directory, profileId);
+    m_guideProfile = profileId;
+    m_guideSince = ProfileRetirement::now();
     m_cachedGuide = !m_guideFile.isEmpty() && QFileInfo::exists(m_guideFile);
     m_guideRead = false;
 }
@@ -971,10 +974,23 @@ struct M3USource::GuideInputs {
     std::shared_ptr<const M3UGuide> current;
     qint64 nowMs = 0;
     CancelFlag cancel;
+    QString profileId;
+    ProfileRetirement::Stamp since = 0;
 };
 
 GuideJob M3USource::runGuideJob(const GuideInputs &in) {
     GuideJob job;
+    // The guide file is written only while its profile stays; one retired after the write
+    // loses it again, so no job brings back the file of a deleted playlist.
+    const auto keep = [&in](const M3UGuide &guide) {
+        if (in.file.isEmpty() || ProfileRetirement::retired(in.profileId, in.since))
+            return false;
+        const bool written = writeGuideCache(in.file, guide);
+        return !ProfileRetirement::removeIfRetired(in.profileId, in.since, {in.file}) && written;
+    };
+    // A download for a profile that is retired meanwhile is of no more use.
+    const CancelFlag cancel = std::make_shared<CancelToken>(
+        QList<CancelFlag>{in.cancel, ProfileRetirement::token(in.profileId, in.since)});
     try {
         std::optional<M3UGuide> base;
         if (in.current)
@@ -998,14 +1014,13 @@ GuideJob M3USource::runGuideJob(const GuideInputs &in) {
             if (base->keys != keys) {
                 base->keys = keys;
                 base->rematch();
-                if (!in.file.isEmpty())
-                    writeGuideCache(in.file, *base);
+                keep(*base);
             }
             job.guide = std::make_shared<const M3UGuide>(std::move(*base));
             job.stale = !fresh;
             return job;
         }
-        GuideFetch fetched = fetchGuides(addresses, keys, in.nowMs / 1000, in.cancel);
+        GuideFetch fetched = fetchGuides(addresses, keys, in.nowMs / 1000, cancel);
         job.messages = fetched.messages;
         if (fetched.cancelled) {
             job.cancelled = true;
@@ -1021,7 +1036,8 @@ GuideJob M3USource::runGuideJob(const GuideInputs &in) {
         guide.keys = std::move(keys);
         guide.fetchedMs = in.nowMs;
         guide.rematch();
-        if (!in.file.isEmpty() && !writeGuideCache(in.file, guide))
+        if (!in.file.isEmpty() && !keep(guide) &&
+            !ProfileRetirement::retired(in.profileId, in.since))
             qWarning("Guide: the guide could not be kept on disk");
         job.guide = std::make_shared<const M3UGuide>(std::move(guide));
     } catch (const std::bad_alloc &) {
@@ -1043,6 +1059,8 @@ QFuture<GuideJob> M3USource::startGuideJob(bool fetchOnly, CancelFlag cancel) {
     in.current = m_guide;
     in.nowMs = QDateTime::currentMSecsSinceEpoch();
     in.cancel = std::move(cancel);
+    in.profileId = m_guideProfile;
+    in.since = m_guideSince;
     // Guides come from addresses of their own; their reads never queue behind the lists.
     return QtConcurrent::run(&requestPool(), [in] { return runGuideJob(in); });
 }
@@ -1066,7 +1084,19 @@ QCoro::Task<std::shared_ptr<const M3UGuide>> M3USource::_guide(CancelFlag caller
     m_guideJobCancel->join(caller);
     QFuture<GuideJob> pending = *m_guideJob;
     const quint64 id = m_guideJobId;
-    const GuideJob job = co_await pending;
+    GuideJob job;
+    try {
+        job = co_await pending;
+    } catch (...) {
+        // A job that ended in an exception has no result to share: it is let go, so that the
+        // next request starts a new one instead of meeting the same exception.
+        if (m_guideJob && m_guideJobId == id)
+            m_guideJob.reset();
+        m_guideMessages = QStringList{QStringLiteral("Guide: the guide could not be read")};
+        throwIfCancelled(caller);
+        std::shared_ptr<const M3UGuide> known = m_guide;
+        co_return known;
+    }
     if (m_guideJob && m_guideJobId == id)
         m_guideJob.reset();
     if (!job.messages.isEmpty())

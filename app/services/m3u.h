@@ -161,6 +161,10 @@ private:
     QString m_link;
     M3UHeader m_header;
     QString m_guideFile;
+    // The profile the guide file belongs to, and since when: a guide job keeps no file of a
+    // profile retired in the meantime.
+    QString m_guideProfile;
+    quint64 m_guideSince = 0;
     bool m_cachedGuide = false;
     bool m_guideRead = false;
     bool m_guideFailed = false;

@@ -1,5 +1,6 @@
 #include "services/preferences.h"
 
+#include "core/core_clock.h"
 #include "services/private_files.h"
 
 #include <QDateTime>
@@ -15,20 +16,82 @@
 
 namespace zelto {
 
-Preferences::Preferences(QString filePath, QObject *parent)
-    : QObject(parent), m_path(std::move(filePath)) {
+namespace {
+
+// The outcome of a write that has ended: none when it succeeded.
+std::optional<WriteFailure> outcomeOf(const QFuture<std::optional<WriteFailure>> &write) {
+    try {
+        if (write.isFinished() && !write.isCanceled())
+            return write.result();
+    } catch (...) {
+        // A writer that threw wrote nothing for certain.
+    }
+    return WriteFailure::notWritable;
+}
+
+} // namespace
+
+Preferences::Preferences(QString filePath, QObject *parent, CoreClock *clock)
+    : QObject(parent), m_path(std::move(filePath)), m_clock(clock ? clock : &CoreClock::system()) {
     // One thread keeps the writes in the order they were made.
     m_writer.setMaxThreadCount(1);
 }
 
 Preferences::~Preferences() {
-    if (m_writeScheduled)
-        writeNow();
-    m_writer.waitForDone();
+    // The last chance for changes whose write failed or has not run yet.
+    if (!writePendingNow())
+        qWarning("Preferences: the last changes could not be written");
+    WriteProblems::instance().recovered(this);
     for (const auto &waiter : std::as_const(m_waiters)) {
         if (auto shot = waiter.second.lock())
             shot->fire();
     }
+}
+
+bool Preferences::writePendingNow() {
+    m_writer.waitForDone();
+    m_retryPending = false;
+    m_retry.reset();
+    // The outcome of the last write may not have been handed back yet.
+    if (m_submitted == m_changed && m_lastWrite.isValid() && !outcomeOf(m_lastWrite)) {
+        m_writeScheduled = false;
+        m_written = m_attempted = m_changed;
+        return true;
+    }
+    if (!unsaved()) {
+        m_writeScheduled = false;
+        return true;
+    }
+    m_writeScheduled = false;
+    const quint64 generation = m_changed;
+    m_submitted = generation;
+    // The outcome of this write is the one that counts from now on.
+    m_lastWrite = {};
+    const std::optional<WriteFailure> failure =
+        writeFile(m_path, QJsonDocument(m_values).toJson(QJsonDocument::Compact));
+    // Nobody is left to tell, and no later try will come.
+    writeEnded(generation, failure, false);
+    return !failure;
+}
+
+std::optional<WriteFailure> Preferences::writeFile(const QString &path, const QByteArray &bytes) {
+    makePrivateDir(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    const auto fail = [&file, &path] {
+        const WriteFailure why = writeFailureOf(file, path);
+        file.cancelWriting();
+        return why;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail();
+    // The temporary file is closed to others before a byte of it is written.
+    if (!file.setPermissions(kPrivateFile))
+        return fail();
+    // Flushed before the commit: a commit whose buffered bytes find the disk full may still
+    // report success and leave an empty file in place of the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
+        return fail();
+    return std::nullopt;
 }
 
 bool Preferences::load() {
@@ -140,7 +203,7 @@ QCoro::Task<> Preferences::put(const QString &key, const QJsonValue &value) {
 }
 
 QCoro::Task<> Preferences::flushed() {
-    if (m_written >= m_changed)
+    if (m_attempted >= m_changed)
         co_return;
     auto shot = std::make_shared<OneShot>();
     m_waiters.append({m_changed, shot});
@@ -151,6 +214,9 @@ void Preferences::scheduleWrite() {
     if (m_writeScheduled)
         return;
     m_writeScheduled = true;
+    // A new change is written now; a retry still waiting is taken over by this write.
+    m_retryPending = false;
+    m_retry.reset();
     // Changes made in one turn of the event loop reach the disk in one write.
     QTimer::singleShot(0, this, [this] {
         if (m_writeScheduled)
@@ -162,34 +228,55 @@ void Preferences::writeNow() {
     m_writeScheduled = false;
     const quint64 generation = m_changed;
     const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Compact);
-    const QString path = m_path;
-    QPointer<Preferences> self(this);
-    QtConcurrent::run(&m_writer, [path, bytes] {
-        makePrivateDir(QFileInfo(path).absolutePath());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        // The temporary file is closed to others before a byte of it is written.
-        if (!file.setPermissions(kPrivateFile)) {
-            file.cancelWriting();
-            return false;
-        }
-        file.write(bytes);
-        return file.commit();
-    }).then(this, [self, generation](bool) {
-        // A failed write leaves the previous file in place; later changes try again.
-        if (!self)
-            return;
-        self->m_written = std::max(self->m_written, generation);
-        auto &waiters = self->m_waiters;
-        for (qsizetype i = waiters.size() - 1; i >= 0; --i) {
-            if (waiters[i].first <= self->m_written) {
-                if (auto shot = waiters[i].second.lock())
-                    shot->fire();
-                waiters.removeAt(i);
-            }
-        }
+    m_submitted = generation;
+    m_lastWrite =
+        QtConcurrent::run(&m_writer, [path = m_path, bytes] { return writeFile(path, bytes); });
+    // Runs on every outcome, also when the writer threw, so that no waiter is left hanging.
+    m_lastWrite.then(this, [this, generation](QFuture<std::optional<WriteFailure>> done) {
+        writeEnded(generation, outcomeOf(done));
     });
+}
+
+void Preferences::writeEnded(quint64 generation, std::optional<WriteFailure> failure,
+                             bool tellAndRetry) {
+    m_attempted = std::max(m_attempted, generation);
+    if (!failure) {
+        m_written = std::max(m_written, generation);
+        m_failures = 0;
+        if (m_failing) {
+            m_failing = false;
+            WriteProblems::instance().recovered(this);
+        }
+    } else if (generation >= m_submitted && tellAndRetry) {
+        // The newest write failed: its changes stay unsaved and are tried again later.
+        ++m_failures;
+        if (!m_failing) {
+            m_failing = true;
+            Q_EMIT writeFailed(writeFailureText(*failure));
+            WriteProblems::instance().failed(this, *failure);
+        }
+        if (!m_retryPending && !m_writeScheduled) {
+            m_retryPending = true;
+            m_retry = m_clock->after(writeRetryDelay(m_failures), [this] {
+                m_retryPending = false;
+                // Written from the event loop: a write that ends at once answers right away,
+                // and its answer may start the next timer while this one is still firing.
+                QTimer::singleShot(0, this, [this] {
+                    if (unsaved() && !m_writeScheduled && !m_retryPending)
+                        writeNow();
+                });
+            });
+        }
+    }
+    // Waiters are released once their change's write has ended, also when it failed: the
+    // failure was told, and nobody waits for a disk that may never come back.
+    for (qsizetype i = m_waiters.size() - 1; i >= 0; --i) {
+        if (m_waiters[i].first <= m_attempted) {
+            if (auto shot = m_waiters[i].second.lock())
+                shot->fire();
+            m_waiters.removeAt(i);
+        }
+    }
 }
 
 } // namespace zelto

@@ -19,6 +19,9 @@ constexpr qsizetype kKeyLength = 6;
 
 bool g_keyMismatch = false;
 std::chrono::milliseconds g_limit{12000};
+// Requests sent, and the latest of them whose answer was applied.
+quint64 g_asked = 0;
+quint64 g_applied = 0;
 
 QString trimmedText(const QJsonObject &record, QLatin1String name) {
     return ServiceApi::_text(record.value(name)).trimmed();
@@ -120,6 +123,13 @@ int RemotePlaylists::_merge(QList<Profile> &list, const QList<Profile> &remote) 
 }
 
 QCoro::Task<int> RemotePlaylists::sync() {
+    std::optional<Answer> answer = co_await _fetch();
+    if (!answer)
+        co_return 0;
+    co_return co_await _apply(std::move(*answer));
+}
+
+QCoro::Task<std::optional<RemotePlaylists::Answer>> RemotePlaylists::_fetch() {
     const QString mac = co_await DeviceId::getDeviceMac();
     const QString key = co_await deviceKey();
     ServiceMembers members{{QStringLiteral("helper_name"), QStringLiteral("pl_sync")},
@@ -129,15 +139,16 @@ QCoro::Task<int> RemotePlaylists::sync() {
                            {QStringLiteral("key"), key}};
     const QByteArray agent = ServiceApi::kPlainUserAgent;
     const std::chrono::milliseconds limit = timeLimit();
+    const quint64 asked = ++g_asked;
     const ServiceApi::Answer answer = co_await ServiceApi::_post(members, agent, limit);
     if (answer.outcome != ServiceApi::Outcome::Record)
-        co_return 0;
+        co_return std::nullopt;
 
     const QJsonObject &record = answer.record;
     if (!ServiceApi::_successful(record)) {
         g_keyMismatch =
             ServiceApi::_text(record.value(QLatin1String("MSG"))) == QLatin1String("KEY_MISMATCH");
-        co_return 0;
+        co_return std::nullopt;
     }
     g_keyMismatch = false;
 
@@ -145,39 +156,30 @@ QCoro::Task<int> RemotePlaylists::sync() {
     // Anything but a list (or nothing) is a broken answer, not an instruction to drop every
     // remote profile.
     if (!playlists.isArray() && !playlists.isUndefined() && !playlists.isNull())
-        co_return 0;
-    QList<Profile> remote;
+        co_return std::nullopt;
+    Answer out;
+    out.asked = asked;
     for (const QJsonValue &value : playlists.toArray()) {
         if (!value.isObject())
             continue;
         if (std::optional<Profile> profile = _toProfile(value.toObject()))
-            remote.append(*profile);
+            out.playlists.append(*profile);
     }
+    co_return out;
+}
 
-    QList<Profile> list = Store::profiles();
-    const QList<Profile> before = list;
-    const int count = _merge(list, remote);
-    if (count > 0) {
-        co_await Store::_saveProfiles(list);
-        // A playlist taken off the web page takes its secrets, lists and cache with it.
-        for (const Profile &old : before) {
-            const bool kept = std::any_of(list.cbegin(), list.cend(),
-                                          [&old](const Profile &p) { return p.id == old.id; });
-            if (!kept) {
-                QString id = old.id;
-                co_await Store::_purgeProfile(id);
-            }
-        }
-        const std::optional<QString> active = Store::activeId();
-        const bool activeExists =
-            active && std::any_of(list.cbegin(), list.cend(),
-                                  [&active](const Profile &p) { return p.id == *active; });
-        if (!list.isEmpty() && !activeExists) {
-            const QString first = list.first().id;
-            co_await Store::setActive(first);
-        }
-    }
-    co_return count;
+QCoro::Task<int> RemotePlaylists::_apply(Answer answer) {
+    // The store saves the list, purges the profiles taken off the web page and picks a new
+    // active profile when the active one went.
+    // Built in a statement of its own: g++ 12 destroys a callable made inside a co_await
+    // expression once too often.
+    Store::ProfileChange merge = [&answer](QList<Profile> &list) {
+        if (answer.asked < g_applied)
+            return 0;
+        g_applied = answer.asked;
+        return _merge(list, answer.playlists);
+    };
+    co_return co_await Store::changeProfiles(std::move(merge));
 }
 
 } // namespace zelto

@@ -29,6 +29,20 @@ public:
     // The last answer refused the sync because the key belongs to another installation.
     static bool keyMismatch();
 
+    // One answer of the service: the playlists attached to this device, in its order, and the
+    // place of its request among all the sync's requests of this run.
+    struct Answer {
+        QList<Profile> playlists;
+        quint64 asked = 0;
+    };
+    // Asks the service for the attached playlists; none on any failure.
+    static QCoro::Task<std::optional<Answer>> _fetch();
+    // Brings the stored profiles in line with the answer, in the store's turn, on the list as
+    // it stands then; the count as `sync` answers it. An answer to a request older than one
+    // already applied changes nothing, so a slow answer never brings back what a newer one
+    // took away.
+    static QCoro::Task<int> _apply(Answer answer);
+
     // A remote record as a profile; none for a record without a usable id.
     static std::optional<Profile> _toProfile(const QJsonObject &record);
     // Applies the remote list to `list` in place and answers how many profiles changed.

@@ -1,7 +1,9 @@
 #include "services/store.h"
 
+#include "core/serial_queue.h"
 #include "services/library.h"
 #include "services/private_files.h"
+#include "services/profile_retirement.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -26,6 +28,20 @@ struct State {
 State &state() {
     static State s;
     return s;
+}
+
+// Outside State, so that a new `init` waits for changes still under way instead of pulling
+// their queue from under them.
+SerialQueue &profileTurns() {
+    static SerialQueue turns;
+    return turns;
+}
+
+QSet<QString> idsOf(const QList<Profile> &list) {
+    QSet<QString> ids;
+    for (const Profile &profile : list)
+        ids.insert(profile.id);
+    return ids;
 }
 
 const QString kProfiles = QStringLiteral("profiles");
@@ -188,6 +204,7 @@ QHash<QString, QString> Store::secretsSnapshot() {
 }
 
 QCoro::Task<> Store::init(const QString &dataDir, SecretStore *secrets) {
+    SerialQueue::Turn turn = co_await profileTurns().acquire();
     State &s = state();
     if (s.prefs)
         co_await s.prefs->flushed();
@@ -211,6 +228,7 @@ QCoro::Task<> Store::init(const QString &dataDir, SecretStore *secrets) {
         QList<Profile> current = profiles();
         co_await _saveProfiles(current);
     }
+    turn.release();
     co_await hideStoredPasswords();
 }
 
@@ -242,7 +260,7 @@ QCoro::Task<> Store::_migrateOldLogin() {
     profile.server = p.getString(server);
     profile.user = p.getString(user);
     profile.pass = p.getString(pass);
-    co_await addProfile(profile);
+    co_await addInTurn(profile);
     p.remove(server);
     p.remove(user);
     co_await p.remove(pass);
@@ -306,10 +324,44 @@ QCoro::Task<> Store::setActive(QString id) {
 }
 
 QCoro::Task<> Store::addProfile(Profile profile) {
-    QList<Profile> list = profiles();
-    list.append(profile);
-    co_await _saveProfiles(list);
+    const SerialQueue::Turn turn = co_await profileTurns().acquire();
+    co_await addInTurn(std::move(profile));
+}
+
+QCoro::Task<> Store::addInTurn(Profile profile) {
+    // Built in a statement of its own: g++ 12 destroys a callable made inside a co_await
+    // expression once too often.
+    ProfileChange add = [&profile](QList<Profile> &list) {
+        list.append(profile);
+        return 1;
+    };
+    co_await applyChange(std::move(add));
     co_await setActive(profile.id);
+}
+
+QCoro::Task<int> Store::changeProfiles(ProfileChange change) {
+    const SerialQueue::Turn turn = co_await profileTurns().acquire();
+    co_return co_await applyChange(std::move(change));
+}
+
+QCoro::Task<int> Store::applyChange(ProfileChange change) {
+    QList<Profile> list = profiles();
+    const QSet<QString> before = idsOf(list);
+    const int count = change(list);
+    if (count <= 0)
+        co_return count;
+    co_await _saveProfiles(list);
+    // Only once the list no longer names them, so that nothing reading the list finds a
+    // profile whose secrets are already gone.
+    const QSet<QString> after = idsOf(list);
+    for (const QString &id : before) {
+        if (!after.contains(id))
+            co_await _purgeProfile(id);
+    }
+    const std::optional<QString> active = activeId();
+    if (!list.isEmpty() && (!active || !after.contains(*active)))
+        co_await setActive(list.first().id);
+    co_return count;
 }
 
 QCoro::Task<> Store::_saveProfiles(QList<Profile> list) {
@@ -359,19 +411,21 @@ QCoro::Task<bool> Store::_putSecret(QString key, QString value) {
 }
 
 QCoro::Task<> Store::removeProfile(QString id) {
-    QList<Profile> list = profiles();
-    list.removeIf([&id](const Profile &p) { return p.id == id; });
-    co_await _saveProfiles(list);
-    co_await _purgeProfile(id);
-
-    Preferences &p = prefs();
-    const QList<Profile> remaining = profiles();
-    if (activeId() == id && !remaining.isEmpty())
-        p.setString(kActive, remaining.first().id);
-    co_await p.flushed();
+    const SerialQueue::Turn turn = co_await profileTurns().acquire();
+    ProfileChange remove = [&id](QList<Profile> &list) {
+        return static_cast<int>(list.removeIf([&id](const Profile &p) { return p.id == id; }));
+    };
+    const int removed = co_await applyChange(std::move(remove));
+    // Leftovers of a profile that is no longer listed (a removal cut short by an earlier run)
+    // go all the same.
+    if (removed == 0)
+        co_await _purgeProfile(id);
+    co_await prefs().flushed();
 }
 
 QCoro::Task<> Store::_purgeProfile(QString id) {
+    // Retired first: cache writers still at work for the profile then keep none of its files.
+    ProfileRetirement::retire(id);
     State &s = state();
     // Each secret is tried on its own: one the secure store refuses must not keep the other.
     const QStringList names{passKey(id), m3uKey(id)};
@@ -564,6 +618,7 @@ QCoro::Task<> Store::setSpeed(double speed) {
 }
 
 QCoro::Task<bool> Store::clearAll() {
+    const SerialQueue::Turn turn = co_await profileTurns().acquire();
     State &s = state();
     if (s.secure) {
         const bool removed = co_await s.secure->removeAll();
@@ -572,7 +627,10 @@ QCoro::Task<bool> Store::clearAll() {
             co_return false;
     }
     s.secrets.clear();
+    ProfileRetirement::retire(QString());
     co_await s.prefs->clear();
+    // Saves under way end, or give up, before the files go; none brings one back.
+    co_await ProfileRetirement::settled();
     Library::removeCacheFiles(s.dataDir, QString());
     s.showLocked = false;
     co_return true;

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,14 @@ public:
     static QCoro::Task<> setActive(QString id);
     static QCoro::Task<> addProfile(Profile profile);
     static QCoro::Task<> removeProfile(QString id);
+
+    // Every change to the profile list goes through here, one at a time: `change` is applied
+    // to the list as it stands once the changes started before it have finished, and answers
+    // how many profiles it added, changed or removed. When that is more than none the list is
+    // saved, the profiles it took out lose their secrets, lists and cache files, and if the
+    // active profile is gone the first remaining one becomes active. Answers the count.
+    using ProfileChange = std::function<int(QList<Profile> &)>;
+    static QCoro::Task<int> changeProfiles(ProfileChange change);
 
     static QJsonArray favorites(const QString &profileId);
     static bool isFavorite(const QString &profileId, const QString &itemKey);
@@ -73,16 +82,9 @@ public:
     // password outlives the profiles that would let the user find and remove it.
     static QCoro::Task<bool> clearAll();
 
-    static QCoro::Task<> _saveProfiles(QList<Profile> list);
-    static QCoro::Task<bool> _putSecret(QString key, QString value);
     static QJsonArray _readList(const QString &key);
     static QString _hash(const QString &pin);
     static bool _hasPlainSecrets();
-    static QCoro::Task<> _migrateOldLogin();
-
-    // Forgets everything of one profile apart from its place in the list: its secrets, its
-    // favourites, continue-watching list and locked categories, and its library cache files.
-    static QCoro::Task<> _purgeProfile(QString id);
     // The stored form of favourite and progress entries of an Xtream profile: every address
     // carries `kPassPlaceholder` (and `kEncodedPassPlaceholder` for the percent-encoded form)
     // where the profile's password stood as a path segment, parameter value or login
@@ -96,6 +98,17 @@ public:
     static QHash<QString, QString> secretsSnapshot();
 
 private:
+    // These read the profile list or the secure store, wait, and write back what they read, so
+    // they run only inside a turn of the profile queue.
+    static QCoro::Task<int> applyChange(ProfileChange change);
+    static QCoro::Task<> addInTurn(Profile profile);
+    static QCoro::Task<> _saveProfiles(QList<Profile> list);
+    static QCoro::Task<bool> _putSecret(QString key, QString value);
+    static QCoro::Task<> _migrateOldLogin();
+    // Forgets everything of one profile apart from its place in the list: its secrets, its
+    // favourites, continue-watching list and locked categories, and its library cache files.
+    static QCoro::Task<> _purgeProfile(QString id);
+
     static QCoro::Task<> writeList(const QString &key, const QJsonArray &list);
     static QCoro::Task<> writeEntries(const QString &profileId, const QString &key,
                                       const QJsonArray &list);

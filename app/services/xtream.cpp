@@ -279,6 +279,8 @@ std::optional<JsonAnswer> XtreamAccount::_decodeBytes(const QByteArray &bytes) {
 const char *XtreamAccount::_tooLargeText(const QString &action) {
     if (action == QLatin1String("get_series_info"))
         return QT_TRANSLATE_NOOP("zelto", "The series' details are too large to load");
+    if (action == QLatin1String("get_vod_info"))
+        return QT_TRANSLATE_NOOP("zelto", "The movie's details are too large to load");
     if (action == QLatin1String("get_simple_data_table"))
         return QT_TRANSLATE_NOOP("zelto", "The channel's programme guide is too large to load");
     return QT_TRANSLATE_NOOP("zelto", "The sign-in answer is too large: check the server address");
@@ -504,6 +506,32 @@ QCoro::Task<Seasons> XtreamAccount::seriesEpisodes(QString seriesId, CancelFlag 
         _get(QStringLiteral("get_series_info"), {{QStringLiteral("series_id"), seriesId}}, cancel);
     const JsonAnswer answer = co_await std::move(request);
     co_return seasonsFrom(answer);
+}
+
+std::optional<Record> XtreamAccount::infoFrom(const JsonAnswer &answer) {
+    const std::optional<Record> object = answer.object();
+    const auto info = object ? object->find(QStringView(u"info")) : std::nullopt;
+    // Panels that know nothing of a title often send "info" as an empty array.
+    if (!info || info->type != ValueType::Json || !info->bytes.startsWith('{'))
+        return std::nullopt;
+    return parseJsonObject(info->bytes, ParseMode::Whole);
+}
+
+QCoro::Task<std::optional<Record>> XtreamAccount::vodInfo(QString streamId, CancelFlag cancel) {
+    const auto keep = weak_from_this().lock();
+    auto request =
+        _get(QStringLiteral("get_vod_info"), {{QStringLiteral("vod_id"), streamId}}, cancel);
+    const JsonAnswer answer = co_await std::move(request);
+    co_return infoFrom(answer);
+}
+
+QCoro::Task<XtreamAccount::SeriesInfo> XtreamAccount::seriesInfo(QString seriesId,
+                                                                 CancelFlag cancel) {
+    const auto keep = weak_from_this().lock();
+    auto request =
+        _get(QStringLiteral("get_series_info"), {{QStringLiteral("series_id"), seriesId}}, cancel);
+    const JsonAnswer answer = co_await std::move(request);
+    co_return SeriesInfo{infoFrom(answer), seasonsFrom(answer)};
 }
 
 QList<GuideEntry> XtreamAccount::guideFrom(const JsonAnswer &answer) {

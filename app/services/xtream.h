@@ -102,6 +102,19 @@ public:
     // The end of the subscription in seconds since 1970, 0 for none; none when unknown.
     QCoro::Task<std::optional<qint64>> expiry();
 
+    // A movie's own details as the panel keeps them (plot, genre, director, cast, release
+    // date, duration, rating): the "info" object of `get_vod_info` for its "stream_id"; none
+    // when the panel has none. Fails as the lists do.
+    QCoro::Task<std::optional<Record>> vodInfo(QString streamId, CancelFlag cancel = {});
+    // A series' own details and its episodes, both from one `get_series_info`.
+    struct SeriesInfo {
+        std::optional<Record> info;
+        Seasons seasons;
+    };
+    QCoro::Task<SeriesInfo> seriesInfo(QString seriesId, CancelFlag cancel = {});
+    // The "info" object of a details answer; none when it is absent or not an object.
+    static std::optional<Record> infoFrom(const JsonAnswer &answer);
+
     QCoro::Task<QList<Category>> liveCategories(CancelFlag cancel = {}) override;
     QCoro::Task<QList<ContentItem>> liveStreams(CancelFlag cancel = {}) override;
     QCoro::Task<QList<Category>> vodCategories(CancelFlag cancel = {}) override;

@@ -1,7 +1,9 @@
 #include "screens/detail_screen.h"
 #include "services/tmdb.h"
+#include "services/xtream.h"
 #include "support/await_or.h"
 #include "support/fake_vendor_service.h"
+#include "support/fake_xtream_panel.h"
 #include "support/recording_navigator.h"
 #include "support/scripted_source.h"
 
@@ -61,7 +63,8 @@ class DetailScreenTest : public QObject {
     QList<std::pair<QString, QString>> m_episodePlays; // episode id, season key
     bool m_fav = false;
 
-    DetailScreen *open(const ContentItem &item, bool series, const QString &image = {}) {
+    DetailScreen *open(const ContentItem &item, bool series, const QString &image = {},
+                       std::shared_ptr<Source> source = {}) {
         DetailScreen::Actions actions;
         actions.isFav = [this] { return m_fav; };
         actions.toggleFav = [this]() -> QCoro::Task<> { return flipFav(this); };
@@ -69,8 +72,8 @@ class DetailScreenTest : public QObject {
         actions.onPlayEpisode = [this](const ContentItem &ep, const QString &season) {
             m_episodePlays.append({ep.text(key::id), season});
         };
-        auto *screen =
-            new DetailScreen(item, series, m_source, image, std::move(actions), m_nav.get());
+        auto *screen = new DetailScreen(item, series, source ? source : m_source, image,
+                                        std::move(actions), m_nav.get());
         m_nav->push(screen, DetailScreen::view());
         return screen;
     }
@@ -125,11 +128,18 @@ private Q_SLOTS:
         QTest::addColumn<double>("rating");
         QTest::addColumn<QStringList>("stars");
         const QString f = "full", h = "half", e = "empty";
-        QTest::newRow("five-based doubled") << QByteArray(R"({"rating_5based":4.2,"rating":"3"})")
-                                            << QJsonValue() << 8.4 << QStringList{f, f, f, f, e};
-        QTest::newRow("five-based zero hides the ten-based")
-            << QByteArray(R"({"rating_5based":"0","rating":"7"})") << QJsonValue() << 0.0
-            << QStringList{e, e, e, e, e};
+        // The tile shows the rating out of 10; the page shows the same.
+        QTest::newRow("ten-based as the tile shows it")
+            << QByteArray(R"({"rating_5based":3,"rating":"7.4"})") << QJsonValue() << 7.4
+            << QStringList{f, f, f, h, e};
+        QTest::newRow("five-based doubled without a ten-based")
+            << QByteArray(R"({"rating_5based":4.2})") << QJsonValue() << 8.4
+            << QStringList{f, f, f, f, e};
+        QTest::newRow("five-based when the ten-based is zero")
+            << QByteArray(R"({"rating_5based":"2.5","rating":"0"})") << QJsonValue() << 5.0
+            << QStringList{f, f, h, e, e};
+        QTest::newRow("both zero") << QByteArray(R"({"rating_5based":"0","rating":"0"})")
+                                   << QJsonValue() << 0.0 << QStringList{e, e, e, e, e};
         QTest::newRow("ten-based when five-based is text")
             << QByteArray(R"({"rating_5based":"n/a","rating":" 7.5 "})") << QJsonValue() << 7.5
             << QStringList{f, f, f, h, e};
@@ -242,23 +252,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("fault");
         QTest::addColumn<bool>("m3u");
-        QTest::addColumn<QString>("footer");
-        QTest::newRow("not found")
-            << "Nowhere One" << int(Fault::None) << false << "TMDB: Title not found";
+        // Why the lookup found nothing never reaches the page, in any language.
+        QTest::newRow("not found") << "Nowhere One" << int(Fault::None) << false;
         QTest::newRow("refused without a message")
-            << "Nowhere Two" << int(Fault::RefusedWithoutMessage) << false << "TMDB: no data";
-        QTest::newRow("broken answer") << "Nowhere Three" << int(Fault::BrokenJson) << false
-                                       << "TMDB: panel unreachable / old panel file";
-        QTest::newRow("times out") << "Nowhere Four" << int(Fault::Slow) << false
-                                   << "TMDB: panel unreachable / old panel file";
+            << "Nowhere Two" << int(Fault::RefusedWithoutMessage) << false;
+        QTest::newRow("broken answer") << "Nowhere Three" << int(Fault::BrokenJson) << false;
+        QTest::newRow("times out") << "Nowhere Four" << int(Fault::Slow) << false;
         QTest::newRow("playlist entry is never looked up")
-            << "Nowhere Five" << int(Fault::None) << true << QString();
+            << "Nowhere Five" << int(Fault::None) << true;
     }
     void itemOwnDataWithoutMetadata() {
         QFETCH(QString, name);
         QFETCH(int, fault);
         QFETCH(bool, m3u);
-        QFETCH(QString, footer);
         m_vendor.setFault(Fault(fault));
         m_vendor.setSlowDelayMs(5000);
         Tmdb::setTimeLimit(std::chrono::milliseconds(300));
@@ -282,8 +288,99 @@ private Q_SLOTS:
         QCOMPARE(screen->ratingText(), QString("6.0"));
         QVERIFY(screen->addedLine().startsWith("Date Added: 2021-03-0"));
         QVERIFY(!screen->showCast());
-        QCOMPARE(screen->footer(), footer);
+        QCOMPARE(screen->directorLine(), QString());
+        QCOMPARE(screen->footer(), QString());
         QCOMPARE(m_vendor.calls("tmdb_info").isEmpty(), m3u);
+    }
+
+    // A panel's own details of a title stand in for the metadata service where it has none,
+    // and fill only the gaps where it has some; a series' details come with its episodes.
+    void panelDetailsFillWhatTheMetadataLacks_data() {
+        QTest::addColumn<QByteArray>("item");
+        QTest::addColumn<bool>("series");
+        QTest::addColumn<QJsonObject>("metadata");
+        QTest::addColumn<QString>("infoLine");
+        QTest::addColumn<QString>("plot");
+        QTest::addColumn<QString>("director");
+        QTest::addColumn<QString>("released");
+        QTest::addColumn<QString>("castText");
+        QTest::addColumn<QString>("rating");
+        QTest::newRow("movie the service does not know")
+            << QByteArray(R"({"name":"Panel Only","stream_id":5001,"rating":"7.4",)"
+                          R"("rating_5based":3,"plot":"Cut list plot"})")
+            << false << QJsonObject() << "2021  \u2022  1h 55m  \u2022  Drama, Thriller"
+            << "The panel's own plot of movie 1."
+            << "Director: Cy Dunn"
+            << "Release date: 2021-10-22"
+            << "Ann Lee, Bo Park"
+            << "7.4";
+        QTest::newRow("movie the service knows in part")
+            << QByteArray(R"({"name":"Half Known","stream_id":"5002","year":"2020"})") << false
+            << QJsonObject{{"overview", "From the service."},
+                           {"genres", "Sci-Fi"},
+                           {"rating", "8.1"},
+                           {"cast_list", QJsonArray{QJsonObject{{"name", "Dee Ray"}}}}}
+            << "2020  \u2022  1h 55m  \u2022  Sci-Fi"
+            << "From the service."
+            << "Director: Cy Dunn"
+            << "Release date: 2021-10-22" << QString() << "8.1";
+        QTest::newRow("series the service does not know")
+            << QByteArray(R"({"name":"Panel Series","series_id":"701"})") << true << QJsonObject()
+            << "2019  \u2022  45m  \u2022  Drama"
+            << "The whole story of series 701."
+            << "Director: Cy Dunn"
+            << "Release date: 2019-01-01"
+            << "Ann Lee, Bo Park"
+            << "8.2";
+        QTest::newRow("movie the panel does not know either")
+            << QByteArray(R"({"name":"Nobody Knows","stream_id":9999,"plot":"Own plot.",)"
+                          R"("rating_5based":2})")
+            << false << QJsonObject() << QString() << "Own plot." << QString() << QString()
+            << QString() << "4.0";
+    }
+    void panelDetailsFillWhatTheMetadataLacks() {
+        QFETCH(QByteArray, item);
+        QFETCH(bool, series);
+        QFETCH(QJsonObject, metadata);
+        QFETCH(QString, infoLine);
+        QFETCH(QString, plot);
+        QFETCH(QString, director);
+        QFETCH(QString, released);
+        QFETCH(QString, castText);
+        QFETCH(QString, rating);
+        test::FakeXtreamPanel panel;
+        auto account = std::make_shared<XtreamAccount>(panel.address(), panel.user, panel.pass);
+        const ContentItem title = itemOf(item);
+        if (!metadata.isEmpty())
+            m_vendor.setMetadata(title.text(key::name), series ? "series" : "movie",
+                                 DetailScreen::_year(title).value_or(QString()), metadata);
+        DetailScreen *screen = open(title, series, "http://own/icon.png", account);
+        QVERIFY(screen->metadataLoading());
+        loaded(screen);
+        QTRY_VERIFY2_WITH_TIMEOUT(!screen->metadataLoading(), "the panel's details", 15000);
+        QCOMPARE(bool(screen->metadata()), !metadata.isEmpty());
+        QCOMPARE(screen->infoLine(), infoLine);
+        QCOMPARE(screen->plot(), plot);
+        QCOMPARE(screen->directorLine(), director);
+        QCOMPARE(screen->releaseLine(), released);
+        QCOMPARE(screen->castText(), castText);
+        QCOMPARE(screen->showCast(), !castText.isEmpty() || !screen->castRows().isEmpty());
+        QCOMPARE(screen->ratingText(), rating);
+        QCOMPARE(screen->footer().isEmpty(), metadata.isEmpty());
+        QVERIFY(!screen->footer().contains("not found"));
+        // One request for the details; a series' episodes come in the same answer.
+        const QString action = series ? "get_series_info" : "get_vod_info";
+        int asked = 0;
+        for (const test::Request &request : panel.requests()) {
+            const QString what = request.query.queryItemValue("action");
+            QVERIFY2(what == action, qPrintable(what));
+            ++asked;
+            if (!series)
+                QCOMPARE(request.query.queryItemValue("vod_id"), title.text(key::stream_id));
+        }
+        QCOMPARE(asked, 1);
+        if (series)
+            QCOMPARE(seasonKeys(screen->seasons()), (QStringList{"2", "10"}));
     }
 
     void missingFieldsShowNothingOfTheirOwn() {
@@ -419,7 +516,8 @@ private Q_SLOTS:
         // The first lookup answers while this page waits for its own.
         DetailScreen *again = open(itemOf(R"({"name":"Closed early"})"), false);
         loaded(again);
-        QCOMPARE(again->footer(), QString("TMDB: Title not found"));
+        QVERIFY(!again->metadata());
+        QCOMPARE(again->footer(), QString());
     }
 };
 

@@ -119,29 +119,24 @@ private Q_SLOTS:
         QCOMPARE(EpgDialog::frame(window.width(), window.height()), frame);
     }
 
+    // Programme times are read from the timestamps, in local time (Berlin here): near midnight
+    // the date follows the local day, whatever day the panel's own clock is on.
     void startColumns_data() {
-        QTest::addColumn<QString>("start");
+        QTest::addColumn<qint64>("start");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
-        QTest::newRow("full") << "2024-05-01 20:00:00"
-                              << "05-01"
-                              << "20:00";
-        QTest::newRow("no seconds") << "2024-05-01 20:00"
-                                    << "05-01"
-                                    << "20:00";
-        QTest::newRow("date only") << "2024-05-01"
-                                   << "05-01"
-                                   << "2024-05-01";
-        QTest::newRow("short") << "20:00"
-                               << ""
-                               << "20:00";
-        QTest::newRow("empty") << ""
-                               << ""
-                               << "";
+        QTest::newRow("evening") << at(2024, 5, 1, 20, 0) / 1000 << "05-01"
+                                 << "20:00";
+        QTest::newRow("after local midnight") << at(2024, 5, 2, 0, 30) / 1000 << "05-02"
+                                              << "00:30";
+        QTest::newRow("winter time") << at(2024, 1, 9, 7, 5) / 1000 << "01-09"
+                                     << "07:05";
+        QTest::newRow("missing") << qint64(0) << ""
+                                 << "";
     }
 
     void startColumns() {
-        QFETCH(QString, start);
+        QFETCH(qint64, start);
         QFETCH(QString, date);
         QFETCH(QString, time);
         QCOMPARE(EpgDialog::dateOf(start), date);
@@ -152,10 +147,18 @@ private Q_SLOTS:
     // before it hands over the choice.
     void dialogHandsOverAfterClosing() {
         const qint64 now = m_clock.nowSecs();
-        m_guides["1001"] = listing({{"Later", now + 1800, now + 5400, "1"},
-                                    {"Evening News", now - 1800, now + 1800, "1"},
-                                    {"Old", now - 7200, now - 3600, 1, "", "  A film  "},
-                                    {"Unkept", now - 3600, now - 1800, "0", "2024-05", ""}});
+        // The panel writes its "start" texts on UTC, two hours behind the local clock; the
+        // timestamps say the same moments.
+        const auto utc = [](qint64 seconds) {
+            return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc())
+                .toString("yyyy-MM-dd HH:mm:ss");
+        };
+        const qint64 midnight = at(2024, 5, 2, 0, 30) / 1000;
+        m_guides["1001"] =
+            listing({{"Later", midnight, midnight + 3600, "1", utc(midnight)},
+                     {"Evening News", now - 1800, now + 1800, "1", utc(now - 1800)},
+                     {"Old", now - 7200, now - 3600, 1, utc(now - 7200), "  A film  "},
+                     {"Unkept", now - 3600, now - 1800, "0", "2024-05", ""}});
         const ContentItem channel = channels(1)[0];
         int depthAtCall = -1;
         QString url;
@@ -178,14 +181,17 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0].title, QString("Later"));
         QVERIFY(!rows[0].airing && !rows[0].url);
+        QCOMPARE(rows[0].date, QString("05-02"));
+        QCOMPARE(rows[0].time, QString("00:30"));
         QVERIFY(rows[1].airing && !rows[1].url);
         QCOMPARE(rows[1].time, QString("20:00"));
         QCOMPARE(rows[1].date, QString("05-01"));
         QVERIFY(rows[2].url);
+        QCOMPARE(rows[2].time, QString("18:30"));
         QCOMPARE(rows[2].subtitle, QString("  A film  "));
         QVERIFY(!rows[3].url);
-        QCOMPARE(rows[3].date, QString());
-        QCOMPARE(rows[3].time, QString("2024-05"));
+        QCOMPARE(rows[3].date, QString("05-01"));
+        QCOMPARE(rows[3].time, QString("19:30"));
 
         // The airing row, a future row and a row without archive do nothing.
         for (const int row : {0, 1, 3}) {
@@ -197,7 +203,8 @@ private Q_SLOTS:
         QCOMPARE(depthAtCall, 0);
         QCOMPARE(title, QString("Ch 1 - Old"));
         QVERIFY(url.contains("/timeshift/"));
-        QVERIFY(url.endsWith("/60/2024-05-01:18-30/1001.m3u8"));
+        // The replay address is the one place the panel's own clock counts.
+        QVERIFY2(url.endsWith("/60/2024-05-01:16-30/1001.m3u8"), qPrintable(url));
     }
 
     void dialogWatchAndDismiss() {

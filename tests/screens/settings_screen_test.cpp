@@ -130,8 +130,13 @@ private Q_SLOTS:
         QTest::newRow("no end") << std::optional<qint64>(0) << "Unlimited" << -1;
         QTest::newRow("ended yesterday") << std::optional(nowSec - 86400) << "Ended" << -1;
         QTest::newRow("ends right now") << std::optional(nowSec) << "Ended" << -1;
-        QTest::newRow("a second left") << std::optional(nowSec + 1) << "" << 1;
-        QTest::newRow("36 hours") << std::optional(nowSec + 36 * 3600) << "" << 2;
+        QTest::newRow("a second left") << std::optional(nowSec + 1) << "Expires today" << -1;
+        QTest::newRow("a second short of a day")
+            << std::optional(nowSec + 86399) << "Expires today" << -1;
+        QTest::newRow("exactly a day") << std::optional(nowSec + 86400) << "" << 1;
+        QTest::newRow("25.8 hours") << std::optional(nowSec + 92880) << "" << 1;
+        QTest::newRow("36 hours") << std::optional(nowSec + 36 * 3600) << "" << 1;
+        QTest::newRow("a second short of two days") << std::optional(nowSec + 172799) << "" << 1;
         QTest::newRow("exactly 30 days") << std::optional(nowSec + 30 * 86400) << "" << 30;
         QTest::newRow("end of time")
             << std::optional(std::numeric_limits<qint64>::max()) << "" << 999999;
@@ -146,13 +151,47 @@ private Q_SLOTS:
         QCOMPARE(plan.days.value_or(-1), days);
     }
 
+    // Counted in each language's own plural forms; Arabic has six.
+    void remainingDaysInEachLanguage_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en 1") << "en" << 1 << "1 day remaining";
+        QTest::newRow("en 2") << "en" << 2 << "2 days remaining";
+        QTest::newRow("en today") << "en" << -1 << "Expires today";
+        QTest::newRow("fr 1") << "fr" << 1 << "1 jour restant";
+        QTest::newRow("fr 5") << "fr" << 5 << "5 jours restants";
+        QTest::newRow("fr today") << "fr" << -1 << "Expire aujourd'hui";
+        QTest::newRow("es 1") << "es" << 1 << "1 día restante";
+        QTest::newRow("es 30") << "es" << 30 << "30 días restantes";
+        QTest::newRow("es today") << "es" << -1 << "Vence hoy";
+        QTest::newRow("ar 1") << "ar" << 1 << "يتبقى يوم واحد";
+        QTest::newRow("ar 2") << "ar" << 2 << "يتبقى يومان";
+        QTest::newRow("ar 3") << "ar" << 3 << "يتبقى 3 أيام";
+        QTest::newRow("ar 11") << "ar" << 11 << "يتبقى 11 يومًا";
+        QTest::newRow("ar 100") << "ar" << 100 << "يتبقى 100 يوم";
+        QTest::newRow("ar today") << "ar" << -1 << "ينتهي اليوم";
+    }
+
+    void remainingDaysInEachLanguage() {
+        QFETCH(QString, lang);
+        QFETCH(int, days);
+        QFETCH(QString, text);
+        AppState::instance()->setLang(lang);
+        const PlanState plan = days < 0 ? SettingsScreen::planFor(1'700'003'600, 1'700'000'000'000)
+                                        : PlanState{QString(), days};
+        QCOMPARE(SettingsScreen::planText(plan), text);
+    }
+
     void subscriptionLineFromTheProvider_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QJsonValue>("expDate");
         QTest::addColumn<QString>("line");
         const qint64 in36h = QDateTime::currentSecsSinceEpoch() + 36 * 3600;
         QTest::newRow("xtream, 36 hours") << "xtream" << QJsonValue(QString::number(in36h))
-                                          << "Playlist subscription: 2 days remaining";
+                                          << "Playlist subscription: 1 day remaining";
+        QTest::newRow("xtream, 12 hours") << "xtream" << QJsonValue(QString::number(in36h - 86400))
+                                          << "Playlist subscription: Expires today";
         QTest::newRow("xtream, null")
             << "xtream" << QJsonValue() << "Playlist subscription: Unlimited";
         QTest::newRow("xtream, text null")
@@ -164,7 +203,7 @@ private Q_SLOTS:
         QTest::newRow("xtream, panel down")
             << "down" << QJsonValue() << "Playlist subscription: Unknown";
         QTest::newRow("link to a panel") << "link" << QJsonValue(QString::number(in36h + 86400))
-                                         << "Playlist subscription: 3 days remaining";
+                                         << "Playlist subscription: 2 days remaining";
         QTest::newRow("plain playlist")
             << "m3u" << QJsonValue() << "Playlist subscription: Not shown by this playlist";
     }

@@ -1,13 +1,17 @@
 #include "services/library.h"
 #include "services/m3u.h"
+#include "services/m3u_guide.h"
 #include "services/provider_limits.h"
 #include "services/store.h"
+#include "services/write_problems.h"
 #include "services/xtream.h"
 #include "support/await_or.h"
 #include "support/fake_m3u_server.h"
 #include "support/fake_xtream_panel.h"
+#include "support/full_disk.h"
 #include "support/http_server.h"
 #include "support/load_result.h"
+#include "support/manual_clock.h"
 #include "support/scratch.h"
 
 #include <QDateTime>
@@ -39,6 +43,15 @@ QByteArray cacheText(qint64 ageMinutes, const QByteArray &name = "Cached") {
            "\nC{\"category_id\":\"1\",\"category_name\":\"C\"}\n"
            "I{\"name\":\"" +
            name + "\",\"stream_id\":1}\n";
+}
+
+// The cache and guide files of profile p1 in `dir`, temporaries included.
+QStringList filesOfP1(const QString &dir) {
+    return QDir(dir).entryList({"lib_p1_*", ".lib_p1_*"}, QDir::Files | QDir::Hidden);
+}
+
+Profile playlist(const QString &id, const QString &link) {
+    return Profile{id, "List " + id, "m3u", "", "", "", link, false};
 }
 
 int listRequests(FakeXtreamPanel &panel) {
@@ -230,6 +243,117 @@ private Q_SLOTS:
         // Without a profile id there are no cache files at all.
         Library anonymous(m_account, "");
         QVERIFY(!anonymous._file(Section::live));
+    }
+
+    // A cache write that fails keeps the lists to be written again: the user is told once, and
+    // the write is tried again a second later.
+    void failedCacheWriteIsTriedAgain_data() {
+        QTest::addColumn<bool>("diskFull");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder refuses")
+            << false
+            << "Your changes could not be saved: check that the data folder can be written";
+        QTest::newRow("disk full") << true << "Your changes could not be saved: the disk is full";
+    }
+    void failedCacheWriteIsTriedAgain() {
+        QFETCH(bool, diskFull);
+        QFETCH(QString, message);
+        QString dir = m_dir->path();
+        std::unique_ptr<FullDisk> disk;
+        if (diskFull) {
+            disk = std::make_unique<FullDisk>(m_dir->file("disk"));
+            if (!disk->mounted())
+                QSKIP(qPrintable("no small file system to fill here: " + disk->error()));
+            dir = m_dir->file("disk");
+            disk->fill();
+        } else {
+            QVERIFY(QDir(dir).mkpath("lib_p1_live.txt/in-the-way"));
+        }
+        QSignalSpy told(&WriteProblems::instance(), &WriteProblems::message);
+        ManualClock clock;
+        Library library(m_account, "p1", dir, nullptr, &clock);
+        QVERIFY(!failure(library.load(Section::live)));
+        test::awaitOr(library.saved(), 30s, "the failed save");
+        QCOMPARE(library.unsaved(), QSet<Section>{Section::live});
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().first().toString(), message);
+
+        if (disk)
+            disk->makeRoom();
+        else
+            QDir(QDir(dir).filePath("lib_p1_live.txt")).removeRecursively();
+        clock.advance(1s);
+        QTRY_VERIFY2_WITH_TIMEOUT(library.unsaved().isEmpty(), "the save tried again", 30000);
+        const CachedSection cached = Library::readCacheFile(QDir(dir).filePath("lib_p1_live.txt"));
+        QVERIFY(cached.ok);
+        QCOMPARE(cached.items, library.items.value(Section::live));
+        QCOMPARE(told.size(), 1);
+    }
+
+    // A removed profile keeps no cache file, not even one a save in flight was writing; "Delete
+    // my data" waits for such saves.
+    void removedProfileKeepsNoCacheFiles_data() {
+        QTest::addColumn<bool>("everything");
+        QTest::newRow("profile removed") << false;
+        QTest::newRow("all data deleted") << true;
+    }
+    void removedProfileKeepsNoCacheFiles() {
+        QFETCH(bool, everything);
+        test::awaitOr(Store::addProfile(playlist("p1", "http://lists/p1.m3u")), 30s,
+                      "the profile saved");
+        XtreamListReader reader;
+        reader.feed(FakeXtreamPanel::liveStreams(150'000));
+        Library library(m_account, "p1");
+        library.items.insert(Section::live, reader.takeItems());
+        // Large enough that the save is still being written while the profile goes.
+        library._save(Section::live);
+        if (everything) {
+            QVERIFY(test::awaitOr(Store::clearAll(), 60s, "all data cleared"));
+            QCOMPARE(filesOfP1(m_dir->path()), QStringList());
+        } else {
+            test::awaitOr(Store::removeProfile("p1"), 60s, "the profile removed");
+        }
+        test::awaitOr(library.saved(), 60s, "the save in flight");
+        QCOMPARE(filesOfP1(m_dir->path()), QStringList());
+        // Nor does the library of the retired profile write any later.
+        library._save(Section::live);
+        test::awaitOr(library.saved(), 60s, "the later save");
+        QCOMPARE(filesOfP1(m_dir->path()), QStringList());
+        QVERIFY(library.unsaved().isEmpty());
+    }
+
+    // A playlist removed while its guide is still being read: the read ends at once and no
+    // guide file is kept.
+    void removedPlaylistStopsReadingItsGuide() {
+        HttpServer server;
+        QVERIFY(server.listen(0));
+        bool guideAsked = false;
+        server.route("/guide.xml", [&guideAsked](const Request &) {
+            guideAsked = true;
+            Response slow = Response::text("<tv></tv>");
+            slow.firstByteDelayMs = 600'000;
+            return slow;
+        });
+        const QByteArray playlistText = "#EXTM3U x-tvg-url=\"" +
+                                        server.url("/guide.xml").toString().toUtf8() +
+                                        "\"\n#EXTINF:-1 tvg-id=\"one\",One\nhttp://s/1.m3u8\n";
+        server.route("/list.m3u",
+                     [playlistText](const Request &) { return Response::text(playlistText); });
+        const QString link = server.url("/list.m3u").toString();
+        test::awaitOr(Store::addProfile(playlist("p1", link)), 30s, "the profile saved");
+        auto source = std::make_shared<M3USource>(link);
+        Library library(source, "p1");
+        QVERIFY(!failure(library.load(Section::live)));
+        auto reading = source->epg("0");
+        QTRY_VERIFY2_WITH_TIMEOUT(guideAsked, "the guide requested", 30000);
+        test::awaitOr(Store::removeProfile("p1"), 30s, "the profile removed");
+        // The request's own time limit is far longer than this wait.
+        const QList<GuideEntry> entries =
+            test::awaitOr(std::move(reading), 30s, "the guide read to end with its playlist");
+        QVERIFY(entries.isEmpty());
+        test::awaitOr(library.saved(), 30s, "the library saved");
+        QVERIFY(!QFile::exists(guideCacheFile(m_dir->path(), "p1")));
+        QCOMPARE(filesOfP1(m_dir->path()), QStringList());
     }
 
     void overlappingSavesNeverMix() {

@@ -1,5 +1,7 @@
 #include "services/preferences.h"
 #include "support/await_or.h"
+#include "support/full_disk.h"
+#include "support/manual_clock.h"
 #include "support/scratch.h"
 
 #include <QDir>
@@ -7,7 +9,10 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 using namespace std::chrono_literals;
 using namespace zelto;
@@ -150,6 +155,80 @@ private Q_SLOTS:
         Preferences prefs(path);
         QVERIFY(prefs.load());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"prefs.json"});
+    }
+
+    // A write that fails keeps the change: the user is told once, the write is tried again
+    // after a second, then after twice as long, and at the latest when the preferences close.
+    void failedWriteKeepsTheChange_data() {
+        QTest::addColumn<bool>("diskFull");
+        QTest::addColumn<bool>("atClose");
+        QTest::addColumn<QString>("message");
+        const QString folder =
+            "Your changes could not be saved: check that the data folder can be written";
+        const QString full = "Your changes could not be saved: the disk is full";
+        QTest::newRow("folder refuses, tried again") << false << false << folder;
+        QTest::newRow("disk full, tried again") << true << false << full;
+        QTest::newRow("folder refuses, written at close") << false << true << folder;
+        QTest::newRow("disk full, written at close") << true << true << full;
+    }
+    void failedWriteKeepsTheChange() {
+        QFETCH(bool, diskFull);
+        QFETCH(bool, atClose);
+        QFETCH(QString, message);
+        test::Scratch dir;
+        QString path = dir.file("prefs.json");
+        std::unique_ptr<test::FullDisk> disk;
+        if (diskFull) {
+            disk = std::make_unique<test::FullDisk>(dir.file("disk"));
+            if (!disk->mounted())
+                QSKIP(qPrintable("no small file system to fill here: " + disk->error()));
+            path = dir.file("disk/prefs.json");
+        }
+        // A folder where the file should be cannot be replaced, even by root.
+        const auto breakWrites = [&] {
+            if (disk)
+                disk->fill();
+            else
+                QDir().mkpath(path + "/in-the-way");
+        };
+        const auto mendWrites = [&] {
+            if (disk)
+                disk->makeRoom();
+            else
+                QDir(path).removeRecursively();
+        };
+        test::ManualClock clock;
+        {
+            Preferences prefs(path, nullptr, &clock);
+            QVERIFY(prefs.load());
+            QSignalSpy told(&prefs, &Preferences::writeFailed);
+            breakWrites();
+            // The waiter is let go once the write has failed.
+            test::awaitOr(prefs.setString("fav_1", "[\"live:1\"]"), 30s, "the failed write");
+            QVERIFY(prefs.unsaved());
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told.first().first().toString(), message);
+            QCOMPARE(clock.pendingTimers(), 1);
+            clock.advance(999ms);
+            QCOMPARE(clock.pendingTimers(), 1);
+            clock.advance(1ms);
+            QCOMPARE(clock.pendingTimers(), 0);
+            QTRY_VERIFY2_WITH_TIMEOUT(clock.pendingTimers() == 1, "the retry to fail again", 30000);
+            clock.advance(1999ms);
+            QCOMPARE(clock.pendingTimers(), 1);
+            test::awaitOr(prefs.setString("pin_hash", "abc"), 30s, "the failed write");
+            QCOMPARE(told.size(), 1);
+            mendWrites();
+            if (!atClose) {
+                clock.advance(std::chrono::minutes(2));
+                QTRY_VERIFY2_WITH_TIMEOUT(!prefs.unsaved(), "the retried write", 30000);
+                QCOMPARE(clock.pendingTimers(), 0);
+            }
+        }
+        Preferences again(path);
+        QVERIFY(again.load());
+        QCOMPARE(again.getString("fav_1"), QString("[\"live:1\"]"));
+        QCOMPARE(again.getString("pin_hash"), QString("abc"));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "services/store.h"
 #include "support/await_or.h"
 #include "support/fake_vendor_service.h"
+#include "support/faulty_secret_store.h"
 #include "support/scratch.h"
 
 #include <QFile>
@@ -50,6 +51,19 @@ QStringList idsOf(const QList<Profile> &profiles) {
     return out;
 }
 
+// What the user does while a sync may be under way: adds a playlist, then deletes another.
+QCoro::Task<> addThenRemove(Profile added, QString removed) {
+    co_await Store::addProfile(std::move(added));
+    co_await Store::removeProfile(std::move(removed));
+}
+
+QHash<QString, QString> passwordsOf(const QList<Profile> &profiles) {
+    QHash<QString, QString> out;
+    for (const Profile &p : profiles)
+        out.insert(p.id, p.pass);
+    return out;
+}
+
 QByteArray fileBytes(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -62,6 +76,8 @@ class RemotePlaylistsTest : public QObject {
 
     std::unique_ptr<test::Scratch> m_dir;
     std::unique_ptr<test::FakeVendorService> m_service;
+    KeychainSecretStore m_keychain{QStringLiteral("zeltoplayer-tests-interleaved")};
+    test::FaultySecretStore m_secrets{m_keychain};
 
     void start() { test::awaitOr(Store::init(m_dir->path(), nullptr), 30s, "the store to open"); }
     QString prefsFile() const { return m_dir->file("prefs.json"); }
@@ -69,6 +85,9 @@ class RemotePlaylistsTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { RemotePlaylists::setTimeLimit(std::chrono::milliseconds(1000)); }
+
+    // A case that failed half way must not leave secure-store calls waiting for the next one.
+    void cleanup() { m_secrets.setHolding(false); }
 
     void init() {
         m_dir = std::make_unique<test::Scratch>();
@@ -339,6 +358,91 @@ private Q_SLOTS:
         m_service->setPlaylists({m3uRecord(1, "One")});
         QCOMPARE(sync(), 1);
         QVERIFY(!RemotePlaylists::keyMismatch());
+    }
+
+    void olderAnswerArrivingLastChangesNothing() {
+        m_service->setPlaylists({m3uRecord(1, "One")});
+        const auto older = test::awaitOr(RemotePlaylists::_fetch(), 30s, "the first answer");
+        m_service->setPlaylists({m3uRecord(2, "Two")});
+        const auto newer = test::awaitOr(RemotePlaylists::_fetch(), 30s, "the second answer");
+        QVERIFY(older && newer);
+        QCOMPARE(test::awaitOr(RemotePlaylists::_apply(*newer), 30s, "the newer answer applied"),
+                 1);
+        QCOMPARE(test::awaitOr(RemotePlaylists::_apply(*older), 30s, "the older answer applied"),
+                 0);
+        QCOMPARE(idsOf(Store::profiles()), QStringList{"r2"});
+    }
+
+    // The sync's merge and the user's add and delete run while the others wait on the secure
+    // store: one side starts, goes through `steps` of its secure-store calls and stops at the
+    // next, then the other side starts. Whatever the order, every change lands on the list as
+    // the others left it, and the secure store ends with exactly the secrets of the profiles
+    // that remain.
+    void syncAddAndDeleteInterleaved_data() {
+        QTest::addColumn<bool>("syncFirst");
+        QTest::addColumn<int>("steps");
+        // The sync writes two passwords and removes both secrets of one playlist; the user's
+        // add writes one password and the delete removes two secrets.
+        for (int steps = 0; steps <= 4; ++steps)
+            QTest::addRow("user starts at the sync's call %d", steps) << true << steps;
+        for (int steps = 0; steps <= 3; ++steps)
+            QTest::addRow("sync starts at the user's call %d", steps) << false << steps;
+    }
+
+    void syncAddAndDeleteInterleaved() {
+        QFETCH(bool, syncFirst);
+        QFETCH(int, steps);
+        QVERIFY2(test::awaitOr(m_keychain.removeAll(), 30s, "the keychain cleared"),
+                 "needs a running Secret Service");
+        test::awaitOr(Store::init(m_dir->path(), &m_secrets), 30s, "the store to open");
+        const Profile old{"old", "Old",    "xtream", "http://panel.example:8080",
+                          "o",   "old-pw", "",       false};
+        const Profile added{"new", "New",    "xtream", "http://panel.example:8080",
+                            "n",   "new-pw", "",       false};
+        test::awaitOr(Store::addProfile(old), 30s, "the profile saved");
+        m_service->setPlaylists({xtreamRecord(1, "One", "pw1"), xtreamRecord(2, "Two", "pw2")});
+        QCOMPARE(sync(), 2);
+
+        // On the web page one playlist is deleted, one edited and one attached.
+        m_service->setPlaylists(
+            {xtreamRecord(2, "Two", "pw2-new"), xtreamRecord(3, "Three", "pw3")});
+        std::optional<RemotePlaylists::Answer> answer =
+            test::awaitOr(RemotePlaylists::_fetch(), 30s, "the service's answer");
+        QVERIFY(answer.has_value());
+
+        m_secrets.setHolding(true);
+        std::optional<QCoro::Task<int>> syncing;
+        std::optional<QCoro::Task<>> user;
+        const auto startSync = [&] { syncing.emplace(RemotePlaylists::_apply(*answer)); };
+        const auto startUser = [&] { user.emplace(addThenRemove(added, old.id)); };
+        syncFirst ? startSync() : startUser();
+        const auto firstDone = [&] { return syncFirst ? syncing->isReady() : user->isReady(); };
+        for (int step = 0;; ++step) {
+            QTRY_VERIFY2_WITH_TIMEOUT(m_secrets.held() == 1 || firstDone(),
+                                      "the first side to reach a secure-store call or finish",
+                                      30000);
+            if (step == steps || firstDone())
+                break;
+            m_secrets.releaseOne();
+        }
+        syncFirst ? startUser() : startSync();
+        m_secrets.setHolding(false);
+        QCOMPARE(test::awaitOr(std::move(*syncing), 30s, "the sync applied"), 3);
+        test::awaitOr(std::move(*user), 30s, "the add and the delete");
+
+        const QHash<QString, QString> expected{{"new", "new-pw"}, {"r2", "pw2-new"}, {"r3", "pw3"}};
+        QCOMPARE(passwordsOf(Store::profiles()), expected);
+        QCOMPARE(Store::activeId(), std::optional<QString>("new"));
+        const QHash<QString, QString> secrets{
+            {"pass_new", "new-pw"}, {"pass_r2", "pw2-new"}, {"pass_r3", "pw3"}};
+        QCOMPARE(Store::secretsSnapshot(), secrets);
+        // A new run finds the same, with each password in the secure store.
+        test::awaitOr(Store::init(m_dir->path(), &m_secrets), 30s, "the store to open");
+        QCOMPARE(passwordsOf(Store::profiles()), expected);
+        QCOMPARE(test::awaitOr(m_keychain.readAll(), 30s, "the keychain read"),
+                 std::optional(secrets));
+        test::awaitOr(m_keychain.removeAll(), 30s, "the keychain cleared");
+        start();
     }
 
     void attachedPlaylistIsAProfileAfterRestart() {

@@ -122,6 +122,56 @@ private Q_SLOTS:
                  std::optional(QHash<QString, QString>()));
     }
 
+    // Two changes started together: each reads the index of entries, waits, and writes it
+    // back, and neither may lose the other's key.
+    void overlappingKeychainChangesKeepBothInTheIndex_data() {
+        QTest::addColumn<QString>("firstKey"); // a value of "" removes the entry
+        QTest::addColumn<QString>("firstValue");
+        QTest::addColumn<QString>("secondKey");
+        QTest::addColumn<QString>("secondValue");
+        QTest::addColumn<QStringList>("expected"); // key=value, sorted
+        QTest::newRow("two new entries")
+            << "pass_1"
+            << "one"
+            << "pass_2"
+            << "two" << QStringList{"kept=k", "old=o", "pass_1=one", "pass_2=two"};
+        QTest::newRow("a new entry and a removal") << "pass_1"
+                                                   << "one"
+                                                   << "old"
+                                                   << "" << QStringList{"kept=k", "pass_1=one"};
+        QTest::newRow("a removal and a new entry") << "old"
+                                                   << ""
+                                                   << "pass_1"
+                                                   << "one" << QStringList{"kept=k", "pass_1=one"};
+    }
+
+    void overlappingKeychainChangesKeepBothInTheIndex() {
+        QFETCH(QString, firstKey);
+        QFETCH(QString, firstValue);
+        QFETCH(QString, secondKey);
+        QFETCH(QString, secondValue);
+        QFETCH(QStringList, expected);
+        QVERIFY(test::awaitOr(m_keychain.write("kept", "k"), 30s, "the keychain write"));
+        QVERIFY(test::awaitOr(m_keychain.write("old", "o"), 30s, "the keychain write"));
+        const auto change = [this](const QString &key, const QString &value) {
+            return value.isEmpty() ? m_keychain.remove(key) : m_keychain.write(key, value);
+        };
+        QCoro::Task<bool> first = change(firstKey, firstValue);
+        QCoro::Task<bool> second = change(secondKey, secondValue);
+        QVERIFY(test::awaitOr(std::move(first), 30s, "the first keychain change"));
+        QVERIFY(test::awaitOr(std::move(second), 30s, "the second keychain change"));
+
+        // Another store on the same service knows its entries only through the index.
+        KeychainSecretStore reopened(QStringLiteral("zeltoplayer-tests"));
+        const auto all = test::awaitOr(reopened.readAll(), 30s, "the keychain read");
+        QVERIFY(all.has_value());
+        QStringList found;
+        for (auto it = all->cbegin(); it != all->cend(); ++it)
+            found.append(it.key() + "=" + it.value());
+        found.sort();
+        QCOMPARE(found, expected);
+    }
+
     void secretsLiveInTheSecureStoreOnly() {
         start();
         QVERIFY(Store::secureAvailable());

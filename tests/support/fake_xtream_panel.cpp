@@ -68,6 +68,8 @@ Response FakeXtreamPanel::dispatch(const Request &request) {
     if (action == QLatin1String("get_series_info"))
         return Response::json(
             seriesInfo(request.query.queryItemValue("series_id"), episodesAsArray));
+    if (action == QLatin1String("get_vod_info"))
+        return Response::json(vodInfo(request.query.queryItemValue("vod_id"), vodCount));
     if (action == QLatin1String("get_simple_data_table"))
         return Response::json(guide(request.query.queryItemValue("stream_id")));
     return Response::json(QByteArray("[]"));
@@ -182,8 +184,29 @@ QByteArray FakeXtreamPanel::seriesInfo(const QString &seriesId, bool episodesAsA
         episodes = "{\"10\":[" + episode(10, 1) + "],\"2\":[" + episode(2, 1) + "," +
                    episode(2, 2) + "],\"x\":{\"not\":\"a season\"}}";
     }
-    return "{\"seasons\":[],\"info\":{\"name\":\"Series\",\"cover\":null},\"episodes\":" +
+    return "{\"seasons\":[],\"info\":{\"name\":\"Series\",\"cover\":null,\"plot\":\"The whole "
+           "story of series " +
+           seriesId.toUtf8() +
+           ".\",\"cast\":\"Ann Lee, Bo Park\",\"director\":\"Cy Dunn\",\"genre\":\"Drama\","
+           "\"releaseDate\":\"2019-01-01\",\"rating\":\"8.2\",\"rating_5based\":4,"
+           "\"episode_run_time\":\"45\",\"backdrop_path\":[]},\"episodes\":" +
            episodes + "}";
+}
+
+QByteArray FakeXtreamPanel::vodInfo(const QString &streamId, int count) {
+    bool ok = false;
+    const int i = streamId.toInt(&ok) - 5000;
+    if (!ok || i < 1 || i > count)
+        return QByteArray("{\"info\":[],\"movie_data\":[]}");
+    return "{\"info\":{\"movie_image\":\"https:\\/\\/image.example.net\\/m" + n(i) +
+           ".jpg\",\"tmdb_id\":\"\",\"name\":\"Movie " + n(i) +
+           "\",\"plot\":\"The panel's own plot of movie " + n(i) +
+           ".\",\"cast\":\"Ann Lee, Bo Park\",\"director\":\"Cy Dunn\",\"genre\":\"Drama, "
+           "Thriller\",\"releasedate\":\"2021-10-22\",\"duration_secs\":6900,\"duration\":"
+           "\"01:55:00\",\"rating\":\"7.4\",\"rating_5based\":3,\"backdrop_path\":[],"
+           "\"youtube_trailer\":null},\"movie_data\":{\"stream_id\":" +
+           n(5000 + i) + ",\"name\":\"Movie " + n(i) +
+           "\",\"added\":\"1650000000\",\"container_extension\":\"mkv\"}}";
 }
 
 QByteArray FakeXtreamPanel::guide(const QString &streamId) {

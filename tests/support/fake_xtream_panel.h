@@ -52,6 +52,9 @@ public:
     static QByteArray series(int count);
     static QByteArray categories(int count, const QString &prefix);
     static QByteArray seriesInfo(const QString &seriesId, bool episodesAsArray);
+    // A movie's details as "get_vod_info" gives them, for the movies of `count` listed ones; a
+    // movie the panel does not list gets the empty "info" array panels send.
+    static QByteArray vodInfo(const QString &streamId, int count);
     static QByteArray guide(const QString &streamId);
 
 private:

@@ -162,6 +162,59 @@ private Q_SLOTS:
         view.reset();
         delete screen;
     }
+
+    // A live list that fails shows why and a retry that has the focus, so OK alone loads it
+    // again; the grid then appears.
+    void failedListOffersRetry() {
+        bool down = true;
+        QByteArray channels = test::FakeXtreamPanel::liveStreams(5);
+        m_panel->answer("get_live_streams", [&down, channels](const test::Request &) {
+            return down ? test::Response::text("<html>Service Unavailable</html>", 503)
+                        : test::Response::json(channels);
+        });
+        auto library = std::make_shared<Library>(m_source, "p2", m_dir->path());
+        Navigator navigator;
+        auto *screen = new GuideGridScreen(m_source, library, "p2", &navigator);
+        QQuickWindow window;
+        window.resize(1280, 720);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine, GuideGridScreen::view());
+        std::unique_ptr<QQuickItem> view(
+            qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+                {{"screen", QVariant::fromValue<QObject *>(screen)},
+                 {"navigator", QVariant::fromValue(&navigator)}})));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        view->setParentItem(window.contentItem());
+        view->setSize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQuickItem *root = window.contentItem();
+
+        QTRY_VERIFY2_WITH_TIMEOUT(!screen->errorText().isEmpty(), "the failed load to be shown",
+                                  15000);
+        QVERIFY(!screen->loading());
+        QVERIFY2(screen->errorText().startsWith("Could not load: "),
+                 qPrintable(screen->errorText()));
+        QVERIFY(screen->errorText().contains("503"));
+        QVERIFY(findIn(root, "guideError"));
+        QVERIFY(!findIn(root, "guideSpinner"));
+        QQuickItem *retry = findIn(root, "guideRetry");
+        QVERIFY(retry && retry->isVisible());
+        QTRY_VERIFY2(window.activeFocusItem() == retry, "the retry button to take the focus");
+
+        down = false;
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTRY_VERIFY2_WITH_TIMEOUT(screen->channels()->count() == 5, "the channels after a retry",
+                                  15000);
+        QVERIFY(screen->errorText().isEmpty());
+        QVERIFY(!findIn(root, "guideError"));
+        QTRY_VERIFY(findIn(root, "guideName_0"));
+        QTRY_COMPARE(GuideQueue::inFlight(m_source.get()), 0);
+        view.reset();
+        delete screen;
+        QCoro::waitFor(library->saved());
+    }
 };
 
 QTEST_MAIN(GuideViewTest)

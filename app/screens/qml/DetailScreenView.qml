@@ -326,6 +326,32 @@ Page {
                     horizontalAlignment: Text.AlignLeft
                 }
 
+                Label {
+                    objectName: "detailDirector"
+                    width: parent.width
+                    visible: text !== ""
+                    text: root.screen ? root.screen.directorLine : ""
+                    color: Theme.mutedText
+                    font.pixelSize: 14
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                    textFormat: Text.PlainText
+                }
+
+                Label {
+                    objectName: "detailReleased"
+                    width: parent.width
+                    visible: text !== ""
+                    text: root.screen ? root.screen.releaseLine : ""
+                    color: Theme.mutedText
+                    font.pixelSize: 14
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                    textFormat: Text.PlainText
+                }
+
                 BusyIndicator {
                     objectName: "metadataSpinner"
                     anchors.left: parent.left
@@ -360,11 +386,25 @@ Page {
                         font.pixelSize: 17
                         font.bold: true
                     }
+                    Label {
+                        objectName: "castText"
+                        width: parent.width
+                        visible: text !== ""
+                        text: root.screen ? root.screen.castText : ""
+                        color: Theme.textOnSurface
+                        font.pixelSize: 15
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 4
+                        elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignLeft
+                        textFormat: Text.PlainText
+                    }
                     ListView {
                         id: castStrip
                         objectName: "castStrip"
                         width: parent.width
-                        height: 112
+                        visible: count > 0
+                        height: visible ? 112 : 0
                         orientation: ListView.Horizontal
                         spacing: 14
                         clip: true

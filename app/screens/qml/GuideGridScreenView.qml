@@ -175,10 +175,37 @@ Page {
         visible: root.screen !== null && root.screen.loading
     }
 
+    // The live channels could not be loaded: why, and a button that tries again, which takes
+    // the focus so that OK alone retries.
+    Column {
+        id: failure
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 32, 560)
+        spacing: 16
+        visible: root.screen !== null && root.screen.errorText !== ""
+        onVisibleChanged: if (visible) Qt.callLater(() => retry.forceActiveFocus(Qt.TabFocusReason))
+        Component.onCompleted: if (visible) Qt.callLater(() => retry.forceActiveFocus(Qt.TabFocusReason))
+        Label {
+            objectName: "guideError"
+            width: parent.width
+            text: root.screen ? root.screen.errorText : ""
+            color: Theme.textOnSurface
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        RaisedButton {
+            id: retry
+            objectName: "guideRetry"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: I18n.tr("RETRY", AppState.lang)
+            onClicked: root.screen.retry()
+        }
+    }
+
     Item {
         id: body
         anchors.fill: parent
-        visible: root.screen !== null && !root.screen.loading
+        visible: root.screen !== null && !root.screen.loading && root.screen.errorText === ""
 
         readonly property real stripWidth: Math.max(0, width - root.nameWidth)
         onStripWidthChanged: if (root.screen) root.screen.viewWidth = stripWidth

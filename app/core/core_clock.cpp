@@ -1,4 +1,4 @@
-#include "playback/core_clock.h"
+#include "core/core_clock.h"
 
 #include <QDateTime>
 #include <QTimer>
