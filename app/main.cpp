@@ -16,16 +16,23 @@
 #include "services/write_problems.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace zelto {
+
+// A write that failed is told a moment after the change it lost was confirmed, and for longer
+// than a confirmation.
+constexpr int kWriteProblemDelayMs = 600;
+constexpr int kWriteProblemMs = 7000;
 
 QUrl rootViewUrl() {
     return QUrl(QStringLiteral("qrc:/Zelto/qml/ZeltoApp.qml"));
@@ -71,7 +78,13 @@ QCoro::Task<bool> appMain(QQuickView &view, Platform services, QStringList argum
                               : nullptr) {
         QObject::connect(&WriteProblems::instance(), &WriteProblems::message, navigator,
                          [navigator](const QString &text) {
-                             navigator->showMessage(text, Navigator::kMessageMs);
+                             // The screen that made the change confirms it once its write has
+                             // ended; this says, after that, that it did not reach the disk.
+                             QPointer<Navigator> target(navigator);
+                             QTimer::singleShot(kWriteProblemDelayMs, navigator, [target, text] {
+                                 if (target)
+                                     target->showMessage(text, kWriteProblemMs);
+                             });
                          });
     }
     co_return view.status() == QQuickView::Ready &&view.rootObject() != nullptr;
