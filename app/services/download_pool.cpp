@@ -21,16 +21,18 @@ QThreadPool *newPool(int threads) {
 
 } // namespace
 
+QString originOf(const QUrl &url) {
+    return url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':') +
+           QString::number(url.port(-1));
+}
+
 QThreadPool &downloadPool(const QUrl &url) {
     // Never destroyed: a download that still waits on the network when the program ends
     // must not hold up its exit.
     static std::mutex mutex;
     static QHash<QString, QThreadPool *> lanes;
     static QThreadPool *shared = newPool(kListThreads);
-    const QString origin = url.isLocalFile() ? QStringLiteral("file:")
-                                             : url.scheme().toLower() + QLatin1String("://") +
-                                                   url.host().toLower() + QLatin1Char(':') +
-                                                   QString::number(url.port(-1));
+    const QString origin = url.isLocalFile() ? QStringLiteral("file:") : originOf(url);
     const std::lock_guard lock(mutex);
     if (QThreadPool *lane = lanes.value(origin))
         return *lane;

@@ -5,6 +5,9 @@
 
 namespace zelto {
 
+// The scheme, host and port of `url`: what a provider's lane and its Retry-After speak for.
+QString originOf(const QUrl &url);
+
 // The workers that run list downloads from the provider at `url`: each blocks its thread while
 // it waits for the network, so they have threads of their own, enough for every section of a
 // profile at once. Each provider has its own lane, so that one that stalls never holds up

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "models/record.h"
+#include "services/download_pool.h"
 #include "services/inflater.h"
 #include "services/provider_limits.h"
 
@@ -482,12 +483,6 @@ bool proxyFromEnvironment() {
     return false;
 }
 #endif
-
-// The scheme, host and port that a Retry-After speaks for.
-QString originOf(const QUrl &url) {
-    return url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':') +
-           QString::number(url.port(-1));
-}
 
 struct RetryTimes {
     std::mutex mutex;
