@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace zelto::host {
@@ -95,18 +96,66 @@ QRect WindowState::onScreen(const QRect &saved, const QList<QRect> &screens, con
                  size.height());
 }
 
+QRect WindowState::fitted(const QRect &wanted, const QRect &area, const QSize &minimum) {
+    if (area.isEmpty())
+        return wanted;
+    // The room between the window's origin (where it lies in the area) and the far edges.
+    const int left = std::clamp(wanted.x(), area.left(), area.right());
+    const int top = std::clamp(wanted.y(), area.top(), area.bottom());
+    const QSize room(area.right() + 1 - left, area.bottom() + 1 - top);
+    const QSize size = wanted.size()
+                           .boundedTo(room)
+                           .expandedTo(minimum.boundedTo(area.size()))
+                           .expandedTo(QSize(1, 1));
+    const int x =
+        std::clamp(left, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    const int y =
+        std::clamp(top, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    return QRect(QPoint(x, y), size);
+}
+
+QRect WindowState::placed(const QRect &wanted, const QList<QRect> &screens, const QSize &minimum) {
+    if (screens.isEmpty())
+        return wanted;
+    const QRect shown = onScreen(wanted, screens, minimum);
+    const QRect *best = &screens.first();
+    qint64 bestShare = -1;
+    for (const QRect &screen : screens) {
+        const QRect common = screen.intersected(shown);
+        const qint64 share = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (share > bestShare) {
+            best = &screen;
+            bestShare = share;
+        }
+    }
+    return fitted(shown, *best, minimum);
+}
+
 void WindowState::restore(QWindow *window, const QRect &fallback) const {
     const std::optional<WindowPlacement> saved = load();
-    if (!saved) {
-        window->setGeometry(fallback);
-        return;
-    }
     QList<QRect> screens;
     for (QScreen *screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
-    window->setGeometry(onScreen(saved->geometry, screens, window->minimumSize()));
-    if (saved->maximized)
+    window->setGeometry(placed(saved ? saved->geometry : fallback, screens, window->minimumSize()));
+    if (saved && saved->maximized)
         window->setWindowStates(Qt::WindowMaximized);
+    // The frame's size is known only once the window shows; the title bar and borders must fit
+    // inside the available area too.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        window, &QWindow::visibleChanged, window, [window, connection](bool visible) {
+            if (!visible)
+                return;
+            QObject::disconnect(*connection);
+            const QMargins frame = window->frameMargins();
+            QScreen *screen = window->screen();
+            if (frame.isNull() || !screen || window->windowStates() != Qt::WindowNoState)
+                return;
+            const QRect inner = fitted(window->geometry(), screen->availableGeometry() - frame,
+                                       window->minimumSize());
+            if (inner != window->geometry())
+                window->setGeometry(inner);
+        });
 }
 
 void WindowState::follow(QWindow *window) const {

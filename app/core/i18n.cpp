@@ -69,10 +69,9 @@ void Translations::apply(const QString &code) {
             QCoreApplication::installTranslator(next);
         g_installed = next;
     }
-    if (qGuiApp) {
-        qGuiApp->setLayoutDirection(code == QLatin1String("ar") ? Qt::RightToLeft
-                                                                : Qt::LeftToRight);
-    }
+    // A program without a window (a tool, a headless test) has no layout to mirror.
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        gui->setLayoutDirection(code == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
 QString tr(const QString &text) {
@@ -81,6 +80,41 @@ QString tr(const QString &text) {
 
 QString tr(const QString &text, int n) {
     return Translations::lookup(appLang(), text, n);
+}
+
+namespace bidi {
+
+QString isolate(const QString &text) {
+    return text.isEmpty() ? text : QChar(0x2068) + text + QChar(0x2069);
+}
+
+QString ltr(const QString &text) {
+    return text.isEmpty() ? text : QChar(0x2066) + text + QChar(0x2069);
+}
+
+QString line(const QString &text, const QString &lang) {
+    return QChar(lang == QLatin1String("ar") ? 0x200F : 0x200E) + text;
+}
+
+} // namespace bidi
+
+QLocale LocalFormat::locale(const QString &lang) {
+    QLocale out(lang.isEmpty() ? QStringLiteral("en") : lang);
+    // Group separators in short counts and ratings read as decimals ("1,234" is 1.234 in French).
+    out.setNumberOptions(QLocale::OmitGroupSeparator);
+    return out;
+}
+
+QString LocalFormat::number(qint64 value, const QString &lang) {
+    return locale(lang).toString(value);
+}
+
+QString LocalFormat::decimal(double value, int decimals, const QString &lang) {
+    return locale(lang).toString(value, 'f', decimals);
+}
+
+QString I18n::number(double value, const QString &lang) const {
+    return LocalFormat::number(qint64(value), lang);
 }
 
 QString I18n::tr(const QString &text, const QString &lang) const {

@@ -942,5 +942,153 @@
         <source>Your changes could not be saved: check that the data folder can be written</source>
         <translation>تعذّر حفظ التغييرات: تحقّق من إمكانية الكتابة في مجلد البيانات</translation>
     </message>
+    <message>
+        <source>Repeat the new PIN</source>
+        <translation>أعد إدخال رمز PIN الجديد</translation>
+    </message>
+    <message>
+        <source>The PINs do not match</source>
+        <translation>رمزا PIN غير متطابقين</translation>
+    </message>
+    <message>
+        <source>NEXT</source>
+        <translation>التالي</translation>
+    </message>
+    <message>
+        <source>%1 - TV guide</source>
+        <translation>%1 - دليل البرامج</translation>
+    </message>
+    <message>
+        <source>%1h %2</source>
+        <translation>%1 س %2</translation>
+    </message>
+    <message>
+        <source>%1m</source>
+        <translation>%1 د</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>حول التطبيق</translation>
+    </message>
+    <message>
+        <source>Added from the website. Remove it at %1</source>
+        <translation>أُضيفت من الموقع. احذفها من %1</translation>
+    </message>
+    <message>
+        <source>Cast:</source>
+        <translation>طاقم التمثيل:</translation>
+    </message>
+    <message>
+        <source>Change PIN</source>
+        <translation>تغيير رمز PIN</translation>
+    </message>
+    <message>
+        <source>Delete "%1"?</source>
+        <translation>حذف «%1»؟</translation>
+    </message>
+    <message>
+        <source>Demo</source>
+        <translation>تجريبي</translation>
+    </message>
+    <message>
+        <source>Describe the problem</source>
+        <translation>صف المشكلة</translation>
+    </message>
+    <message>
+        <source>Favorite</source>
+        <translation>المفضلة</translation>
+    </message>
+    <message>
+        <source>Hide locked categories</source>
+        <translation>إخفاء الفئات المقفلة</translation>
+    </message>
+    <message>
+        <source>Show locked categories</source>
+        <translation>إظهار الفئات المقفلة</translation>
+    </message>
+    <message>
+        <source>MAC: %1 (tap to copy)</source>
+        <translation>MAC: %1 (اضغط للنسخ)</translation>
+    </message>
+    <message>
+        <source>My playlist</source>
+        <translation>قائمتي</translation>
+    </message>
+    <message>
+        <source>No episodes found</source>
+        <translation>لم يتم العثور على حلقات</translation>
+    </message>
+    <message>
+        <source>No favorites yet. Long-press a channel or movie to add one.</source>
+        <translation>لا توجد مفضلات بعد. اضغط مطولاً على قناة أو فيلم لإضافته.</translation>
+    </message>
+    <message>
+        <source>Nothing here</source>
+        <translation>لا يوجد شيء هنا</translation>
+    </message>
+    <message>
+        <source>Nothing to continue yet</source>
+        <translation>لا يوجد ما تتابع مشاهدته بعد</translation>
+    </message>
+    <message>
+        <source>Player</source>
+        <translation>المشغل</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>الخصوصية</translation>
+    </message>
+    <message>
+        <source>Subscription</source>
+        <translation>الاشتراك</translation>
+    </message>
+    <message>
+        <source>Tap a past program with the replay icon to watch it (catch-up).</source>
+        <translation>اضغط على برنامج سابق يحمل أيقونة الإعادة لمشاهدته (المشاهدة اللاحقة).</translation>
+    </message>
+    <message>
+        <source>Track %1</source>
+        <translation>المسار %1</translation>
+    </message>
+    <message>
+        <source>Turn ON only if your device plays video smoothly with it. OFF is safest (always shows picture).</source>
+        <translation>فعّله فقط إذا كان جهازك يعرض الفيديو بسلاسة معه. الإيقاف هو الأكثر أماناً (تظهر الصورة دائماً).</translation>
+    </message>
+    <message>
+        <source>Specials</source>
+        <translation>الحلقات الخاصة</translation>
+    </message>
+    <message>
+        <source>The channel is not answering</source>
+        <translation>القناة لا تستجيب</translation>
+    </message>
+    <message>
+        <source>The provider refused this stream</source>
+        <translation>رفض المزوّد هذا البث</translation>
+    </message>
+    <message>
+        <source>This is not a video stream</source>
+        <translation>هذا ليس بث فيديو</translation>
+    </message>
+    <message>
+        <source>Connecting to %1…</source>
+        <translation>جارٍ الاتصال بـ %1…</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>التفاصيل</translation>
+    </message>
+    <message>
+        <source>Next Episode</source>
+        <translation>الحلقة التالية</translation>
+    </message>
+    <message>
+        <source>Next episode</source>
+        <translation>الحلقة التالية</translation>
+    </message>
+    <message>
+        <source>Play now</source>
+        <translation>تشغيل الآن</translation>
+    </message>
 </context>
 </TS>

@@ -938,5 +938,153 @@
         <source>Your changes could not be saved: check that the data folder can be written</source>
         <translation>No se pudieron guardar los cambios: comprueba que se puede escribir en la carpeta de datos</translation>
     </message>
+    <message>
+        <source>Repeat the new PIN</source>
+        <translation>Repite el nuevo PIN</translation>
+    </message>
+    <message>
+        <source>The PINs do not match</source>
+        <translation>Los PIN no coinciden</translation>
+    </message>
+    <message>
+        <source>NEXT</source>
+        <translation>SIGUIENTE</translation>
+    </message>
+    <message>
+        <source>%1 - TV guide</source>
+        <translation>%1 - Guía de TV</translation>
+    </message>
+    <message>
+        <source>%1h %2</source>
+        <translation>%1 h %2</translation>
+    </message>
+    <message>
+        <source>%1m</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Acerca de</translation>
+    </message>
+    <message>
+        <source>Added from the website. Remove it at %1</source>
+        <translation>Añadida desde el sitio web. Elimínela en %1</translation>
+    </message>
+    <message>
+        <source>Cast:</source>
+        <translation>Reparto:</translation>
+    </message>
+    <message>
+        <source>Change PIN</source>
+        <translation>Cambiar PIN</translation>
+    </message>
+    <message>
+        <source>Delete "%1"?</source>
+        <translation>¿Eliminar «%1»?</translation>
+    </message>
+    <message>
+        <source>Demo</source>
+        <translation>Demo</translation>
+    </message>
+    <message>
+        <source>Describe the problem</source>
+        <translation>Describa el problema</translation>
+    </message>
+    <message>
+        <source>Favorite</source>
+        <translation>Favorito</translation>
+    </message>
+    <message>
+        <source>Hide locked categories</source>
+        <translation>Ocultar las categorías bloqueadas</translation>
+    </message>
+    <message>
+        <source>Show locked categories</source>
+        <translation>Mostrar las categorías bloqueadas</translation>
+    </message>
+    <message>
+        <source>MAC: %1 (tap to copy)</source>
+        <translation>MAC: %1 (toque para copiar)</translation>
+    </message>
+    <message>
+        <source>My playlist</source>
+        <translation>Mi lista de reproducción</translation>
+    </message>
+    <message>
+        <source>No episodes found</source>
+        <translation>No se encontraron episodios</translation>
+    </message>
+    <message>
+        <source>No favorites yet. Long-press a channel or movie to add one.</source>
+        <translation>Aún no hay favoritos. Mantenga pulsado un canal o una película para añadirlo.</translation>
+    </message>
+    <message>
+        <source>Nothing here</source>
+        <translation>No hay nada aquí</translation>
+    </message>
+    <message>
+        <source>Nothing to continue yet</source>
+        <translation>Aún no hay nada para continuar</translation>
+    </message>
+    <message>
+        <source>Player</source>
+        <translation>Reproductor</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>Privacidad</translation>
+    </message>
+    <message>
+        <source>Subscription</source>
+        <translation>Suscripción</translation>
+    </message>
+    <message>
+        <source>Tap a past program with the replay icon to watch it (catch-up).</source>
+        <translation>Toque un programa pasado con el icono de repetición para verlo (catch-up).</translation>
+    </message>
+    <message>
+        <source>Track %1</source>
+        <translation>Pista %1</translation>
+    </message>
+    <message>
+        <source>Turn ON only if your device plays video smoothly with it. OFF is safest (always shows picture).</source>
+        <translation>Actívelo solo si su dispositivo reproduce el vídeo con fluidez con él. Desactivado es lo más seguro (siempre muestra imagen).</translation>
+    </message>
+    <message>
+        <source>Specials</source>
+        <translation>Episodios especiales</translation>
+    </message>
+    <message>
+        <source>The channel is not answering</source>
+        <translation>El canal no responde</translation>
+    </message>
+    <message>
+        <source>The provider refused this stream</source>
+        <translation>El proveedor ha rechazado esta emisión</translation>
+    </message>
+    <message>
+        <source>This is not a video stream</source>
+        <translation>Esto no es una emisión de vídeo</translation>
+    </message>
+    <message>
+        <source>Connecting to %1…</source>
+        <translation>Conectando con %1…</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Detalles</translation>
+    </message>
+    <message>
+        <source>Next Episode</source>
+        <translation>Siguiente episodio</translation>
+    </message>
+    <message>
+        <source>Next episode</source>
+        <translation>Siguiente episodio</translation>
+    </message>
+    <message>
+        <source>Play now</source>
+        <translation>Reproducir ahora</translation>
+    </message>
 </context>
 </TS>

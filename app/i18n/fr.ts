@@ -938,5 +938,153 @@
         <source>Your changes could not be saved: check that the data folder can be written</source>
         <translation>Vos modifications n'ont pas pu être enregistrées : vérifiez que le dossier des données est accessible en écriture</translation>
     </message>
+    <message>
+        <source>Repeat the new PIN</source>
+        <translation>Saisissez à nouveau le nouveau code PIN</translation>
+    </message>
+    <message>
+        <source>The PINs do not match</source>
+        <translation>Les codes PIN ne correspondent pas</translation>
+    </message>
+    <message>
+        <source>NEXT</source>
+        <translation>SUIVANT</translation>
+    </message>
+    <message>
+        <source>%1 - TV guide</source>
+        <translation>%1 - Guide TV</translation>
+    </message>
+    <message>
+        <source>%1h %2</source>
+        <translation>%1 h %2</translation>
+    </message>
+    <message>
+        <source>%1m</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Added from the website. Remove it at %1</source>
+        <translation>Ajoutée depuis le site. Supprimez-la sur %1</translation>
+    </message>
+    <message>
+        <source>Cast:</source>
+        <translation>Distribution :</translation>
+    </message>
+    <message>
+        <source>Change PIN</source>
+        <translation>Modifier le code PIN</translation>
+    </message>
+    <message>
+        <source>Delete "%1"?</source>
+        <translation>Supprimer « %1 » ?</translation>
+    </message>
+    <message>
+        <source>Demo</source>
+        <translation>Démo</translation>
+    </message>
+    <message>
+        <source>Describe the problem</source>
+        <translation>Décrivez le problème</translation>
+    </message>
+    <message>
+        <source>Favorite</source>
+        <translation>Favori</translation>
+    </message>
+    <message>
+        <source>Hide locked categories</source>
+        <translation>Masquer les catégories verrouillées</translation>
+    </message>
+    <message>
+        <source>Show locked categories</source>
+        <translation>Afficher les catégories verrouillées</translation>
+    </message>
+    <message>
+        <source>MAC: %1 (tap to copy)</source>
+        <translation>MAC : %1 (touchez pour copier)</translation>
+    </message>
+    <message>
+        <source>My playlist</source>
+        <translation>Ma liste de lecture</translation>
+    </message>
+    <message>
+        <source>No episodes found</source>
+        <translation>Aucun épisode trouvé</translation>
+    </message>
+    <message>
+        <source>No favorites yet. Long-press a channel or movie to add one.</source>
+        <translation>Aucun favori pour l'instant. Appuyez longuement sur une chaîne ou un film pour l'ajouter.</translation>
+    </message>
+    <message>
+        <source>Nothing here</source>
+        <translation>Rien ici</translation>
+    </message>
+    <message>
+        <source>Nothing to continue yet</source>
+        <translation>Rien à reprendre pour l'instant</translation>
+    </message>
+    <message>
+        <source>Player</source>
+        <translation>Lecteur</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>Confidentialité</translation>
+    </message>
+    <message>
+        <source>Subscription</source>
+        <translation>Abonnement</translation>
+    </message>
+    <message>
+        <source>Tap a past program with the replay icon to watch it (catch-up).</source>
+        <translation>Touchez un programme passé portant l'icône de relecture pour le regarder (replay).</translation>
+    </message>
+    <message>
+        <source>Track %1</source>
+        <translation>Piste %1</translation>
+    </message>
+    <message>
+        <source>Turn ON only if your device plays video smoothly with it. OFF is safest (always shows picture).</source>
+        <translation>Activez-le seulement si votre appareil lit les vidéos sans à-coups avec lui. Désactivé est le plus sûr (l'image s'affiche toujours).</translation>
+    </message>
+    <message>
+        <source>Specials</source>
+        <translation>Épisodes spéciaux</translation>
+    </message>
+    <message>
+        <source>The channel is not answering</source>
+        <translation>La chaîne ne répond pas</translation>
+    </message>
+    <message>
+        <source>The provider refused this stream</source>
+        <translation>Le fournisseur a refusé ce flux</translation>
+    </message>
+    <message>
+        <source>This is not a video stream</source>
+        <translation>Ce n'est pas un flux vidéo</translation>
+    </message>
+    <message>
+        <source>Connecting to %1…</source>
+        <translation>Connexion à %1…</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Détails</translation>
+    </message>
+    <message>
+        <source>Next Episode</source>
+        <translation>Épisode suivant</translation>
+    </message>
+    <message>
+        <source>Next episode</source>
+        <translation>Épisode suivant</translation>
+    </message>
+    <message>
+        <source>Play now</source>
+        <translation>Lire maintenant</translation>
+    </message>
 </context>
 </TS>

@@ -348,8 +348,13 @@ void MpvEngine::handleEvent(const mpv_event &event) {
             m_loaded = false;
             m_opening = false;
         }
-        if (m_open && m_open->entryId >= 0 && m_open->entryId == end->playlist_entry_id)
+        if (m_open && m_open->entryId >= 0 && m_open->entryId == end->playlist_entry_id) {
+            // A stream address whose answer reads as a list of addresses is no stream; its
+            // opener replaces or stops what the list named, which came from the answer's body.
+            if (end->reason == MPV_END_FILE_REASON_REDIRECT)
+                reportFailure(MPV_ERROR_UNKNOWN_FORMAT, QStringLiteral("loadfile"));
             finishOpen(false);
+        }
         updatePlaying();
         updateBuffering();
         break;

@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace zelto {
 
 namespace {
@@ -64,6 +66,35 @@ void PlayerCore::setError(QString text) {
     redraw();
 }
 
+QStringList PlayerCore::shownLines(const QStringList &lines, const QStringList &own) {
+    static const QRegularExpression address(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://"));
+    QStringList masked;
+    for (const QString &url : own)
+        masked.append(maskSecrets(url));
+    QStringList out;
+    for (const QString &line : lines) {
+        QString shown = line;
+        qsizetype from = 0;
+        for (QRegularExpressionMatch m = address.match(shown, from); m.hasMatch();
+             m = address.match(shown, from)) {
+            const qsizetype at = m.capturedStart();
+            const QStringView rest = QStringView(shown).mid(at);
+            qsizetype ownLength = 0;
+            for (const QString &url : std::as_const(masked)) {
+                if (!url.isEmpty() && rest.startsWith(url) && url.size() > ownLength)
+                    ownLength = url.size();
+            }
+            if (ownLength == 0) {
+                shown = shown.left(at) + QStringLiteral("\u2026");
+                break;
+            }
+            from = at + ownLength;
+        }
+        out.append(shown.trimmed());
+    }
+    return out;
+}
+
 bool PlayerCore::_isDecoderError(const QString &text) {
     static const QRegularExpression pattern(
         QStringLiteral("decod|exceeds (the )?capabilit|format.{0,20}unsupported|"
@@ -79,6 +110,10 @@ QCoro::Task<> PlayerCore::_start() {
         co_return;
     QPointer<PlayerCore> self(this);
     std::shared_ptr<EnginePlayer> keep = m_player;
+    // Pending from the first moment: the screen shows where it starts, and a decoder switch
+    // during the open comes back here too.
+    const bool resume = !m_inputs.live && m_inputs.startMs > kResumeThresholdMs;
+    const quint64 resumeId = resume ? beginResume(m_inputs.startMs) : 0;
 
     QList<QPair<QString, QString>> options{
         {QStringLiteral("tls-verify"), QStringLiteral("yes")},
@@ -109,9 +144,9 @@ QCoro::Task<> PlayerCore::_start() {
     if (!self || m_closed)
         co_return;
 
-    if (!m_inputs.live && m_inputs.startMs > kResumeThresholdMs) {
+    if (resume) {
         const qint64 startMs = m_inputs.startMs;
-        co_await resumeAt(startMs);
+        co_await resumeAt(startMs, resumeId);
         if (!self || m_closed)
             co_return;
     }
@@ -144,7 +179,12 @@ void PlayerCore::subscribe() {
         // Live streams have no meaningful position, and redrawing for it would be wasted.
         if (m_closed || m_inputs.live)
             return;
-        m_position = value.value_or(0);
+        const qint64 position = value.value_or(0);
+        // Until the resume seek lands, the engine still reports the start of the file; the
+        // screen shows where it is going instead.
+        if (resumePending() && !resumeLanded(position))
+            return;
+        m_position = position;
         redraw();
     });
     connect(engine, &EnginePlayer::durationChanged, this, [this](std::optional<qint64> value) {
@@ -236,7 +276,10 @@ void PlayerCore::onErrorTimer(const QString &message) {
     }
     QStringList lines{message};
     lines.append(m_recentLog);
-    setError(lines.join(QLatin1Char('\n')));
+    setError(shownLines(lines, m_urls).join(QLatin1Char('\n')));
+    // Whatever the engine still holds (entries an answer's body listed, a stream that keeps
+    // failing) is not fetched on behind the error view.
+    m_player->stop();
 }
 
 QCoro::Task<bool> PlayerCore::waitForDuration() {
@@ -262,13 +305,63 @@ QCoro::Task<bool> PlayerCore::waitForDuration() {
     co_return !*timedOut;
 }
 
-QCoro::Task<> PlayerCore::resumeAt(qint64 positionMs) {
+QCoro::Task<> PlayerCore::resumeAt(qint64 positionMs, quint64 resumeId) {
+    // Positions from here on are the opened file's; before, they could be the replaced one's,
+    // which may well have been at the target already.
+    if (resumeId == m_resumeId)
+        m_resumeArmed = true;
     QPointer<PlayerCore> self(this);
     std::shared_ptr<EnginePlayer> keep = m_player;
     const bool known = co_await waitForDuration();
-    if (!self || m_closed || !known)
+    if (!self || m_closed)
         co_return;
-    co_await keep->seek(positionMs);
+    // A later resume (a decoder switch reopening the file, another episode) has taken over;
+    // seeking the file it replaces would be lost, and giving up would end that one too.
+    if (resumeId != m_resumeId)
+        co_return;
+    if (!known) {
+        endResume();
+        co_return;
+    }
+    const bool sought = co_await keep->seek(positionMs);
+    if (!self || m_closed || resumeId != m_resumeId)
+        co_return;
+    if (!sought) {
+        endResume();
+        co_return;
+    }
+    // A stream that takes the seek but never gets there must not hold progress back for good.
+    m_resumeTimer = m_clock->after(kDurationWait, [this, resumeId] {
+        // The timer is still running this call, so it is destroyed only after the call returns.
+        std::shared_ptr<CoreTimer> fired(std::move(m_resumeTimer));
+        QMetaObject::invokeMethod(
+            this, [fired] {}, Qt::QueuedConnection);
+        if (resumeId == m_resumeId)
+            endResume();
+    });
+}
+
+quint64 PlayerCore::beginResume(qint64 positionMs) {
+    m_resumeTimer.reset();
+    m_resumeTarget = positionMs;
+    m_resumeArmed = false;
+    m_position = positionMs;
+    redraw();
+    return ++m_resumeId;
+}
+
+void PlayerCore::endResume() {
+    m_resumeTimer.reset();
+    m_resumeTarget = 0;
+    // A resume still waiting for its duration belongs to what played before.
+    ++m_resumeId;
+}
+
+bool PlayerCore::resumeLanded(qint64 positionMs) {
+    if (!m_resumeArmed || positionMs < m_resumeTarget - kResumeToleranceMs)
+        return false;
+    endResume();
+    return true;
 }
 
 QCoro::Task<> PlayerCore::_switchDecoder(QString message) {
@@ -278,12 +371,13 @@ QCoro::Task<> PlayerCore::_switchDecoder(QString message) {
     if (m_decoderSwitched) {
         setError(zelto::tr(QStringLiteral("This video format is not supported by this device's "
                                           "decoder.")) +
-                 QLatin1Char('\n') + message);
+                 QLatin1Char('\n') + shownLines({message}, m_urls).join(QLatin1Char('\n')));
         co_return;
     }
     m_decoderSwitched = true;
     m_switching = true;
-    const qint64 position = m_player->position();
+    // A resume not yet reached is where the user expects to be, not the start of the file.
+    const qint64 position = std::max(m_player->position(), m_resumeTarget);
     QString url = m_urls.value(m_urlIndex);
     const quint64 generation = m_itemGeneration;
     QPointer<PlayerCore> self(this);
@@ -302,11 +396,14 @@ QCoro::Task<> PlayerCore::_switchDecoder(QString message) {
         co_return;
     }
 
+    // The reopened file reports its start until the seek back lands; that is not shown.
+    const bool resume = !m_inputs.live && position > kResumeThresholdMs;
+    const quint64 resumeId = resume ? beginResume(position) : 0;
     co_await _openUrl(url);
     if (!self || m_closed)
         co_return;
-    if (!m_inputs.live && position > kResumeThresholdMs) {
-        co_await resumeAt(position);
+    if (resume) {
+        co_await resumeAt(position, resumeId);
         if (!self || m_closed)
             co_return;
     }
@@ -328,6 +425,7 @@ void PlayerCore::retry() {
     if (m_closed)
         return;
     _resetDecoder();
+    endResume();
     m_errorText.reset();
     m_urlIndex = 0;
     m_buffering = true;
@@ -342,6 +440,10 @@ QCoro::Task<> PlayerCore::_saveProgress() {
     const qint64 position = m_player->position();
     const qint64 duration = m_player->duration();
     if (duration <= 0 || position < kResumeThresholdMs)
+        co_return;
+    // Before the resume has landed the engine is still near the start, and saving that would
+    // throw away the position the user left at.
+    if (resumePending() && position < m_resumeTarget - kResumeToleranceMs)
         co_return;
     QString profileId = m_inputs.profileId;
     QString key = m_key2;
@@ -359,7 +461,11 @@ QCoro::Task<> PlayerCore::_saveProgress() {
 }
 
 qint64 PlayerCore::_savedPos(const QString &key) const {
-    const QJsonArray list = Store::recents(m_inputs.profileId);
+    return savedPosition(m_inputs.profileId, key);
+}
+
+qint64 PlayerCore::savedPosition(const QString &profileId, const QString &key) {
+    const QJsonArray list = Store::recents(profileId);
     for (const QJsonValue &value : list) {
         const QJsonObject entry = value.toObject();
         if (entry.value(QLatin1String("key")).toString() != key)
@@ -397,6 +503,11 @@ QCoro::Task<> PlayerCore::_playEp(QString episodeId, QString url, QString series
     m_height = 0;
     m_position = 0;
     m_duration = 0;
+    quint64 resumeId = 0;
+    if (saved > kResumeThresholdMs)
+        resumeId = beginResume(saved);
+    else
+        endResume();
     redraw();
 
     QString first = url;
@@ -404,7 +515,7 @@ QCoro::Task<> PlayerCore::_playEp(QString episodeId, QString url, QString series
     if (!self || m_closed)
         co_return;
     if (saved > kResumeThresholdMs) {
-        co_await resumeAt(saved);
+        co_await resumeAt(saved, resumeId);
         if (!self || m_closed)
             co_return;
     }
@@ -420,6 +531,7 @@ QCoro::Task<> PlayerCore::_switchItem(QStringList urls, QString title) {
     QPointer<PlayerCore> self(this);
     // A verdict on the previous item's errors must not move this item to its next URL.
     m_errorTimer.reset();
+    endResume();
     m_switching = false;
     m_urls = std::move(urls);
     m_urlIndex = 0;
@@ -445,6 +557,7 @@ void PlayerCore::teardown() {
     m_progressTimer.reset();
     // Reads the engine before the stop below is sent.
     _saveProgress();
+    m_resumeTimer.reset();
     m_closed = true;
     if (m_player) {
         disconnect(m_player.get(), nullptr, this, nullptr);

@@ -53,6 +53,8 @@ public:
     static constexpr std::chrono::milliseconds kProgressInterval{10000};
     static constexpr std::chrono::milliseconds kDurationWait{15000};
     static constexpr qint64 kResumeThresholdMs = 5000;
+    // How far short of a resume target the engine may land and still count as there.
+    static constexpr qint64 kResumeToleranceMs = 1000;
     static constexpr int kRecentLogLines = 6;
 
     // Without a factory the player is a libmpv engine player set up from "hw_accel".
@@ -73,6 +75,9 @@ public:
     Q_INVOKABLE void retry();
     QCoro::Task<> _saveProgress();
     qint64 _savedPos(const QString &key) const;
+    // The position saved for a progress key of a profile, 0 when none; every way into a title
+    // reads it here, so all of them resume where the player saved.
+    static qint64 savedPosition(const QString &profileId, const QString &key);
     // Plays another episode of the loaded season in this player; `url` is the source's
     // episode URL for `episodeId`, and an episode without a title passes an empty one.
     QCoro::Task<> _playEp(QString episodeId, QString url, QString seriesName, QString episodeTitle);
@@ -97,6 +102,9 @@ public:
     std::optional<QString> errorText() const { return m_errorText; }
     QString errorTextOrEmpty() const { return m_errorText.value_or(QString()); }
     bool hasError() const { return m_errorText.has_value(); }
+    // The engine's lines as they may be shown: an address that is not one of `own` came from an
+    // answer's body, so it and the rest of its line are left out.
+    static QStringList shownLines(const QStringList &lines, const QStringList &own);
     bool buffering() const { return m_buffering; }
     bool playing() const { return m_playing; }
     qint64 position() const { return m_position; }
@@ -118,7 +126,15 @@ private:
     void onErrorTimer(const QString &message);
     // Waits for the first duration above zero, at most the resume limit; true when it came.
     QCoro::Task<bool> waitForDuration();
-    QCoro::Task<> resumeAt(qint64 positionMs);
+    // `resumeId` is what `beginResume` gave for this resume.
+    QCoro::Task<> resumeAt(qint64 positionMs, quint64 resumeId);
+    // A resume is pending from before its open until the engine reports the target position.
+    quint64 beginResume(qint64 positionMs);
+    void endResume();
+    bool resumePending() const { return m_resumeTarget > 0; }
+    // True (and the resume over) when the engine, playing the file the resume was for, is at
+    // the target.
+    bool resumeLanded(qint64 positionMs);
     void setError(QString text);
     void redraw();
 
@@ -146,6 +162,11 @@ private:
     int m_height = 0;
     std::unique_ptr<CoreTimer> m_errorTimer;
     std::unique_ptr<CoreTimer> m_progressTimer;
+    qint64 m_resumeTarget = 0;
+    // Raised by every resume; an earlier one's wait or seek then leaves the pending one alone.
+    quint64 m_resumeId = 0;
+    bool m_resumeArmed = false;
+    std::unique_ptr<CoreTimer> m_resumeTimer;
     bool m_closed = false;
     bool m_subscribed = false;
     // Raised by every item change; a decoder switch started for an earlier item gives up.

@@ -12,9 +12,9 @@ ToolButton {
     text: AppState.rightToLeft ? "\u2192" : "\u2190"
     focusPolicy: Qt.StrongFocus
     Accessible.name: I18n.tr("Back", AppState.lang)
-    font.pixelSize: 24
-    implicitWidth: 48
-    implicitHeight: 48
+    font.pixelSize: Theme.px(24)
+    implicitWidth: Theme.px(48)
+    implicitHeight: Theme.px(48)
 
     contentItem: Text {
         text: control.text
@@ -26,8 +26,9 @@ ToolButton {
 
     background: Rectangle {
         radius: Theme.buttonRadius
-        color: control.down ? Theme.outline : control.hovered || control.activeFocus ? Theme.surface : "transparent"
+        color: control.down ? Theme.outline : control.activeFocus ? Theme.focusFill
+             : control.hovered ? Theme.hoverFill : "transparent"
         border.width: control.activeFocus ? 2 : 0
-        border.color: Theme.primary
+        border.color: Theme.focusRing
     }
 }

@@ -81,6 +81,13 @@ FocusScope {
                     id: actionRow
                     anchors.right: parent.right
                     spacing: 12
+                    // Translations do not agree on the buttons' case, so the row sets one.
+                    onChildrenChanged: {
+                        for (let i = 0; i < children.length; ++i) {
+                            if (children[i].font !== undefined)
+                                children[i].font.capitalization = Font.AllUppercase
+                        }
+                    }
                 }
             }
         }

@@ -30,7 +30,7 @@ Item {
         if (inside && previous.visible && previous.enabled)
             previous.forceActiveFocus(Qt.TabFocusReason)
         else
-            KeyNav.focusFirst(top)
+            KeyNav.restoreFocus(top)
     }
 
     StackView {

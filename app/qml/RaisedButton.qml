@@ -7,8 +7,8 @@ Button {
 
     implicitWidth: Math.max(Theme.buttonMinWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(Theme.buttonMinHeight, implicitContentHeight + topPadding + bottomPadding)
-    leftPadding: 20
-    rightPadding: 20
+    leftPadding: Theme.px(20)
+    rightPadding: Theme.px(20)
     font.bold: true
 
     // Enter, keypad Enter and the remote's OK press the button as Space does.
@@ -34,12 +34,15 @@ Button {
     background: Rectangle {
         radius: Theme.buttonRadius
         color: control.flat
-               ? (control.down ? Theme.outline : control.hovered || control.activeFocus ? Qt.lighter(Theme.surface, 1.4) : "transparent")
+               ? (control.down ? Theme.outline : control.activeFocus ? Theme.focusFill
+                  : control.hovered ? Theme.hoverFill : "transparent")
                : !control.enabled ? Qt.darker(Theme.buttonColor, 1.8)
                : control.down ? Qt.darker(Theme.buttonColor, 1.25)
-               : control.hovered || control.activeFocus ? Qt.lighter(Theme.buttonColor, 1.12)
+               : control.activeFocus ? Qt.lighter(Theme.buttonColor, 1.25)
+               : control.hovered ? Qt.lighter(Theme.buttonColor, 1.08)
                : Theme.buttonColor
-        border.width: control.activeFocus ? 2 : control.flat ? 1 : 0
+        // Only keyboard focus draws the ring, so the pointer passing over never looks like it.
+        border.width: control.activeFocus ? 3 : control.flat ? 1 : 0
         border.color: control.activeFocus ? Theme.textOnSurface : Theme.outline
     }
 }

@@ -11,12 +11,15 @@ MenuItem {
     LayoutMirroring.childrenInherit: true
     Keys.onReturnPressed: triggered()
     Keys.onEnterPressed: triggered()
+    font.pixelSize: Theme.px(16)
     background: Rectangle {
-        implicitWidth: 200
-        implicitHeight: 40
-        color: item.highlighted ? Qt.rgba(0.18, 0.42, 1, 0.35) : "transparent"
+        implicitWidth: Theme.px(200)
+        implicitHeight: Theme.px(40)
+        // The row under the arrows is filled; one only under the mouse pointer is lightened.
+        color: item.activeFocus || (item.highlighted && !item.hovered) ? Theme.focusFill
+             : item.hovered ? Theme.hoverFill : "transparent"
         border.width: item.activeFocus ? 2 : 0
-        border.color: "#8FB0FF"
+        border.color: Theme.focusRing
         radius: 4
     }
 }

@@ -37,7 +37,11 @@ FocusScope {
     // in a form), Select brings up the on-screen keyboard.
     function handleKey(event) {
         if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
-            if (!KeyNav.move(loader.item, event.key))
+            // A form may name where an arrow leads, such as a dialog's confirming button.
+            const named = event.key === Qt.Key_Down ? root.KeyNavigation.down : root.KeyNavigation.up
+            if (named && named.visible && named.enabled)
+                named.forceActiveFocus(Qt.TabFocusReason)
+            else if (!KeyNav.move(loader.item, event.key))
                 moveFocus(event.key === Qt.Key_Down)
             event.accepted = true
         } else if (event.key === Qt.Key_Select) {

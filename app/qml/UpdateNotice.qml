@@ -36,8 +36,8 @@ AbstractButton {
         id: label
         objectName: "updateNoticeText"
         textFormat: Text.PlainText
-        text: I18n.tr("Version %1 is available. Click to download.", AppState.lang)
-                  .arg(root.version)
+        // The same English sentence in every language.
+        text: "Version " + root.version + " is available. Click to download."
         color: Theme.buttonText
         font.bold: true
         wrapMode: Text.Wrap

@@ -7,7 +7,7 @@ import Zelto
 Page {
     id: root
 
-    title: "ZELTO Player"
+    title: I18n.tr("ZELTO Player", AppState.lang)
     readonly property alias navigator: appNavigator
 
     LayoutMirroring.enabled: AppState.rightToLeft
@@ -29,7 +29,10 @@ Page {
     palette.placeholderText: Theme.mutedText
     palette.toolTipBase: Theme.surface
     palette.toolTipText: Theme.textOnSurface
-    font.pixelSize: 16
+    font.pixelSize: Theme.px(16)
+
+    Binding { target: Theme; property: "windowWidth"; value: root.width }
+    Binding { target: Theme; property: "windowHeight"; value: root.height }
 
     background: Rectangle { color: Theme.background }
 
@@ -42,8 +45,9 @@ Page {
         const focused = root.Window.activeFocusItem
         const view = navigatorView.topView()
         const sideways = event.key === Qt.Key_Left || event.key === Qt.Key_Right
-        // In a text field the side arrows move the cursor, even past its ends.
-        if (sideways && KeyNav.editsText(focused)) {
+        // In a text field the side arrows move the cursor; only where the cursor cannot go
+        // further that way do they leave the field, so a remote is never caught in it.
+        if (sideways && KeyNav.editsText(focused) && !root.cursorAtEdge(focused, event.key)) {
             event.accepted = true
         } else if (sideways || event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
             event.accepted = focused && focused !== root && focused.visible
@@ -58,11 +62,28 @@ Page {
                 focused.clicked()
                 event.accepted = true
             }
-        } else if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back
-                   || (event.key === Qt.Key_Backspace && !KeyNav.editsText(focused))) {
+        } else if (KeyNav.pages(event.key)) {
+            event.accepted = focused && focused !== root && KeyNav.page(focused, event.key)
+        } else if (KeyNav.goesBack(event.key, focused)) {
             event.accepted = root.goBackFrom(focused && focused !== root ? focused : view)
         }
     }
+
+    function cursorAtEdge(field, key) {
+        const text = field.text || ""
+        if (text.length === 0)
+            return true
+        // The arrow moves the cursor the way the text reads on screen.
+        const rightToLeft = /^[^A-Za-z\u0590-\u08FF]*[\u0590-\u08FF]/.test(text)
+        const towardsEnd = (key === Qt.Key_Right) !== rightToLeft
+        return towardsEnd ? field.cursorPosition >= text.length : field.cursorPosition <= 0
+    }
+
+    // The page or dialog on top, where a focus left on nothing goes back to.
+    function topView() {
+        return navigatorView.topView()
+    }
+    Component.onCompleted: KeyNav.keepFocus(root)
 
     function goBackFrom(item) {
         for (let p = item; p && p !== root; p = p.parent) {

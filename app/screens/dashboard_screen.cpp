@@ -26,9 +26,13 @@ struct OptionSpec {
 
 // The tiles in their order.
 constexpr OptionSpec kOptions[] = {
-    {"LIVE WITH EPG", "epg"}, {"TV GUIDE", "guide"},     {"CATCH UP", "catchup"},
-    {"MULTISCREEN", "multi"}, {"FAVORITES", "favorite"}, {"CONTINUE WATCHING", "continue"},
-    {"SEARCH", "search"},
+    {QT_TRANSLATE_NOOP("zelto", "LIVE WITH EPG"), "epg"},
+    {QT_TRANSLATE_NOOP("zelto", "TV GUIDE"), "guide"},
+    {QT_TRANSLATE_NOOP("zelto", "CATCH UP"), "catchup"},
+    {QT_TRANSLATE_NOOP("zelto", "MULTISCREEN"), "multi"},
+    {QT_TRANSLATE_NOOP("zelto", "FAVORITES"), "favorite"},
+    {QT_TRANSLATE_NOOP("zelto", "CONTINUE WATCHING"), "continue"},
+    {QT_TRANSLATE_NOOP("zelto", "SEARCH"), "search"},
 };
 
 } // namespace
@@ -98,7 +102,6 @@ QString DashboardScreen::_count(Section section) const {
 }
 
 QString DashboardScreen::statusLine(Section section) const {
-    // Shown in the user's language, so that an Arabic dashboard carries no English line.
     // A refresh the library ran by itself in the background may have failed too.
     const bool refreshFailed = m_library && m_library->failures.contains(section);
     if ((m_failed.value(section) || refreshFailed) && keptLists(section) &&
@@ -113,22 +116,13 @@ QString DashboardScreen::statusLine(Section section) const {
             reason.chop(1);
         return zelto::tr("Refresh failed: %1. Lists from %2").arg(reason, when);
     }
+    // The card's own states read the same in every language.
     if (m_failed.value(section))
-        return zelto::tr("Could not load - tap refresh");
-    if (m_loading.value(section))
-        return zelto::tr("Loading...");
-    const std::optional<qint64> minutes =
-        m_library ? m_library->updatedMinutes(section) : std::nullopt;
-    QString age;
-    if (!minutes)
-        age = QString();
-    else if (*minutes < 1)
-        age = zelto::tr("just now");
-    else if (*minutes < 60)
-        age = zelto::tr("%1 min ago").arg(*minutes);
-    else
-        age = zelto::tr("%1 h ago").arg(*minutes / 60);
-    return zelto::tr("Last updated: %1").arg(age);
+        return QStringLiteral("Could not load - tap refresh");
+    if (m_loading.value(section) || m_waiting.contains(section))
+        return QStringLiteral("Loading...");
+    return QStringLiteral("Last updated: ") +
+           (m_library ? m_library->updatedText(section) : QString());
 }
 
 QVariantList DashboardScreen::cards() const {
@@ -138,9 +132,10 @@ QVariantList DashboardScreen::cards() const {
         const char *icon;
         const char *accent;
     };
-    static constexpr CardSpec specs[] = {{Section::live, "LIVE TV", "live", "#FF4D4D"},
-                                         {Section::movies, "MOVIES", "movie", "#1ED98B"},
-                                         {Section::series, "SERIES", "series", "#FFA928"}};
+    static constexpr CardSpec specs[] = {
+        {Section::live, QT_TRANSLATE_NOOP("zelto", "LIVE TV"), "live", "#FF4D4D"},
+        {Section::movies, QT_TRANSLATE_NOOP("zelto", "MOVIES"), "movie", "#1ED98B"},
+        {Section::series, QT_TRANSLATE_NOOP("zelto", "SERIES"), "series", "#FFA928"}};
     QVariantList out;
     for (const CardSpec &spec : specs) {
         out.append(QVariantMap{{QStringLiteral("section"), int(spec.section)},
@@ -148,7 +143,8 @@ QVariantList DashboardScreen::cards() const {
                                {QStringLiteral("icon"), QString::fromLatin1(spec.icon)},
                                {QStringLiteral("accent"), QString::fromLatin1(spec.accent)},
                                {QStringLiteral("count"), _count(spec.section)},
-                               {QStringLiteral("loading"), m_loading.value(spec.section)},
+                               {QStringLiteral("loading"),
+                                m_loading.value(spec.section) || m_waiting.contains(spec.section)},
                                {QStringLiteral("failed"),
                                 m_failed.value(spec.section) ||
                                     (m_library && m_library->failures.contains(spec.section))},
@@ -231,6 +227,11 @@ QCoro::Task<> DashboardScreen::checkForUpdate() {
 
 QCoro::Task<> DashboardScreen::_loadAll() {
     QPointer<DashboardScreen> self(this);
+    // Until their turn comes, the later sections say they are coming rather than showing 0.
+    for (Section section : {Section::movies, Section::series}) {
+        if (m_library && !m_library->items.contains(section))
+            m_waiting.insert(section);
+    }
     co_await _refresh(Section::live);
     if (!self)
         co_return;
@@ -243,6 +244,11 @@ QCoro::Task<> DashboardScreen::_loadAll() {
 QCoro::Task<> DashboardScreen::_refresh(Section section, bool force) {
     if (!m_library)
         co_return;
+    if (m_waiting.remove(section) && m_library->items.contains(section) && !force) {
+        // Loaded meanwhile by the section browser: the card shows it at once.
+        rebuild();
+        co_return;
+    }
     if (!force && m_library->items.contains(section))
         co_return;
     QPointer<DashboardScreen> self(this);

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
 
 #include <QtQml/qqmlregistration.h>
@@ -57,6 +58,8 @@ public:
     void setNavigator(Navigator *navigator);
 
     bool loadingFlag(Section section) const { return m_loading.value(section); }
+    // The start-up load will get to the section once the ones before it have finished.
+    bool waiting(Section section) const { return m_waiting.contains(section); }
     bool failedFlag(Section section) const { return m_failed.value(section); }
     // "!" after a failure, the count below 1000, else thousands with one decimal and "k".
     QString _count(Section section) const;
@@ -110,6 +113,7 @@ private:
     QPointer<Navigator> m_navigator;
     QMap<Section, bool> m_loading;
     QMap<Section, bool> m_failed;
+    QSet<Section> m_waiting;
     std::optional<UpdateInfo> m_update;
     bool m_started = false;
     bool m_startDone = false;

@@ -273,13 +273,21 @@ QString DetailScreen::name() const {
     return m_item.text(key::name);
 }
 
+bool DetailScreen::placeholderDate(const QString &text) {
+    return text.trimmed().startsWith(QLatin1String("1970-01-01"));
+}
+
 std::optional<QString> DetailScreen::_year(const ContentItem &item) {
     static const QRegularExpression year(QStringLiteral("(19|20)\\d{2}"));
     for (const quint16 field :
          {quint16(key::year), quint16(key::releaseDate), quint16(key::release_date)}) {
         if (!item.find(field))
             continue;
-        const QRegularExpressionMatch match = year.match(item.text(field));
+        const QString text = item.text(field);
+        // Panels fill a date they do not know with the first day of 1970: no year at all.
+        if (placeholderDate(text))
+            return std::nullopt;
+        const QRegularExpressionMatch match = year.match(text);
         if (match.hasMatch())
             return match.captured(0);
         return std::nullopt;
@@ -407,7 +415,9 @@ QString DetailScreen::directorLine() const {
 
 QString DetailScreen::releaseLine() const {
     const QString date = detailText("release_date");
-    return date.isEmpty() ? QString() : zelto::tr(QStringLiteral("Release date: ")) + date;
+    return date.isEmpty() || placeholderDate(date)
+               ? QString()
+               : zelto::tr(QStringLiteral("Release date: ")) + date;
 }
 
 QString DetailScreen::plot() const {
@@ -471,8 +481,10 @@ QVariantList DetailScreen::episodeRows() const {
     const QString untitled = zelto::tr(QStringLiteral("Episode"));
     for (const ContentItem &episode : selectedEpisodes()) {
         const QString title = shownText(episode, key::title);
-        rows.append(shownText(episode, key::episode_num) + QStringLiteral(". ") +
-                    (title.isEmpty() ? untitled : title));
+        rows.append(bidi::line(bidi::ltr(shownText(episode, key::episode_num)) +
+                                   QStringLiteral(". ") +
+                                   bidi::isolate(title.isEmpty() ? untitled : title),
+                               appLang()));
     }
     return rows;
 }

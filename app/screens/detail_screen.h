@@ -94,6 +94,9 @@ public:
     // The item's own year: the first four-digit year from 1900 to 2099 in the first present
     // of "year", "releaseDate" and "release_date".
     static std::optional<QString> _year(const ContentItem &item);
+    // A date that stands for "unknown": 1970-01-01, with or without a time. A bare 1970 is a
+    // real year.
+    static bool placeholderDate(const QString &text);
     // On a 0-to-10 scale: the metadata's, else the panel's details', else the item's rating out
     // of 10, else its five-based rating doubled; 0 when nothing gives one.
     static double _rating(const ContentItem &item, const std::optional<QJsonObject> &metadata,

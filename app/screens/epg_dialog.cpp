@@ -1,5 +1,7 @@
 #include "screens/epg_dialog.h"
 
+#include "core/app_state.h"
+#include "core/i18n.h"
 #include "screens/navigator.h"
 #include "services/guide_queue.h"
 #include "services/source.h"
@@ -41,18 +43,17 @@ QRectF EpgDialog::frame(double w, double h) {
     return QRectF((w - width) / 2, (h - height) / 2, width, height);
 }
 
-QString EpgDialog::dateOf(qint64 start) {
-    return start == 0 ? QString()
-                      : QDateTime::fromSecsSinceEpoch(start).toLocalTime().toString(
-                            QStringLiteral("MM-dd"));
+QString EpgDialog::dateOf(const QString &start) {
+    return start.size() < 10 ? QString() : start.mid(5, 5);
 }
 
-QString EpgDialog::timeOf(qint64 start) {
-    return guide::hm(start);
+QString EpgDialog::timeOf(const QString &start) {
+    return start.size() < 16 ? start : start.mid(11, 5);
 }
 
 QString EpgDialog::title() const {
-    return m_channel.text(key::name) + QStringLiteral(" - TV guide");
+    return bidi::line(bidi::isolate(m_channel.text(key::name)) + QStringLiteral(" - TV guide"),
+                      appLang());
 }
 
 QString EpgDialog::footer() const {
@@ -68,8 +69,8 @@ void EpgDialog::build() {
     m_rows.reserve(entries.size());
     for (const GuideEntry &entry : entries) {
         const GuideTimes times = GuideTimes::of(entry);
-        Row row{dateOf(times.begin),
-                timeOf(times.begin),
+        Row row{dateOf(entry.text(key::start)),
+                timeOf(entry.text(key::start)),
                 entry.text(key::title),
                 entry.text(key::description).trimmed().isEmpty() ? QString()
                                                                  : entry.text(key::description),

@@ -22,10 +22,10 @@ class GuideQueue;
 class Navigator;
 class Source;
 
-// One live channel's programme guide: every entry with its date and time on this machine's
-// clock, the programme on now marked, past programmes with an archive offered for
-// replay, and optionally a button that plays the channel live. It plays nothing itself: it
-// closes with the choice, which `showEpg` hands to its caller.
+// One live channel's programme guide: every entry with its date and time as the provider
+// wrote them, in the source's order, the programme on now marked, past programmes with an
+// archive offered for replay, and optionally a button that plays the channel live. It plays
+// nothing itself: it closes with the choice, which `showEpg` hands to its caller.
 class EpgDialog : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -53,11 +53,11 @@ public:
     static QUrl view();
     // Where the dialog stands in a window of w by h logical pixels.
     Q_INVOKABLE static QRectF frame(double w, double h);
-    // The date ("05-01") and time ("20:00") columns of a programme starting at `start`
-    // seconds since 1970, in local time; empty for a start that is missing (0). The panel's own
-    // "start" text is in its time zone, which need not be this machine's.
-    static QString dateOf(qint64 start);
-    static QString timeOf(qint64 start);
+    // The date ("05-01") and time ("20:00") columns cut from an entry's "start" text
+    // ("2024-05-01 20:00:00"), unconverted so that they read as the provider's own listing; a
+    // text too short for the date gives no date, one too short for the time is the time whole.
+    static QString dateOf(const QString &start);
+    static QString timeOf(const QString &start);
 
     bool loading() const { return m_loading; }
     QString title() const;

@@ -149,9 +149,10 @@ void GuideGridScreen::setViewWidth(double width) {
 }
 
 QVariantList GuideGridScreen::categories() const {
-    QVariantList out{QVariantMap{{QStringLiteral("id"), QString()},
-                                 {QStringLiteral("name"), QStringLiteral("All")},
-                                 {QStringLiteral("all"), true}}};
+    QVariantList out{
+        QVariantMap{{QStringLiteral("id"), QString()},
+                    {QStringLiteral("name"), QStringLiteral(QT_TRANSLATE_NOOP("zelto", "All"))},
+                    {QStringLiteral("all"), true}}};
     if (!m_library)
         return out;
     for (const Category &category : m_library->categories.value(Section::live)) {

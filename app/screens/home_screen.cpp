@@ -122,6 +122,23 @@ QString HomeScreen::emptyText() const {
     return QStringLiteral("Nothing here");
 }
 
+QString HomeScreen::countLabel() const {
+    return zelto::tr(QStringLiteral("All")) + QLatin1Char('(') + QString::number(count()) +
+           QLatin1Char(')');
+}
+
+QString HomeScreen::pageTitle() const {
+    if (m_section == Section::favorites)
+        return QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Favorites"));
+    if (m_section == Section::recent)
+        return QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Continue watching"));
+    if (m_archiveOnly)
+        return QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Catch up"));
+    if (m_guideMode)
+        return QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Live with EPG"));
+    return QString();
+}
+
 bool HomeScreen::posterTiles() const {
     if (m_section == Section::live)
         return false;
@@ -258,10 +275,11 @@ void HomeScreen::rebuildCategories() {
     m_categories.clear();
     if (!isLibrarySection(m_section))
         return;
-    m_categories.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("all")},
-                                    {QStringLiteral("id"), QString()},
-                                    {QStringLiteral("name"), QStringLiteral("All")},
-                                    {QStringLiteral("selected"), !m_category.has_value()}});
+    m_categories.append(
+        QVariantMap{{QStringLiteral("kind"), QStringLiteral("all")},
+                    {QStringLiteral("id"), QString()},
+                    {QStringLiteral("name"), QStringLiteral(QT_TRANSLATE_NOOP("zelto", "All"))},
+                    {QStringLiteral("selected"), !m_category.has_value()}});
     const QList<Category> categories =
         m_library ? m_library->categories.value(m_section) : QList<Category>();
     // The locked set is read once, not once per category.
@@ -504,11 +522,27 @@ QCoro::Task<> HomeScreen::_play(PlayerScreenInputs inputs) {
     inputs.profileId = m_profile.id;
     inputs.source = m_source;
     inputs.library = m_library;
+    const std::optional<ChannelList> channels = inputs.live ? inputs.channels : std::nullopt;
     auto *page = new PlayerScreen(std::move(inputs), m_navigator);
+    // Zapping moves the player through the list; its last channel is noted while the page is
+    // still there to ask.
+    auto lastChannel = std::make_shared<int>(page->chIndex());
+    connect(page, &PlayerScreen::changed, this,
+            [page, lastChannel] { *lastChannel = page->chIndex(); });
     co_await m_navigator->push(page, PlayerScreen::view());
     if (!self || m_closed)
         co_return;
     rebuild();
+    if (channels && *lastChannel >= 0 && *lastChannel < channels->size())
+        returnToChannel(channels->at(*lastChannel), *lastChannel);
+}
+
+void HomeScreen::returnToChannel(const ContentItem &channel, int hint) {
+    const int row = m_model->findNear(_itemKey(Section::live, channel), hint);
+    if (row < 0)
+        return;
+    m_split->showChannel(row);
+    Q_EMIT channelReturned(row);
 }
 
 QCoro::Task<> HomeScreen::_showGuide(ContentItem item, int channelIndex, bool withWatch) {
@@ -539,12 +573,7 @@ QCoro::Task<> HomeScreen::_playCatchup(QString url, QString title) {
 }
 
 qint64 HomeScreen::_resumeMs(const QString &key) const {
-    for (const QJsonValue &value : Store::recents(m_profile.id)) {
-        const QJsonObject entry = value.toObject();
-        if (entry.value(QLatin1String("key")).toString() == key)
-            return clampedMs(entry.value(QLatin1String("pos")).toDouble());
-    }
-    return 0;
+    return PlayerCore::savedPosition(m_profile.id, key);
 }
 
 void HomeScreen::playMovie(const ContentItem &movie) {
@@ -657,11 +686,13 @@ QCoro::Task<> HomeScreen::_menu(int row) {
                         : QStringLiteral("Add to Favorites"),
                false, true);
     } else {
-        addRow(QStringLiteral("removeProgress"), QStringLiteral("Remove from Continue watching"),
-               true, true);
+        addRow(QStringLiteral("removeProgress"),
+               QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Remove from Continue watching")), true,
+               true);
     }
     if (section == Section::live && hasEpg())
-        addRow(QStringLiteral("guide"), QStringLiteral("TV guide / catch-up"), true, true);
+        addRow(QStringLiteral("guide"),
+               QStringLiteral(QT_TRANSLATE_NOOP("zelto", "TV guide / catch-up")), true, true);
 
     QPointer<HomeScreen> self(this);
     const QVariant chosen = co_await m_navigator->showSheet(

@@ -84,6 +84,8 @@ class HomeScreen : public QObject {
     Q_PROPERTY(QString body READ body NOTIFY changed)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
+    Q_PROPERTY(QString countLabel READ countLabel NOTIFY changed)
+    Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY changed)
     Q_PROPERTY(bool posterTiles READ posterTiles NOTIFY changed)
     Q_PROPERTY(bool categorySheetOpen READ categorySheetOpen NOTIFY changed)
     Q_PROPERTY(QVariantList categories READ categories NOTIFY categoriesChanged)
@@ -125,6 +127,10 @@ public:
     QString body() const;
     QString emptyText() const;
     int count() const { return m_model->count(); }
+    // The looked-up "All" with the listed count right after it: "All(245)".
+    QString countLabel() const;
+    // The English title of a page that has no tab of its own (a translation key), else empty.
+    QString pageTitle() const;
     bool posterTiles() const;
     bool categorySheetOpen() const { return m_sheet != nullptr; }
     QVariantList categories() const { return m_categories; }
@@ -179,6 +185,8 @@ Q_SIGNALS:
     void categoriesChanged();
     // Switching sections emptied the search; the field shows it.
     void searchReset();
+    // The player closed on this row's channel, the one watched last; the list's focus goes there.
+    void channelReturned(int row);
 
 private:
     void rebuild();
@@ -188,6 +196,7 @@ private:
     QCoro::Task<> computeRows(QString key, RowQuery query, bool replaced);
     std::shared_ptr<const SectionKeys> keysFor(Section section);
     void playMovie(const ContentItem &movie);
+    void returnToChannel(const ContentItem &channel, int hint);
     void playEpisode(const ContentItem &series, const ContentItem &episode);
     // The details page's star: the favourite changes, then this screen's hearts follow.
     static QCoro::Task<> toggleDetailFavorite(QPointer<HomeScreen> self, QString profileId,

@@ -202,8 +202,9 @@ void LiveSplit::rebuild() {
     if (airing) {
         const GuideTimes times = GuideTimes::of(*airing);
         const QString title = airing->text(key::title);
-        m_status = zelto::tr("Now") + QStringLiteral(": ") + title + QStringLiteral("  ") +
-                   guide::hm(times.begin) + QLatin1Char('-') + guide::hm(times.end);
+        m_status = zelto::tr("Now") + QStringLiteral(": ") + bidi::isolate(title) +
+                   QStringLiteral("  ") +
+                   bidi::ltr(guide::hm(times.begin) + QLatin1Char('-') + guide::hm(times.end));
         if (m_nowTitles.value(id) != title) {
             // The channel row shows it from the next frame on.
             QTimer::singleShot(0, this, [this, id, title] {

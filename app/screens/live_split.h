@@ -93,6 +93,8 @@ public:
     Q_INVOKABLE void toggleFavAt(int row);
     Q_INVOKABLE QString nowTitleAt(int row) const;
     Q_INVOKABLE void openSelected();
+    // Selects a row at once, as the player hands back the channel it ended on.
+    void showChannel(int row) { select(row); }
     Q_INVOKABLE void toggleFavSelected();
     Q_INVOKABLE void chooseProgramme(int index);
 

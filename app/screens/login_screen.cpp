@@ -108,7 +108,7 @@ QString LoginScreen::qrText() const {
 }
 
 QString LoginScreen::goToLine() const {
-    return zelto::tr(QStringLiteral("Go to %1 and enter")).arg(playlistPage());
+    return zelto::tr(QStringLiteral("Go to %1 and enter")).arg(bidi::ltr(playlistPage()));
 }
 
 QString LoginScreen::playlistPage() const {

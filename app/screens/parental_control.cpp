@@ -42,7 +42,7 @@ void PinDialog::confirm() {
         return;
     }
     // Attempts are never limited, so that a child's guesses cannot lock the owner out.
-    m_error = QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Wrong PIN"));
+    m_error = QStringLiteral("Wrong PIN");
     Q_EMIT errorChanged();
 }
 
@@ -197,8 +197,7 @@ QCoro::Task<bool> ParentalControl::askPin(Navigator *navigator, QString title) {
 QCoro::Task<bool> ParentalControl::_setPin(Navigator *navigator) {
     QPointer<Navigator> nav(navigator);
     if (Store::hasPin()) {
-        const bool known =
-            co_await askPin(navigator, QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Current PIN")));
+        const bool known = co_await askPin(navigator, QStringLiteral("Current PIN"));
         if (!known)
             co_return false;
     }
@@ -218,8 +217,7 @@ QCoro::Task<bool> ParentalControl::_setPin(Navigator *navigator) {
 QCoro::Task<bool> ParentalControl::_removePin(Navigator *navigator) {
     if (!Store::hasPin())
         co_return false;
-    const bool known = co_await askPin(
-        navigator, QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Enter PIN to remove")));
+    const bool known = co_await askPin(navigator, QStringLiteral("Enter PIN to remove"));
     if (!known)
         co_return false;
     co_await Store::setPin(QString());

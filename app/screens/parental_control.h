@@ -21,7 +21,8 @@ class Source;
 
 // One numeric PIN dialog: either the prompt that checks the PIN (it stays open on a wrong PIN
 // and closes with true on the right one) or the entry of a new PIN (it closes with the text
-// when it has exactly four characters). Cancelling closes with no result.
+// when it has exactly four characters). Cancelling closes with no result. The prompt's title
+// and its error are shown as written, in every language; the new PIN's title is looked up.
 class PinDialog : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -150,9 +151,8 @@ public:
 
     // True at once when no PIN is set; otherwise shows the prompt and gives true only after
     // the right PIN, false when the prompt is cancelled or dismissed.
-    static QCoro::Task<bool>
-    askPin(Navigator *navigator,
-           QString title = QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Enter PIN")));
+    static QCoro::Task<bool> askPin(Navigator *navigator,
+                                    QString title = QStringLiteral("Enter PIN"));
     // Asks for the current PIN when one exists, then for a new one of four characters; gives
     // true when the PIN was stored, so that the caller redraws its entries.
     static QCoro::Task<bool> _setPin(Navigator *navigator);

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "models/time_value.h"
+#include "screens/guide_time.h"
 #include "screens/navigator.h"
 #include "services/library.h"
 #include "services/source.h"
@@ -17,6 +18,13 @@
 namespace zelto {
 
 namespace {
+
+// Lets a timer go only after the call it is running has returned.
+void releaseLater(QObject *context, std::unique_ptr<CoreTimer> &timer) {
+    std::shared_ptr<CoreTimer> fired(std::move(timer));
+    QMetaObject::invokeMethod(
+        context, [fired] {}, Qt::QueuedConnection);
+}
 
 PlayerScreen::MultiScreenOpener &multiScreenOpener() {
     static PlayerScreen::MultiScreenOpener opener;
@@ -73,6 +81,7 @@ PlayerScreen::PlayerScreen(PlayerScreenInputs inputs, Navigator *navigator,
     if (!aspects().contains(m_aspect))
         m_aspect = QStringLiteral("fit");
     connect(m_core.get(), &PlayerCore::changed, this, &PlayerScreen::redraw);
+    connect(m_core.get(), &PlayerCore::changed, this, &PlayerScreen::watchForEnd);
     if (m_navigator) {
         connect(m_navigator, &Navigator::opened, this, [this](QObject *screen) {
             if (screen == this)
@@ -84,6 +93,8 @@ PlayerScreen::PlayerScreen(PlayerScreenInputs inputs, Navigator *navigator,
             m_closed = true;
             m_loads.cancel();
             m_overlayTimer.reset();
+            m_noticeTimer.reset();
+            m_countdownTimer.reset();
             m_core->teardown();
         });
     }
@@ -92,6 +103,8 @@ PlayerScreen::PlayerScreen(PlayerScreenInputs inputs, Navigator *navigator,
 PlayerScreen::~PlayerScreen() {
     m_closed = true;
     m_overlayTimer.reset();
+    m_noticeTimer.reset();
+    m_countdownTimer.reset();
     m_core->teardown();
 }
 
@@ -228,6 +241,135 @@ std::optional<QJsonObject> PlayerScreen::favRecord() const {
                        {QStringLiteral("item"), channel.toJsonObject()}};
 }
 
+bool PlayerScreen::connecting() const {
+    return !m_core->hasError() && m_core->buffering() && m_core->width() == 0;
+}
+
+const GuideEntry *PlayerScreen::airing() const {
+    if (m_guideFor.isEmpty() || !hasChannelList() ||
+        m_in.channels->at(m_chIndex).text(key::stream_id) != m_guideFor)
+        return nullptr;
+    const qint64 now = m_clock->nowSecs();
+    for (const GuideEntry &entry : m_guide) {
+        if (GuideTimes::of(entry).airing(now))
+            return &entry;
+    }
+    return nullptr;
+}
+
+QString PlayerScreen::nowOnTitle() const {
+    const GuideEntry *entry = airing();
+    return entry ? entry->text(key::title) : QString();
+}
+
+QString PlayerScreen::nowOnTimes() const {
+    const GuideEntry *entry = airing();
+    if (!entry)
+        return QString();
+    const GuideTimes times = GuideTimes::of(*entry);
+    return guide::hm(times.begin) + QStringLiteral(" \u2013 ") + guide::hm(times.end);
+}
+
+QCoro::Task<> PlayerScreen::loadGuide() {
+    m_guide.clear();
+    m_guideFor.clear();
+    if (m_closed || !hasChannelList() || !m_in.source || !m_in.source->hasEpg())
+        co_return;
+    const QString id = m_in.channels->at(m_chIndex).text(key::stream_id);
+    if (id.isEmpty())
+        co_return;
+    QPointer<PlayerScreen> self(this);
+    std::shared_ptr<Source> source = m_in.source;
+    QList<GuideEntry> entries;
+    try {
+        entries = co_await source->epg(id, m_loads.token());
+    } catch (const std::exception &) {
+        // Without its guide the channel simply shows no programme.
+        co_return;
+    }
+    // A zap meanwhile asked for another channel's guide.
+    if (!self || m_closed || !hasChannelList() ||
+        m_in.channels->at(m_chIndex).text(key::stream_id) != id)
+        co_return;
+    m_guide = std::move(entries);
+    m_guideFor = id;
+    redraw();
+}
+
+bool PlayerScreen::hasNextEpisode() const {
+    const int current = currentEpisode();
+    return hasEpisodes() && current >= 0 && current + 1 < m_episodes.size();
+}
+
+QString PlayerScreen::nextEpisodeTitle() const {
+    if (!hasNextEpisode())
+        return QString();
+    const int next = currentEpisode() + 1;
+    const ContentItem &episode = m_episodes.at(next);
+    return episode.text(key::episode_num, QString::number(next + 1)) + QStringLiteral(". ") +
+           episode.text(key::title, zelto::tr(QStringLiteral("Episode")));
+}
+
+void PlayerScreen::watchForEnd() {
+    if (m_closed || m_in.live)
+        return;
+    const qint64 duration = m_core->duration();
+    const bool ended = duration > 0 && m_core->position() >= duration - kEndSlackMs &&
+                       !m_core->playing() && !m_core->hasError();
+    if (ended && !m_countdownTimer && hasNextEpisode() &&
+        m_countdownCancelledFor != m_core->key2()) {
+        m_countdown = kNextEpisodeCountdown;
+        m_countdownTimer = m_clock->every(std::chrono::seconds(1), [this] {
+            // A let-go timer may still tick once before it is gone.
+            if (m_countdown <= 0)
+                return;
+            if (--m_countdown > 0) {
+                redraw();
+                return;
+            }
+            releaseLater(this, m_countdownTimer);
+            nextEpisode();
+        });
+        redraw();
+        _poke();
+    } else if (!ended && m_countdownTimer) {
+        // Seeking back or playing on leaves the end, and the countdown with it.
+        m_countdownTimer.reset();
+        m_countdown = 0;
+        redraw();
+    }
+}
+
+void PlayerScreen::nextEpisode() {
+    if (m_closed || !hasNextEpisode())
+        return;
+    // The episode that ended must not count down again while the next one opens.
+    m_countdownCancelledFor = m_core->key2();
+    m_countdownTimer.reset();
+    m_countdown = 0;
+    _playEp(currentEpisode() + 1);
+}
+
+void PlayerScreen::cancelCountdown() {
+    if (m_countdown == 0)
+        return;
+    m_countdownCancelledFor = m_core->key2();
+    m_countdownTimer.reset();
+    m_countdown = 0;
+    redraw();
+    _poke();
+}
+
+void PlayerScreen::showNotice(const QString &text, int ms) {
+    m_notice = text;
+    m_noticeTimer = m_clock->after(std::chrono::milliseconds(ms), [this] {
+        releaseLater(this, m_noticeTimer);
+        m_notice.clear();
+        redraw();
+    });
+    redraw();
+}
+
 void PlayerScreen::refreshFavourite() {
     const std::optional<QJsonObject> record = favRecord();
     m_isFavourite =
@@ -243,6 +385,7 @@ void PlayerScreen::open() {
     if (m_aspect != QLatin1String("fit"))
         applyAspect(m_aspect);
     _loadEpisodes();
+    loadGuide();
     _poke();
 }
 
@@ -323,6 +466,7 @@ void PlayerScreen::_zap(int index) {
         urls.append(m_in.source->liveItemUrl(channel));
     refreshFavourite();
     m_core->_switchItem(urls, channel.text(key::name));
+    loadGuide();
     redraw();
     _poke();
 }
@@ -526,11 +670,9 @@ QCoro::Task<> PlayerScreen::_toggleFav() {
         co_return;
     m_isFavourite = added;
     redraw();
-    if (m_navigator) {
-        m_navigator->showMessage(added ? zelto::tr(QStringLiteral("Added to Favorites"))
-                                       : zelto::tr(QStringLiteral("Removed from Favorites")),
-                                 kFavouriteMessageMs);
-    }
+    showNotice(added ? zelto::tr(QStringLiteral("Added to Favorites"))
+                     : zelto::tr(QStringLiteral("Removed from Favorites")),
+               kFavouriteMessageMs);
 }
 
 QCoro::Task<std::optional<int>> PlayerScreen::showSheet(QString title, QList<PlayerSheet::Row> rows,
@@ -557,7 +699,7 @@ QCoro::Task<> PlayerScreen::_speedMenu() {
     for (double speed : speeds())
         rows.append({speedLabel(speed), qFuzzyCompare(speed, m_speed), {}});
     QPointer<PlayerScreen> self(this);
-    const std::optional<int> chosen = co_await showSheet(zelto::tr(QStringLiteral("Speed")), rows);
+    const std::optional<int> chosen = co_await showSheet(QStringLiteral("Speed"), rows);
     if (!self || m_closed || !chosen)
         co_return;
     m_speed = speeds().value(*chosen, 1.0);
@@ -590,8 +732,7 @@ QCoro::Task<> PlayerScreen::_aspectMenu() {
     for (const QString &aspect : aspects())
         rows.append({aspectLabel(aspect), aspect == m_aspect, {}});
     QPointer<PlayerScreen> self(this);
-    const std::optional<int> chosen =
-        co_await showSheet(zelto::tr(QStringLiteral("Picture size")), rows);
+    const std::optional<int> chosen = co_await showSheet(QStringLiteral("Picture size"), rows);
     if (!self || m_closed || !chosen)
         co_return;
     m_aspect = aspects().value(*chosen, QStringLiteral("fit"));
@@ -617,8 +758,7 @@ QCoro::Task<> PlayerScreen::_subs() {
         ids.append(track.id);
     }
     QPointer<PlayerScreen> self(this);
-    const std::optional<int> chosen =
-        co_await showSheet(zelto::tr(QStringLiteral("Subtitles")), rows);
+    const std::optional<int> chosen = co_await showSheet(QStringLiteral("Subtitles"), rows);
     if (!self || m_closed || !chosen || *chosen >= ids.size())
         co_return;
     if (EnginePlayer *now = m_core->player())
@@ -643,7 +783,7 @@ QCoro::Task<> PlayerScreen::_audio() {
     if (rows.isEmpty())
         rows.append({zelto::tr(QStringLiteral("No other audio tracks")), false, {}});
     QPointer<PlayerScreen> self(this);
-    const std::optional<int> chosen = co_await showSheet(zelto::tr(QStringLiteral("Audio")), rows);
+    const std::optional<int> chosen = co_await showSheet(QStringLiteral("Audio"), rows);
     if (!self || m_closed || !chosen || *chosen >= ids.size())
         co_return;
     if (EnginePlayer *now = m_core->player())
@@ -651,19 +791,11 @@ QCoro::Task<> PlayerScreen::_audio() {
 }
 
 QCoro::Task<> PlayerScreen::_info() {
-    EnginePlayer *player = m_core->player();
     const int width = m_core->width();
     const QString size = width < 1 ? QStringLiteral("-")
                                    : QString::number(width) + QStringLiteral(" x ") +
                                          QString::number(m_core->height());
     const QString nowPlaying = m_core->urls().value(m_core->urlIndex());
-    const auto codecOf = [](const QList<EngineTrack> &tracks) {
-        for (const EngineTrack &track : tracks) {
-            if (track.selected && !track.codec.isEmpty())
-                return track.codec;
-        }
-        return QStringLiteral("-");
-    };
     QList<PlayerSheet::Row> rows{
         {zelto::tr(QStringLiteral("Name")), false, m_core->title()},
         {zelto::tr(QStringLiteral("Resolution")), false, size},
@@ -671,10 +803,6 @@ QCoro::Task<> PlayerScreen::_info() {
         {zelto::tr(QStringLiteral("Decoding")), false,
          Store::hwAccel() ? zelto::tr(QStringLiteral("Hardware"))
                           : zelto::tr(QStringLiteral("Software"))},
-        {zelto::tr(QStringLiteral("Video codec")), false,
-         player ? codecOf(player->videoTracks()) : QStringLiteral("-")},
-        {zelto::tr(QStringLiteral("Audio codec")), false,
-         player ? codecOf(player->audioTracks()) : QStringLiteral("-")},
     };
     co_await showSheet(zelto::tr(QStringLiteral("Info")), rows, true);
 }

@@ -96,6 +96,13 @@ class PlayerScreen : public QObject {
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
     Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(bool connecting READ connecting NOTIFY changed)
+    Q_PROPERTY(QString notice READ notice NOTIFY changed)
+    Q_PROPERTY(QString nowOnTitle READ nowOnTitle NOTIFY changed)
+    Q_PROPERTY(QString nowOnTimes READ nowOnTimes NOTIFY changed)
+    Q_PROPERTY(bool hasNextEpisode READ hasNextEpisode NOTIFY changed)
+    Q_PROPERTY(QString nextEpisodeTitle READ nextEpisodeTitle NOTIFY changed)
+    Q_PROPERTY(int countdown READ countdown NOTIFY changed)
     Q_PROPERTY(double position READ position NOTIFY changed)
     Q_PROPERTY(double duration READ duration NOTIFY changed)
     Q_PROPERTY(QString subText READ subText NOTIFY changed)
@@ -124,6 +131,10 @@ public:
     static constexpr qint64 kSeekStepMs = 10000;
     static constexpr qint64 kPageSeekMs = 30000;
     static constexpr int kPanelRowHeight = 56;
+    // Seconds shown before the next episode starts by itself at the end of one.
+    static constexpr int kNextEpisodeCountdown = 5;
+    // Within this much of the duration a stopped episode counts as ended.
+    static constexpr qint64 kEndSlackMs = 1500;
 
     // Without a factory the player is a libmpv engine player; without a clock, real time.
     PlayerScreen(PlayerScreenInputs inputs, Navigator *navigator,
@@ -158,6 +169,17 @@ public:
     bool playing() const { return m_core->playing(); }
     bool hasError() const { return m_core->hasError(); }
     QString errorText() const { return m_core->errorTextOrEmpty(); }
+    // Waiting for the first picture of what was opened, with nothing gone wrong yet.
+    bool connecting() const;
+    // The short message of the player, placed by its view clear of the controls.
+    QString notice() const { return m_notice; }
+    // The programme the current channel's guide shows on now, and its times; empty without.
+    QString nowOnTitle() const;
+    QString nowOnTimes() const;
+    bool hasNextEpisode() const;
+    QString nextEpisodeTitle() const;
+    // Seconds left before the next episode starts by itself; 0 while none is counted down.
+    int countdown() const { return m_countdown; }
     double position() const { return double(m_core->position()); }
     double duration() const { return double(m_core->duration()); }
     QString subText() const { return m_core->subText(); }
@@ -225,6 +247,10 @@ public:
     Q_INVOKABLE void audioMenu() { _audio(); }
     Q_INVOKABLE void infoSheet() { _info(); }
     Q_INVOKABLE void multiScreen() { _multi(); }
+    // Plays the episode after the current one now.
+    Q_INVOKABLE void nextEpisode();
+    // Stops the countdown to the next episode; the episode that ended stays.
+    Q_INVOKABLE void cancelCountdown();
     // Scroll offset at which the panel opens, so the current row shows near the top.
     Q_INVOKABLE static int panelScrollFor(int row);
 
@@ -248,6 +274,11 @@ private:
                                               bool info = false);
     QCoro::Task<> applyAspect(QString aspect);
     void setControlsMode(bool on);
+    void showNotice(const QString &text, int ms);
+    QCoro::Task<> loadGuide();
+    // Starts or stops the countdown as the episode reaches its end or leaves it.
+    void watchForEnd();
+    const GuideEntry *airing() const;
 
     PlayerScreenInputs m_in;
     ChannelNamesModel m_channelNames;
@@ -255,6 +286,14 @@ private:
     CoreClock *m_clock;
     std::unique_ptr<PlayerCore> m_core;
     std::unique_ptr<CoreTimer> m_overlayTimer;
+    std::unique_ptr<CoreTimer> m_noticeTimer;
+    std::unique_ptr<CoreTimer> m_countdownTimer;
+    QString m_notice;
+    int m_countdown = 0;
+    // The episode whose countdown was cancelled; its end starts none again.
+    QString m_countdownCancelledFor;
+    QList<GuideEntry> m_guide;
+    QString m_guideFor;
 
     int m_chIndex;
     int m_prevIndex = -1;

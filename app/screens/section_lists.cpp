@@ -37,15 +37,15 @@ std::optional<SortMode> sortModeFromKey(const QString &key) {
 QString sortLabel(SortMode mode) {
     switch (mode) {
     case SortMode::number:
-        return QStringLiteral("Order by number");
+        return QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Order by number"));
     case SortMode::az:
-        return QStringLiteral("Name A-Z");
+        return QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Name A-Z"));
     case SortMode::za:
-        return QStringLiteral("Name Z-A");
+        return QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Name Z-A"));
     case SortMode::rating:
-        return QStringLiteral("Top rated");
+        return QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Top rated"));
     case SortMode::added:
-        return QStringLiteral("Recently added");
+        return QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Recently added"));
     }
     return QString();
 }

@@ -156,7 +156,7 @@ QVariantList SettingsScreen::languages() const {
 }
 
 QString SettingsScreen::macLine() const {
-    return QStringLiteral("MAC: ") + m_mac + QStringLiteral(" (tap to copy)");
+    return QStringLiteral("MAC: ") + bidi::ltr(m_mac) + QStringLiteral(" (tap to copy)");
 }
 
 QString SettingsScreen::subscriptionLine() const {
@@ -299,12 +299,13 @@ QCoro::Task<> SettingsScreen::_deletePlaylist(QString profileId) {
         co_return;
     if (profile->remote) {
         nav->showMessage(QStringLiteral("Added from the website. Remove it at ") +
-                             playlistPageAddress(),
+                             bidi::ltr(playlistPageAddress()),
                          Navigator::kMessageMs);
         co_return;
     }
     ConfirmDialog::Texts question;
-    question.title = QStringLiteral("Delete \"") + profile->name + QStringLiteral("\"?");
+    question.title =
+        QStringLiteral("Delete \"") + bidi::isolate(profile->name) + QStringLiteral("\"?");
     question.translateTitle = false;
     question.text = QStringLiteral(
         QT_TRANSLATE_NOOP("zelto", "Its favorites and continue-watching list are deleted too."));

@@ -135,7 +135,8 @@ private:
     QList<SettingsTile> m_privacy;
 
     QString m_mac;
-    PlanState m_plan{QStringLiteral("Not shown by this playlist"), std::nullopt};
+    PlanState m_plan{QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Not shown by this playlist")),
+                     std::nullopt};
     bool m_planDone = false;
     std::optional<qint64> m_cacheBytes;
     QSet<QString> m_busy;

@@ -156,8 +156,9 @@ QCoro::Task<LegalPage> ServiceApi::legal(QString page) {
     out.ok = false;
     if (record)
         out.text = _text(record->value(QLatin1String("MSG")));
-    out.title = page == QLatin1String("privacy") ? QStringLiteral("Privacy Policy")
-                                                 : QStringLiteral("Terms & Conditions");
+    out.title = page == QLatin1String("privacy")
+                    ? QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Privacy Policy"))
+                    : QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Terms & Conditions"));
     co_return out;
 }
 

@@ -255,6 +255,7 @@ QCoro::Task<> Store::_migrateOldLogin() {
         co_return;
     Profile profile;
     profile.id = QString::number(QDateTime::currentMSecsSinceEpoch());
+    // A stored name, kept in one language whatever the interface speaks later.
     profile.name = QStringLiteral("My playlist");
     profile.type = QStringLiteral("xtream");
     profile.server = p.getString(server);

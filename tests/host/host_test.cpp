@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 using zelto::host::SingleInstance;
@@ -136,6 +138,36 @@ private Q_SLOTS:
         QFETCH(QList<QRect>, screens);
         QFETCH(QRect, placed);
         QCOMPARE(WindowState::onScreen(saved, screens, QSize(640, 400)), placed);
+    }
+
+    void windowOpensInsideTheAvailableArea_data() {
+        QTest::addColumn<QRect>("wanted");
+        QTest::addColumn<QList<QRect>>("areas");
+        QTest::addColumn<QRect>("placed");
+        const QRect wide(0, 0, 1920, 1080);
+        const QRect right(1920, 0, 1280, 1024);
+        const QRect first(10, 10, 1280, 720);
+        QTest::newRow("first start on a large screen") << first << QList{wide} << first;
+        QTest::newRow("first start on a screen of the window's size")
+            << first << QList{QRect(0, 0, 1280, 720)} << QRect(10, 10, 1270, 710);
+        QTest::newRow("first start below a top panel")
+            << first << QList{QRect(0, 32, 1920, 1048)} << QRect(320, 196, 1280, 720);
+        QTest::newRow("mostly off to the left")
+            << QRect(-600, 100, 800, 600) << QList{wide} << QRect(0, 100, 800, 600);
+        QTest::newRow("past the bottom of the second monitor")
+            << QRect(2000, 600, 800, 600) << QList{wide, right} << QRect(2000, 600, 800, 424);
+        QTest::newRow("screen smaller than the minimum size")
+            << first << QList{QRect(0, 0, 600, 380)} << QRect(0, 0, 600, 380);
+    }
+
+    void windowOpensInsideTheAvailableArea() {
+        QFETCH(QRect, wanted);
+        QFETCH(QList<QRect>, areas);
+        QFETCH(QRect, placed);
+        const QRect got = WindowState::placed(wanted, areas, QSize(640, 400));
+        QCOMPARE(got, placed);
+        QVERIFY(std::any_of(areas.begin(), areas.end(),
+                            [&](const QRect &area) { return area.contains(got); }));
     }
 
     void windowPlacementIsKeptPrivately() {

@@ -171,6 +171,58 @@ private Q_SLOTS:
         QVERIFY(!core.playing() || core.width() == 0);
     }
 
+    void failedStreamsNeverShowTheAnswer_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("refused") << "";
+        QTest::newRow("error status") << "/refuse/1";
+        QTest::newRow("not a stream") << "/garbage/1";
+    }
+    void failedStreamsNeverShowTheAnswer() {
+        QFETCH(QString, path);
+        m_server->http().route("/refuse/1.m3u8", [](const test::Request &) {
+            return test::Response::text("secret-body-line", 403);
+        });
+        m_server->http().route("/refuse/1.ts", [](const test::Request &) {
+            return test::Response::text("secret-body-line", 403);
+        });
+        // A body the engine may read as a list of further addresses to play.
+        const QByteArray body = "secret-body-line\nhello from the body\n<html>oops</html>\n";
+        for (const char *route : {"/garbage/1.m3u8", "/garbage/1.ts"})
+            m_server->http().route(QString::fromLatin1(route), [body](const test::Request &) {
+                return test::Response::text(body);
+            });
+        PlayerInputs in;
+        const QString base =
+            path.isEmpty() ? QStringLiteral("http://127.0.0.1:9/live/u/p/1") : url(path);
+        in.url = base + QStringLiteral(".m3u8");
+        in.alts = {base + QStringLiteral(".ts")};
+        in.live = true;
+        PlayerCore &core = start(in);
+        const auto asked = [&](const QString &address) {
+            for (const test::Request &request : m_server->http().requests()) {
+                if (request.path == address)
+                    return true;
+            }
+            return false;
+        };
+        // Each address is judged only once the engine has been quiet for the error interval.
+        for (int i = 0; i < 3 && !core.hasError(); ++i) {
+            QTRY_VERIFY2_WITH_TIMEOUT(core.errorTimerRunning() || core.hasError(),
+                                      "an error from the engine", kPlayLimitMs);
+            // Late errors of the first address may already run the timer; the second must
+            // have been asked for before it is judged.
+            if (!path.isEmpty() && core.urlIndex() == 1)
+                QTRY_VERIFY2_WITH_TIMEOUT(asked(path + ".ts"), "the second address asked for",
+                                          kPlayLimitMs);
+            if (!core.hasError())
+                m_clock->advance(7s);
+        }
+        QVERIFY(core.hasError());
+        QCOMPARE(core.urlIndex(), 1);
+        const QString text = core.errorTextOrEmpty();
+        QVERIFY2(!text.contains("secret-body-line") && !text.contains("hello"), qPrintable(text));
+    }
+
     void diskCacheIsTheUsersOwn() {
         MpvEngine engine(MpvEngineConfig::player(false));
         const auto property = [&engine](const char *name) {
@@ -257,10 +309,73 @@ private Q_SLOTS:
         in.key = QStringLiteral("movies:1");
         in.startMs = 6000;
         PlayerCore &core = start(in);
-        QTRY_VERIFY_WITH_TIMEOUT(core.position() >= 5900, kPlayLimitMs);
+        // The core shows the target at once; the engine tells when it got there.
+        QCOMPARE(core.position(), qint64(6000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->position() >= 5900, kPlayLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(pictureArrived(), kPlayLimitMs);
         QVERIFY(m_engine->duration() >= 9900);
         QVERIFY(core.progressTimerRunning());
+    }
+
+    void leftTitleResumesWhereItWasLeft_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("asEpisodeChange");
+        QTest::newRow("movie reopened") << "movies:1" << false;
+        QTest::newRow("episode chosen in the player") << "ep:22" << true;
+    }
+    void leftTitleResumesWhereItWasLeft() {
+        QFETCH(QString, key);
+        QFETCH(bool, asEpisodeChange);
+        constexpr qint64 kLeftAt = 6500;
+        constexpr qint64 kTolerance = 600;
+        const QString pid = QStringLiteral("p1");
+
+        PlayerInputs first;
+        first.url = url("/movie.mp4");
+        first.key = key;
+        PlayerCore &watched = start(first);
+        // Once the picture moves on, the decoder is settled and no reopen takes the seek away.
+        QTRY_VERIFY_WITH_TIMEOUT(pictureArrived() && !watched.switching() && watched.playing() &&
+                                     m_engine->position() > 500,
+                                 kPlayLimitMs);
+        QVERIFY(test::awaitOr(m_engine->seek(kLeftAt), 60s, "the seek into the file"));
+        QTRY_VERIFY_WITH_TIMEOUT(watched.position() >= kLeftAt, kPlayLimitMs);
+        // Left as a closing screen leaves it: the core goes, saving on its way out.
+        m_renderer.reset();
+        m_core.reset();
+        QTRY_VERIFY(m_engine->isReleased());
+        QTRY_VERIFY(PlayerCore::savedPosition(pid, key) >= kLeftAt);
+        const qint64 saved = PlayerCore::savedPosition(pid, key);
+        m_pictures.clear();
+
+        // Reopened the way the screens do: the start position read from the saved progress,
+        // or an episode change that reads it itself.
+        PlayerInputs again;
+        again.url = url("/movie.mp4");
+        again.key = asEpisodeChange ? QStringLiteral("ep:21") : key;
+        again.startMs = asEpisodeChange ? 0 : PlayerCore::savedPosition(pid, key);
+        PlayerCore &core = start(again);
+        if (asEpisodeChange) {
+            QTRY_VERIFY_WITH_TIMEOUT(pictureArrived() && core.playing(), kPlayLimitMs);
+            m_pictures.clear();
+            core._playEp(QStringLiteral("22"), url("/movie.mp4"), QStringLiteral("Show"),
+                         QStringLiteral("Pilot"));
+        }
+        QList<qint64> shown;
+        // Counted from when the title is the current one: before an episode change takes
+        // effect, the previous episode is still on screen.
+        connect(&core, &PlayerCore::changed, this, [&] {
+            if (pictureArrived() && core.key2() == key)
+                shown.append(core.position());
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(pictureArrived(), kPlayLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->position() >= saved + 1000, kPlayLimitMs);
+        QVERIFY(!shown.isEmpty());
+        // Nothing before the saved position is ever shown once the picture is there, even when
+        // the engine gives up a decoder and reopens the file on the way.
+        for (qint64 position : std::as_const(shown))
+            QVERIFY2(position >= saved - kTolerance, qPrintable(QString::number(position)));
+        QCOMPARE(core.key2(), key);
     }
 
     void subtitleTextArrives() {

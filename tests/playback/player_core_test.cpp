@@ -194,6 +194,73 @@ private Q_SLOTS:
         QCOMPARE(m_engine->callsStartingWith("seek"), QStringList{"seek 42000"});
     }
 
+    void decoderSwitchBeforeTheResumeLandsGoesBackToIt_data() {
+        QTest::addColumn<bool>("durationFirst"); // the resume seek was sent before the error
+        QTest::newRow("error before the duration") << false;
+        QTest::newRow("error after the resume seek") << true;
+    }
+    void decoderSwitchBeforeTheResumeLandsGoesBackToIt() {
+        QFETCH(bool, durationFirst);
+        started(vod(60000));
+        if (durationFirst) {
+            m_engine->emitDuration(600000);
+            settle();
+        }
+        m_engine->holdOpens = true;
+        // Opening the file probes the hardware decoders; the failed probe reads as a decoder
+        // error while the engine is still at the start.
+        m_engine->emitLog(QStringLiteral("vd"), QStringLiteral("error"),
+                          QStringLiteral("Could not open codec."));
+        settle();
+        if (!durationFirst) {
+            m_engine->emitDuration(600000);
+            settle();
+        }
+        QCOMPARE(m_engine->heldOpens(), 1);
+        // Whatever was sought before is lost with the file being replaced.
+        m_engine->calls.clear();
+        m_engine->finishOpens();
+        settle();
+        QCOMPARE(m_engine->callsStartingWith("seek"), QStringList{"seek 60000"});
+    }
+
+    void positionWhileResuming_data() {
+        QTest::addColumn<qint64>("enginePos"); // what the engine reports after the open
+        QTest::addColumn<qint64>("shown");
+        QTest::addColumn<qint64>("savedPos"); // the entry after a progress save
+        QTest::newRow("still at the start") << qint64(5500) << qint64(60000) << qint64(60000);
+        QTest::newRow("landed a little short") << qint64(59200) << qint64(59200) << qint64(59200);
+        QTest::newRow("landed") << qint64(60040) << qint64(60040) << qint64(60040);
+    }
+    void positionWhileResuming() {
+        QFETCH(qint64, enginePos);
+        QFETCH(qint64, shown);
+        QFETCH(qint64, savedPos);
+        test::awaitOr(Store::saveProgress(QStringLiteral("p1"),
+                                          QJsonObject{{"key", "movies:7"}, {"pos", 60000}}),
+                      60s, "the progress saved");
+        m_engine->dur = 600000;
+        PlayerCore &core = started(vod(60000));
+        QCOMPARE(core.position(), qint64(60000));
+        m_engine->emitPosition(enginePos);
+        QCOMPARE(core.position(), shown);
+        m_clock->advance(10s);
+        settle();
+        QCOMPARE(core._savedPos(QStringLiteral("movies:7")), savedPos);
+    }
+
+    void resumeThatNeverLandsIsGivenUp() {
+        m_engine->dur = 600000;
+        PlayerCore &core = started(vod(60000));
+        m_engine->emitPosition(1000);
+        QCOMPARE(core.position(), qint64(60000));
+        m_clock->advance(PlayerCore::kDurationWait);
+        m_engine->emitPosition(1040);
+        QCOMPARE(core.position(), qint64(1040));
+        core.teardown();
+        QCOMPARE(m_clock->pendingTimers(), 0);
+    }
+
     void progressEveryTenSeconds_data() {
         QTest::addColumn<qint64>("pos");
         QTest::addColumn<qint64>("dur");
@@ -370,12 +437,23 @@ private Q_SLOTS:
         QCOMPARE(core.urlIndex(), 0);
     }
 
+    void urlFallbackAfterQuietSeconds_data() {
+        QTest::addColumn<bool>("opensFail");
+        QTest::newRow("opened, then failing") << false;
+        QTest::newRow("refused at open") << true;
+    }
     void urlFallbackAfterQuietSeconds() {
+        QFETCH(bool, opensFail);
+        m_engine->openResult = !opensFail;
         PlayerCore &core = started(channel({QStringLiteral("http://b/1.ts")}));
+        // A failed open is no verdict of its own: only the error timer moves on.
+        QCOMPARE(core.urlIndex(), 0);
+        QVERIFY(!core.hasError());
         m_engine->calls.clear();
+        // Repeated lines are each shown, as the engine said them.
         for (int i = 1; i <= 8; ++i)
             m_engine->emitLog(QStringLiteral("ffmpeg"), QStringLiteral("error"),
-                              QStringLiteral("line %1").arg(i));
+                              QStringLiteral("line %1").arg(i / 2));
         // Lower levels never reach the recent lines.
         m_engine->emitLog(QStringLiteral("cplayer"), QStringLiteral("warn"), QStringLiteral("w"));
         m_engine->emitLog(QStringLiteral("x"), QStringLiteral("fatal"), QStringLiteral("end"));
@@ -400,6 +478,8 @@ private Q_SLOTS:
         QCOMPARE(core.errorText(), lines.join('\n'));
         QCOMPARE(core.errorText()->split('\n').size(), 7);
         QCOMPARE(core.urlIndex(), 1);
+        // Nothing more is fetched behind the error view.
+        QCOMPARE(m_engine->calls.last(), QString("stop"));
     }
 
     void burstIsJudgedAfterTheLastMessage_data() {
@@ -467,7 +547,9 @@ private Q_SLOTS:
     }
 
     void accountsNeverReachTheErrorView() {
-        PlayerCore &core = started(channel());
+        PlayerInputs in = channel();
+        in.url = QStringLiteral("http://a/live/alice/s3cret/1.ts?token=t0k");
+        PlayerCore &core = started(in);
         m_engine->emitLog(QStringLiteral("ffmpeg"), QStringLiteral("error"),
                           QStringLiteral("http: HTTP error 401 for "
                                          "http://a/live/alice/s3cret/1.ts?token=t0k"));
@@ -475,9 +557,31 @@ private Q_SLOTS:
         m_clock->advance(7s);
         settle();
         const QString text = core.errorTextOrEmpty();
-        QCOMPARE(text, QString("Failed to open http://***:***@a/live/1.ts.\n"
+        // The item's own address shows masked; one it was never given is cut off.
+        QCOMPARE(text, QString("Failed to open \u2026\n"
                                "ffmpeg: http: HTTP error 401 for "
                                "http://a/live/***/***/1.ts?token=***"));
+    }
+
+    void addressesFromAnAnswerNeverShow_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("own address") << "stream: Failed to open http://a/live/1.ts."
+                                     << "stream: Failed to open http://a/live/1.ts.";
+        QTest::newRow("address from a body")
+            << "stream: Failed to open http://a/live/hello this is a secret body line."
+            << "stream: Failed to open \u2026";
+        QTest::newRow("own address then a foreign one")
+            << "x: http://a/live/1.ts redirected to https://b/evil text"
+            << "x: http://a/live/1.ts redirected to \u2026";
+        QTest::newRow("no address") << "cplayer: Failed to recognize file format."
+                                    << "cplayer: Failed to recognize file format.";
+    }
+    void addressesFromAnAnswerNeverShow() {
+        QFETCH(QString, line);
+        QFETCH(QString, shown);
+        QCOMPARE(PlayerCore::shownLines({line}, {QStringLiteral("http://a/live/1.ts")}),
+                 QStringList{shown});
     }
 
     void retryStartsOver() {

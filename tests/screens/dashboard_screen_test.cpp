@@ -1,3 +1,4 @@
+#include "core/app_state.h"
 #include "screens/dashboard_screen.h"
 #include "screens/guide_grid_screen.h"
 #include "screens/home_screen.h"
@@ -15,6 +16,7 @@
 #include "support/recording_navigator.h"
 #include "support/scratch.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -102,17 +104,30 @@ private Q_SLOTS:
     void counts() {
         QFETCH(int, count);
         QFETCH(QString, text);
-        QCOMPARE(DashboardScreen::countText(count), text);
+        const auto english = qScopeGuard([] { AppState::instance()->setLang("en"); });
+        for (const QString lang : {"en", "ar", "fr"}) {
+            AppState::instance()->setLang(lang);
+            QCOMPARE(DashboardScreen::countText(count), text);
+        }
     }
 
     void startLoadsLiveFirstAndMarksFailures() {
         m_moviesBroken = true;
+        // The status lines read the same in every language.
+        AppState::instance()->setLang("ar");
+        const auto english = qScopeGuard([] { AppState::instance()->setLang("en"); });
         auto dashboard = make();
         QCOMPARE(card(*dashboard, Section::live).value("status").toString(),
                  QString("Last updated: "));
         dashboard->start();
         QVERIFY(dashboard->loadingFlag(Section::live));
         QCOMPARE(card(*dashboard, Section::live).value("status").toString(), QString("Loading..."));
+        // The sections whose turn comes after live say they are loading rather than show 0.
+        for (const Section later : {Section::movies, Section::series}) {
+            QVERIFY(!dashboard->loadingFlag(later));
+            QVERIFY(card(*dashboard, later).value("loading").toBool());
+            QCOMPARE(card(*dashboard, later).value("status").toString(), QString("Loading..."));
+        }
         test::awaitOr(dashboard->started(), 30s, "the dashboard's start");
         QCOMPARE(m_order.value(0), QString("get_live_streams"));
         QCOMPARE(card(*dashboard, Section::live).value("count").toString(),

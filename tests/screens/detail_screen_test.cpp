@@ -1,3 +1,4 @@
+#include "core/app_state.h"
 #include "screens/detail_screen.h"
 #include "services/tmdb.h"
 #include "services/xtream.h"
@@ -9,6 +10,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -115,6 +117,13 @@ private Q_SLOTS:
             << QByteArray(R"({"releaseDate":"2001","year":"unknown"})") << QString();
         QTest::newRow("a number") << QByteArray(R"({"year":2015})") << "2015";
         QTest::newRow("none") << QByteArray(R"({"name":"x"})") << QString();
+        // The first day of 1970 is what panels write for a date they do not know.
+        QTest::newRow("placeholder date")
+            << QByteArray(R"({"releaseDate":"1970-01-01"})") << QString();
+        QTest::newRow("placeholder date and time")
+            << QByteArray(R"({"year":" 1970-01-01 00:00:00","releaseDate":"2001"})") << QString();
+        QTest::newRow("a real 1970") << QByteArray(R"({"year":"1970"})") << "1970";
+        QTest::newRow("later in 1970") << QByteArray(R"({"release_date":"1970-03-02"})") << "1970";
     }
     void yearOfTheItem() {
         QFETCH(QByteArray, item);
@@ -181,7 +190,12 @@ private Q_SLOTS:
     void runningTime() {
         QFETCH(QJsonValue, runtime);
         QFETCH(QString, text);
-        QCOMPARE(DetailScreen::runningTime(runtime), text);
+        // One form in every language, as the rating and the dates have.
+        const auto english = qScopeGuard([] { AppState::instance()->setLang("en"); });
+        for (const QString lang : {"en", "ar", "fr"}) {
+            AppState::instance()->setLang(lang);
+            QCOMPARE(DetailScreen::runningTime(runtime), text);
+        }
     }
 
     void dateAdded_data() {
@@ -234,6 +248,11 @@ private Q_SLOTS:
         QCOMPARE(screen->infoLine(), QString("2018  \u2022  2h 5m  \u2022  Drama, Sci-Fi"));
         QCOMPARE(screen->plot(), QString("From the service."));
         QCOMPARE(screen->ratingText(), QString("7.4"));
+        {
+            AppState::instance()->setLang("ar");
+            const auto english = qScopeGuard([] { AppState::instance()->setLang("en"); });
+            QCOMPARE(screen->ratingText(), QString("7.4"));
+        }
         QCOMPARE(screen->addedLine(), "Date Added: " + DetailScreen::_added(item));
         QVERIFY(screen->showCast());
         QCOMPARE(castNames(screen->castRows()), (QStringList{"A", "B"}));
@@ -404,18 +423,25 @@ private Q_SLOTS:
     void seasonsInViewingOrder_data() {
         QTest::addColumn<QStringList>("source");
         QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("labels");
         QTest::newRow("numbers as text")
-            << QStringList{"0", "1", "10", "2"} << QStringList{"1", "2", "10", "0"};
+            << QStringList{"0", "1", "10", "2"} << QStringList{"1", "2", "10", "0"}
+            << QStringList{"Season 1", "Season 2", "Season 10", "Season 0"};
         QTest::newRow("names and zeros") << QStringList{"Extras", "Season 3", "02", "S1", "0"}
-                                         << QStringList{"S1", "02", "Season 3", "0", "Extras"};
+                                         << QStringList{"S1", "02", "Season 3", "0", "Extras"}
+                                         << QStringList{"Season S1", "Season 02", "Season Season 3",
+                                                        "Season 0", "Season Extras"};
         QTest::newRow("huge numbers")
-            << QStringList{"99999999999999999999", "7"} << QStringList{"7", "99999999999999999999"};
+            << QStringList{"99999999999999999999", "7"} << QStringList{"7", "99999999999999999999"}
+            << QStringList{"Season 7", "Season 99999999999999999999"};
         QTest::newRow("source order among equals")
-            << QStringList{"Bonus", "Extras", "1"} << QStringList{"1", "Bonus", "Extras"};
+            << QStringList{"Bonus", "Extras", "1"} << QStringList{"1", "Bonus", "Extras"}
+            << QStringList{"Season 1", "Season Bonus", "Season Extras"};
     }
     void seasonsInViewingOrder() {
         QFETCH(QStringList, source);
         QFETCH(QStringList, shown);
+        QFETCH(QStringList, labels);
         Seasons seasons;
         for (const QString &key : source)
             seasons.append(Season{key, {episode(key + "-1", 1, "First of " + key)}});
@@ -425,8 +451,10 @@ private Q_SLOTS:
         loaded(screen);
         QCOMPARE(seasonKeys(screen->seasons()), shown);
         QCOMPARE(screen->selectedSeason(), shown.first());
-        QCOMPARE(screen->seasonRows().first().toMap().value("label").toString(),
-                 "Season " + shown.first());
+        QStringList chips;
+        for (const QVariant &row : screen->seasonRows())
+            chips.append(row.toMap().value("label").toString());
+        QCOMPARE(chips, labels);
         screen->watchNow();
         screen->selectSeason(shown.last());
         screen->watchNow();
@@ -446,9 +474,16 @@ private Q_SLOTS:
         DetailScreen *screen =
             open(itemOf(R"({"name":"Gaps","series_id":"3","zelto_type":"x"})"), true);
         loaded(screen);
-        QCOMPARE(screen->episodeRows(),
-                 (QVariantList{"1. Pilot", "2. Two", "5. Five", "5. Five", ". No number",
-                               "6. Episode", ". Null number"}));
+        // Number and title are isolated so each keeps its order in either direction.
+        const auto row = [](const QString &number, const QString &title) {
+            return QVariant(QStringLiteral("\u200E") +
+                            (number.isEmpty() ? number : "\u2066" + number + "\u2069") +
+                            ". \u2068" + title + "\u2069");
+        };
+        QCOMPARE(
+            screen->episodeRows(),
+            (QVariantList{row("1", "Pilot"), row("2", "Two"), row("5", "Five"), row("5", "Five"),
+                          row("", "No number"), row("6", "Episode"), row("", "Null number")}));
         screen->playEpisode(3);
         screen->playEpisode(7);
         screen->playEpisode(-1);

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
@@ -254,6 +255,35 @@ private Q_SLOTS:
         QCOMPARE(grid->hourLabels().last(), QString("12:00"));
         QCOMPARE(grid->offset(), 260.0);
         QCOMPARE(grid->axisStart(), at("Europe/Berlin", 2024, 5, 1, 13, 0) / 1000);
+    }
+
+    // The airing mark and the replay icons follow the clock when the user scrolls, and only
+    // then: the grid reads the clock on no timer of its own.
+    void airingFollowsTheClockOnScroll() {
+        const qint64 start = guide::axisStart(m_clock.nowMs());
+        m_panel->answer("get_simple_data_table", [start](const test::Request &) {
+            return test::Response::json(listing({{"Until 14:40", start + 3600, start + 6000, "1"},
+                                                 {"From 14:40", start + 6000, start + 9000, "1"}}));
+        });
+        auto *grid = openGrid();
+        QVERIFY(!grid->loading());
+        GuideRowModel row;
+        row.setScreen(grid);
+        row.setStreamId("1001");
+        row.componentComplete();
+        QTRY_COMPARE(row.status(), QString("boxes"));
+        const auto role = [&row](int box, int role) {
+            return row.data(row.index(box), role).toBool();
+        };
+        QVERIFY(role(0, GuideRowModel::AiringRole) && !role(1, GuideRowModel::AiringRole));
+        QSignalSpy read(grid, &GuideGridScreen::nowChanged);
+        m_clock.advance(std::chrono::minutes(5));
+        QCOMPARE(read.count(), 0);
+        QVERIFY(role(0, GuideRowModel::AiringRole) && !role(0, GuideRowModel::CatchupRole));
+        grid->stepForward();
+        QCOMPARE(read.count(), 1);
+        QVERIFY(!role(0, GuideRowModel::AiringRole) && role(1, GuideRowModel::AiringRole));
+        QVERIFY(role(0, GuideRowModel::CatchupRole));
     }
 
     void offsetIsClamped() {

@@ -119,24 +119,30 @@ private Q_SLOTS:
         QCOMPARE(EpgDialog::frame(window.width(), window.height()), frame);
     }
 
-    // Programme times are read from the timestamps, in local time (Berlin here): near midnight
-    // the date follows the local day, whatever day the panel's own clock is on.
+    // The date and time columns are cut from the panel's "start" text as it wrote it.
     void startColumns_data() {
-        QTest::addColumn<qint64>("start");
+        QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
-        QTest::newRow("evening") << at(2024, 5, 1, 20, 0) / 1000 << "05-01"
-                                 << "20:00";
-        QTest::newRow("after local midnight") << at(2024, 5, 2, 0, 30) / 1000 << "05-02"
-                                              << "00:30";
-        QTest::newRow("winter time") << at(2024, 1, 9, 7, 5) / 1000 << "01-09"
-                                     << "07:05";
-        QTest::newRow("missing") << qint64(0) << ""
+        QTest::newRow("full") << "2024-05-01 20:00:00"
+                              << "05-01"
+                              << "20:00";
+        QTest::newRow("no seconds") << "2024-12-17 07:05"
+                                    << "12-17"
+                                    << "07:05";
+        QTest::newRow("date only") << "2024-05-01"
+                                   << "05-01"
+                                   << "2024-05-01";
+        QTest::newRow("shorter than a date") << "2024-05"
+                                             << ""
+                                             << "2024-05";
+        QTest::newRow("missing") << ""
+                                 << ""
                                  << "";
     }
 
     void startColumns() {
-        QFETCH(qint64, start);
+        QFETCH(QString, start);
         QFETCH(QString, date);
         QFETCH(QString, time);
         QCOMPARE(EpgDialog::dateOf(start), date);
@@ -148,7 +154,7 @@ private Q_SLOTS:
     void dialogHandsOverAfterClosing() {
         const qint64 now = m_clock.nowSecs();
         // The panel writes its "start" texts on UTC, two hours behind the local clock; the
-        // timestamps say the same moments.
+        // timestamps say the same moments. The rows show the texts as the panel wrote them.
         const auto utc = [](qint64 seconds) {
             return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc())
                 .toString("yyyy-MM-dd HH:mm:ss");
@@ -173,7 +179,7 @@ private Q_SLOTS:
             },
             [] {});
         QVERIFY(dialog);
-        QCOMPARE(dialog->title(), QString("Ch 1 - TV guide"));
+        QCOMPARE(dialog->title(), QString::fromUtf16(u"\u200E\u2068Ch 1\u2069 - TV guide"));
         QVERIFY(dialog->hasWatch());
         QCOMPARE(dialog->footer(),
                  QString("Tap a past program with the replay icon to watch it (catch-up)."));
@@ -181,17 +187,17 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0].title, QString("Later"));
         QVERIFY(!rows[0].airing && !rows[0].url);
-        QCOMPARE(rows[0].date, QString("05-02"));
-        QCOMPARE(rows[0].time, QString("00:30"));
+        QCOMPARE(rows[0].date, QString("05-01"));
+        QCOMPARE(rows[0].time, QString("22:30"));
         QVERIFY(rows[1].airing && !rows[1].url);
-        QCOMPARE(rows[1].time, QString("20:00"));
+        QCOMPARE(rows[1].time, QString("18:00"));
         QCOMPARE(rows[1].date, QString("05-01"));
         QVERIFY(rows[2].url);
-        QCOMPARE(rows[2].time, QString("18:30"));
+        QCOMPARE(rows[2].time, QString("16:30"));
         QCOMPARE(rows[2].subtitle, QString("  A film  "));
         QVERIFY(!rows[3].url);
-        QCOMPARE(rows[3].date, QString("05-01"));
-        QCOMPARE(rows[3].time, QString("19:30"));
+        QCOMPARE(rows[3].date, QString());
+        QCOMPARE(rows[3].time, QString("2024-05"));
 
         // The airing row, a future row and a row without archive do nothing.
         for (const int row : {0, 1, 3}) {
@@ -373,7 +379,8 @@ private Q_SLOTS:
         QVERIFY(split.guideLoading());
         QCOMPARE(split.statusLine(), QString());
         QTRY_VERIFY(!split.guideLoading());
-        QCOMPARE(split.statusLine(), QString("Now: Evening News  20:00-21:00"));
+        QCOMPARE(split.statusLine(),
+                 QString("Now: \u2068Evening News\u2069  \u206620:00-21:00\u2069"));
         QCOMPARE(split.channelIcon(), QString("http://logo/1.png"));
         // The channel row shows the title, also once another channel is chosen.
         QTRY_COMPARE(split.nowTitleAt(0), QString("Evening News"));
@@ -396,7 +403,8 @@ private Q_SLOTS:
         QCOMPARE(titles(), QStringList{"Night film"});
         split.setDay(1);
         QCOMPARE(titles(), QStringList{"Tomorrow show"});
-        QCOMPARE(split.statusLine(), QString("Now: Evening News  20:00-21:00"));
+        QCOMPARE(split.statusLine(),
+                 QString("Now: \u2068Evening News\u2069  \u206620:00-21:00\u2069"));
         // The day stays when another channel is chosen.
         m_clock.advance(1000ms);
         split.tap(2);

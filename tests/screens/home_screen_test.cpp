@@ -1,3 +1,4 @@
+#include "core/app_state.h"
 #include "screens/detail_screen.h"
 #include "screens/epg_dialog.h"
 #include "screens/home_screen.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -144,6 +146,55 @@ private Q_SLOTS:
         test::awaitOr(home->settled(), 30s, "the home page to settle");
         QCOMPARE(home->count(), m_panel->vodCount);
         delete home;
+    }
+
+    // The looked-up "All" with the listed count right after it, digits as they are.
+    void countLabelFollowsAll_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("all") << "en" << QString() << "All(1234)";
+        QTest::newRow("one category") << "en"
+                                      << "2"
+                                      << "All(309)";
+        QTest::newRow("french") << "fr" << QString() << "Tout(1234)";
+        QTest::newRow("arabic category") << "ar"
+                                         << "3" << QString("\u0627\u0644\u0643\u0644(309)");
+    }
+    void countLabelFollowsAll() {
+        QFETCH(QString, lang);
+        QFETCH(QString, category);
+        QFETCH(QString, label);
+        m_panel->liveCount = 1234;
+        HomeScreen *home = open(Section::live);
+        AppState::instance()->setLang(lang);
+        const auto english = qScopeGuard([] { AppState::instance()->setLang("en"); });
+        if (!category.isNull())
+            home->pickCategory(category);
+        test::awaitOr(home->settled(), 30s, "the home page to settle");
+        QCOMPARE(home->countLabel(), label);
+    }
+
+    void pagesWithoutATabHaveATitle_data() {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<bool>("archiveOnly");
+        QTest::addColumn<bool>("guideMode");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("live") << int(Section::live) << false << false << QString();
+        QTest::newRow("movies") << int(Section::movies) << false << false << QString();
+        QTest::newRow("favorites") << int(Section::favorites) << false << false << "Favorites";
+        QTest::newRow("continue watching")
+            << int(Section::recent) << false << false << "Continue watching";
+        QTest::newRow("live with guide") << int(Section::live) << false << true << "Live with EPG";
+        QTest::newRow("catch up") << int(Section::live) << true << true << "Catch up";
+    }
+    void pagesWithoutATabHaveATitle() {
+        QFETCH(int, section);
+        QFETCH(bool, archiveOnly);
+        QFETCH(bool, guideMode);
+        QFETCH(QString, title);
+        HomeScreen *home = open(Section(section), archiveOnly, guideMode);
+        QCOMPARE(home->pageTitle(), title);
     }
 
     void failedLoadShowsErrorAndRetries() {
@@ -412,6 +463,32 @@ private Q_SLOTS:
         QCOMPARE(page->inputs().url, urls.first());
     }
 
+    void leavingThePlayerReturnsToTheChannelLastWatched_data() {
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<int>("zap");
+        QTest::addColumn<int>("returned");
+        QTest::newRow("not zapped") << 1 << 0 << 1;
+        QTest::newRow("zapped on") << 0 << 2 << 2;
+        QTest::newRow("zapped back past the first") << 0 << -1 << 2;
+    }
+    void leavingThePlayerReturnsToTheChannelLastWatched() {
+        QFETCH(int, opened);
+        QFETCH(int, zap);
+        QFETCH(int, returned);
+        HomeScreen *home = open(Section::live);
+        QSignalSpy back(home, &HomeScreen::channelReturned);
+        home->openEntry(opened);
+        auto *page = lastOpened<PlayerScreen>();
+        QVERIFY(page);
+        for (int i = 0; i < std::abs(zap); ++i)
+            page->zapBy(zap > 0 ? 1 : -1);
+        m_nav->close(page);
+        QTRY_COMPARE(back.count(), 1);
+        QCOMPARE(back.at(0).at(0).toInt(), returned);
+        // The wide list beside the guide follows as well.
+        QCOMPARE(home->split()->selected(), returned);
+    }
+
     void catchUpModeListsArchivedChannels() {
         HomeScreen *home = open(Section::live, true, true);
         QCOMPARE(names(home->visible()), (QStringList{"UK: Channel 1 FHD", "UK: Channel 3 FHD"}));
@@ -510,8 +587,13 @@ private Q_SLOTS:
         QCOMPARE(menu->name, QString("Movie 1 (2021)"));
         QCOMPARE(menu->rows.size(), 1);
         QCOMPARE(menu->rows.at(0).toMap().value("label").toString(), QString("Add to Favorites"));
+        // The heart's row and message read the same in every language.
+        QVERIFY(!menu->rows.at(0).toMap().value("translated").toBool());
+        AppState::instance()->setLang("fr");
+        const auto english = qScopeGuard([] { AppState::instance()->setLang("en"); });
         m_nav->close(menu, QString("favorite"));
         QTRY_COMPARE(m_nav->messages.value(0), QString("Added to Favorites"));
+        AppState::instance()->setLang("en");
 
         home->setSection(int(Section::live));
         settle(home);

@@ -1,3 +1,4 @@
+#include "core/app_state.h"
 #include "main.h"
 #include "screens/login_screen.h"
 #include "services/provider_limits.h"
@@ -14,6 +15,7 @@
 #include "support/scratch.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -238,11 +240,15 @@ private Q_SLOTS:
         panel.server().route("/get.php",
                              [](const test::Request &) { return test::Response::text(kPlaylist); });
         const QString link = panel.address() + "/get.php?username=alice&password=wrong";
+        // The default name is stored as it is, whatever language the interface speaks.
+        AppState::instance()->setLang("ar");
+        const auto english = qScopeGuard([] { AppState::instance()->setLang("en"); });
         auto login = screen();
         login->openForm(false);
         login->setFields("", "", "", "", link);
         const auto saved = save(*login);
         QVERIFY(saved);
+        QCOMPARE(saved->name, QString("My playlist"));
         QCOMPARE(saved->type, QString("m3u"));
         QCOMPARE(saved->m3u, link);
         QCOMPARE(saved->server, QString());
@@ -292,7 +298,10 @@ private Q_SLOTS:
         lists.serve(kPlaylist);
         const QString site = QString("http://127.0.0.1:%1").arg(lists.server().port());
         qputenv("ZELTO_VENDOR_SITE", site.toUtf8());
-        for (int round = 0; round < 2; ++round) {
+        // The profile's name is stored as it is, also when the interface speaks another language.
+        const auto english = qScopeGuard([] { AppState::instance()->setLang("en"); });
+        for (const QString lang : {"en", "fr"}) {
+            AppState::instance()->setLang(lang);
             auto login = screen();
             QSignalSpy done(login.get(), &LoginScreen::done);
             login->startDemo();
@@ -357,8 +366,9 @@ private Q_SLOTS:
         QCOMPARE(login->qrText(), m_vendor->site() +
                                       "/playlist?mac=" + QString(id).replace(":", "%3A") +
                                       "#key=" + login->deviceKey());
-        QVERIFY(login->goToLine().startsWith("Go to 127.0.0.1:"));
-        QVERIFY(login->goToLine().endsWith("/playlist and enter"));
+        // The address is isolated so it keeps its order inside a right-to-left sentence.
+        QVERIFY(login->goToLine().startsWith(QString("Go to ") + QChar(0x2066) + "127.0.0.1:"));
+        QVERIFY(login->goToLine().endsWith("/playlist\u2069 and enter"));
 
         login->copy(login->deviceKey());
         login->copy(QString());

@@ -1,4 +1,6 @@
+#include "core/app_state.h"
 #include "core/i18n.h"
+#include "screens/guide_time.h"
 #include "screens/player_screen.h"
 #include "services/library.h"
 #include "services/source.h"
@@ -525,6 +527,139 @@ private Q_SLOTS:
         QCOMPARE(screen.currentEpisode(), 2);
     }
 
+    void nextEpisodeFollowsTheEnd_data() {
+        QTest::addColumn<QString>("playing");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("expectedOpen");
+        QTest::newRow("counts down, then plays") << "101"
+                                                 << "wait"
+                                                 << "http://p/series/102.mkv";
+        QTest::newRow("cancel") << "101"
+                                << "cancel"
+                                << "";
+        QTest::newRow("back still leaves") << "101"
+                                           << "back"
+                                           << "";
+        QTest::newRow("play now") << "101"
+                                  << "now"
+                                  << "http://p/series/102.mkv";
+        QTest::newRow("last episode") << "103"
+                                      << "wait"
+                                      << "";
+    }
+    void nextEpisodeFollowsTheEnd() {
+        QFETCH(QString, playing);
+        QFETCH(QString, action);
+        QFETCH(QString, expectedOpen);
+        m_source->seasons = {{"1",
+                              {episode("101", "1", "Pilot"), episode("102", "2", "Two"),
+                               episode("103", "3", "Three")}}};
+        PlayerScreen &screen = open(episodeOf(playing));
+        QCOMPARE(screen.hasNextEpisode(), playing != "103");
+        if (screen.hasNextEpisode())
+            QCOMPARE(screen.nextEpisodeTitle(), QString("2. Two"));
+        // Playing on, nothing is counted down.
+        m_engine->emitDuration(600000);
+        m_engine->emitPosition(300000);
+        m_engine->emitPicture(1280, 720, true);
+        QCOMPARE(screen.countdown(), 0);
+        // The engine stops at the end of the file.
+        m_engine->emitPosition(599600);
+        m_engine->emitPicture(1280, 720, false);
+        settle();
+        const int opened = opens().size();
+        if (playing == "103") {
+            QCOMPARE(screen.countdown(), 0);
+        } else {
+            QCOMPARE(screen.countdown(), PlayerScreen::kNextEpisodeCountdown);
+            QVERIFY(screen.overlayShown());
+            m_clock->advance(1s);
+            QCOMPARE(screen.countdown(), PlayerScreen::kNextEpisodeCountdown - 1);
+        }
+        if (action == "cancel") {
+            screen.cancelCountdown();
+            QCOMPARE(screen.countdown(), 0);
+            QVERIFY(screenOpen());
+        } else if (action == "back") {
+            QVERIFY(screen.handleKey(Qt::Key_Escape));
+            QVERIFY(!screenOpen());
+            // Leaving takes the countdown with it: nothing opens afterwards.
+            m_clock->advance(std::chrono::seconds(PlayerScreen::kNextEpisodeCountdown + 1));
+            settle();
+            QCOMPARE(opens().size(), opened);
+            return;
+        } else if (action == "now") {
+            screen.nextEpisode();
+        }
+        m_clock->advance(std::chrono::seconds(PlayerScreen::kNextEpisodeCountdown + 1));
+        settle();
+        if (expectedOpen.isEmpty()) {
+            QCOMPARE(opens().size(), opened);
+            QCOMPARE(screen.countdown(), 0);
+        } else {
+            QTRY_COMPARE(opens().size(), opened + 1);
+            QCOMPARE(opens().last(), "open " + expectedOpen);
+            QCOMPARE(screen.core().key2(), QString("ep:102"));
+            QCOMPARE(screen.countdown(), 0);
+        }
+    }
+
+    void nowOnFollowsTheChannel() {
+        const qint64 now = 1700000000;
+        m_clock->setMs(now * 1000);
+        const auto programme = [](const QString &title, qint64 begin, qint64 end) {
+            GuideEntry entry;
+            entry.set(u"title", title);
+            entry.set(u"start_timestamp", QString::number(begin));
+            entry.set(u"stop_timestamp", QString::number(end));
+            return entry;
+        };
+        m_source->guides.insert("10", {programme("Earlier", now - 7200, now - 3600),
+                                       programme("The News", now - 600, now + 1200),
+                                       programme("Later", now + 1200, now + 4800)});
+        PlayerScreen &screen = open(live(2, 0));
+        QTRY_COMPARE(screen.nowOnTitle(), QString("The News"));
+        QCOMPARE(screen.nowOnTimes(),
+                 guide::hm(now - 600) + QString(" \u2013 ") + guide::hm(now + 1200));
+        // The next channel has no guide; coming back shows the programme on by then.
+        screen.zapBy(1);
+        settle();
+        QCOMPARE(screen.nowOnTitle(), QString());
+        m_clock->setMs((now + 1500) * 1000);
+        screen.zapBy(-1);
+        QTRY_COMPARE(screen.nowOnTitle(), QString("Later"));
+    }
+
+    void connectingUntilThePictureOrTheError() {
+        PlayerScreen &screen = open(live(2, 0));
+        QVERIFY(screen.connecting());
+        QCOMPARE(screen.title(), QString("Channel 0"));
+        m_engine->emitPicture(1280, 720, true);
+        QVERIFY(!screen.connecting());
+        // Another channel connects again; a refused address is left only after the quiet
+        // interval that follows the engine's last error.
+        m_engine->openResult = false;
+        const int before = int(opens().size());
+        screen.zapBy(1);
+        settle();
+        QVERIFY(screen.connecting());
+        const int addresses = int(screen.core().urls().size());
+        QVERIFY(addresses > 1);
+        for (int i = 1; i <= addresses; ++i) {
+            QCOMPARE(opens().size(), before + i);
+            QVERIFY(!screen.hasError());
+            m_engine->emitError(QStringLiteral("Failed to open"));
+            m_clock->advance(6999ms);
+            settle();
+            QCOMPARE(opens().size(), before + i);
+            m_clock->advance(1ms);
+            settle();
+        }
+        QVERIFY(screen.hasError());
+        QVERIFY(!screen.connecting());
+        QCOMPARE(opens().size(), before + addresses);
+    }
+
     void episodesAbsentWhenTheSeriesCannotBeRead_data() {
         QTest::addColumn<bool>("fail");
         QTest::addColumn<QString>("playing");
@@ -629,6 +764,32 @@ private Q_SLOTS:
         QCOMPARE(m_engine->calls.last(), QString("aid 2"));
     }
 
+    void menuTitlesAndTrackNamesStayAsTheyAre() {
+        AppState::instance()->setLang("ar");
+        const auto english = qScopeGuard([] { AppState::instance()->setLang("en"); });
+        PlayerScreen &screen = open(movie());
+        const QList<std::pair<void (PlayerScreen::*)(), QString>> menus{
+            {&PlayerScreen::speedMenu, "Speed"},
+            {&PlayerScreen::aspectMenu, "Picture size"},
+            {&PlayerScreen::subtitleMenu, "Subtitles"},
+            {&PlayerScreen::audioMenu, "Audio"}};
+        for (const auto &[menu, title] : menus) {
+            (screen.*menu)();
+            QCOMPARE(lastSheet()->title(), title);
+            lastSheet()->dismiss();
+            settle();
+        }
+        // The rows that are words of the player's own are in the user's language.
+        screen.audioMenu();
+        QVERIFY(labels(lastSheet()).constFirst() != QString("No other audio tracks"));
+        lastSheet()->dismiss();
+        settle();
+        m_engine->audioList = {{"1", "", "", "aac", true, false}};
+        m_engine->audioSelected = "1";
+        screen.audioMenu();
+        QCOMPARE(labels(lastSheet()), QStringList{"Track 1 *"});
+    }
+
     void informationSheet() {
         m_engine->videoList = {{"1", "", "", "h264", true, false}};
         m_engine->audioList = {{"1", "", "", "aac", true, false}};
@@ -641,7 +802,7 @@ private Q_SLOTS:
         for (const auto &row : sheet->rowList())
             rows.append(row.label + "=" + row.value);
         QCOMPARE(rows, QStringList({"Name=Channel 0", "Resolution=-", "Stream format=HLS (m3u8)",
-                                    "Decoding=Software", "Video codec=h264", "Audio codec=aac"}));
+                                    "Decoding=Software"}));
         sheet->choose(0);
         settle();
         m_engine->emitPicture(1920, 1080, true);
@@ -660,8 +821,13 @@ private Q_SLOTS:
         QVERIFY(!screen.isFavourite());
         screen.toggleFavourite();
         QTRY_VERIFY(screen.isFavourite());
-        QCOMPARE(m_nav->messages.last(), QString("Added to Favorites"));
-        QCOMPARE(m_nav->durations.last(), 1000);
+        // The player tells it itself, where its view keeps it clear of the controls.
+        QCOMPARE(screen.notice(), QString("Added to Favorites"));
+        QVERIFY(m_nav->messages.isEmpty());
+        m_clock->advance(999ms);
+        QCOMPARE(screen.notice(), QString("Added to Favorites"));
+        m_clock->advance(1ms);
+        QCOMPARE(screen.notice(), QString());
         const QJsonObject stored = Store::favorites("p1").at(0).toObject();
         QCOMPARE(stored.value("key").toString(), QString("live:10"));
         QCOMPARE(stored.value("section").toString(), QString("live"));
@@ -673,9 +839,8 @@ private Q_SLOTS:
         screen.zapBy(-1);
         QVERIFY(screen.isFavourite());
         screen.toggleFavourite();
-        QTRY_COMPARE(m_nav->messages.size(), 2);
+        QTRY_COMPARE(screen.notice(), QString("Removed from Favorites"));
         QVERIFY(!screen.isFavourite());
-        QCOMPARE(m_nav->messages.last(), QString("Removed from Favorites"));
         QVERIFY(Store::favorites("p1").isEmpty());
 
         // A movie's heart is its favourite record; without one there is no heart.

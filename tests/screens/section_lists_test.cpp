@@ -1,8 +1,10 @@
+#include "core/app_state.h"
 #include "screens/item_list_model.h"
 #include "screens/section_lists.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -392,7 +394,12 @@ private Q_SLOTS:
         QCOMPARE(at(0, ItemListModel::NameRole).toString(), QString("Two"));
         QCOMPARE(at(0, ItemListModel::ImageRole).toString(), QString("http://c/2"));
         QCOMPARE(at(0, ItemListModel::RatingRole).toString(), QString());
-        QCOMPARE(at(1, ItemListModel::RatingRole).toString(), QString("7.5"));
+        // The badge has one form in every language.
+        const auto english = qScopeGuard([] { AppState::instance()->setLang("en"); });
+        for (const QString lang : {"en", "ar", "fr"}) {
+            AppState::instance()->setLang(lang);
+            QCOMPARE(at(1, ItemListModel::RatingRole).toString(), QString("7.5"));
+        }
         QCOMPARE(at(0, ItemListModel::KeyRole).toString(), QString("movies:9"));
         model.setFavoriteKeys({"movies:1"});
         QVERIFY(at(1, ItemListModel::FavoriteRole).toBool());

@@ -249,18 +249,22 @@ private Q_SLOTS:
         cache.close();
         SettingsScreen *screen = open(local("1", "Kept"));
 
-        // One attached on the playlist page says where it can be removed.
+        // One attached on the playlist page says where it can be removed, in English in every
+        // language, as the question's title is.
+        AppState::instance()->setLang("ar");
         screen->deletePlaylist("r7");
-        QCOMPARE(m_nav->messages.value(0), "Added from the website. Remove it at " +
-                                               QUrl(m_vendor->site()).authority() + "/playlist");
+        QCOMPARE(m_nav->messages.value(0), "Added from the website. Remove it at \u2066" +
+                                               QUrl(m_vendor->site()).authority() +
+                                               "/playlist\u2069");
         QCOMPARE(Store::profiles().size(), 3);
 
         // Cancelling keeps everything.
         screen->deletePlaylist("2");
         auto *question = topAs<ConfirmDialog>();
         QVERIFY(question);
-        QCOMPARE(question->title(), QString("Delete \"Gone\"?"));
+        QCOMPARE(question->title(), QString("Delete \"\u2068Gone\u2069\"?"));
         QVERIFY(!question->translateTitle());
+        AppState::instance()->setLang("en");
         QCOMPARE(question->text(),
                  QString("Its favorites and continue-watching list are deleted too."));
         QCOMPARE(question->confirmKey(), QString("DELETE"));
@@ -368,7 +372,11 @@ private Q_SLOTS:
         auto screen = make(local("1", "One"));
         screen->start();
         QVERIFY(QTest::qWaitFor([&] { return !screen->mac().isEmpty(); }, 5000));
-        QCOMPARE(screen->macLine(), "MAC: " + screen->mac() + " (tap to copy)");
+        for (const QString lang : {"en", "ar"}) {
+            AppState::instance()->setLang(lang);
+            QCOMPARE(screen->macLine(), "MAC: \u2066" + screen->mac() + "\u2069 (tap to copy)");
+        }
+        AppState::instance()->setLang("en");
         screen->copyMac();
         QCOMPARE(m_nav->messages.last(), QString("MAC address copied"));
     }

@@ -1,3 +1,4 @@
+#include "core/app_state.h"
 #include "platform/keychain_secret_store.h"
 #include "services/library.h"
 #include "services/private_files.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -255,6 +257,9 @@ private Q_SLOTS:
         for (const QString &key : present)
             values.insert(key, "v-" + key);
         seed(values);
+        // The stored name stays the same whatever language the interface speaks.
+        AppState::instance()->setLang("fr");
+        const auto english = qScopeGuard([] { AppState::instance()->setLang("en"); });
         start();
         const QList<Profile> profiles = Store::profiles();
         QCOMPARE(profiles.size(), migrated ? 1 : 0);

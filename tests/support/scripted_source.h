@@ -2,6 +2,8 @@
 
 #include "services/source.h"
 
+#include <QHash>
+
 #include <functional>
 
 namespace zelto::test {
@@ -17,6 +19,8 @@ public:
     std::function<QStringList(const ContentItem &)> channelUrls;
     QList<ContentItem> live;
     bool failLive = false;
+    // Guides by "stream_id"; with any, the source offers guides.
+    QHash<QString, QList<GuideEntry>> guides;
 
     QCoro::Task<QList<Category>> liveCategories(CancelFlag = {}) override { co_return {}; }
     QCoro::Task<QList<ContentItem>> liveStreams(CancelFlag = {}) override {
@@ -34,7 +38,9 @@ public:
             throw LoadError(QStringLiteral("HTTP 500"));
         co_return seasons;
     }
-    QCoro::Task<QList<GuideEntry>> epg(QString, CancelFlag = {}) override { co_return {}; }
+    QCoro::Task<QList<GuideEntry>> epg(QString streamId, CancelFlag = {}) override {
+        co_return guides.value(streamId);
+    }
     QString liveItemUrl(const ContentItem &item) const override {
         return liveItemUrls(item).value(0);
     }
@@ -55,7 +61,7 @@ public:
     std::optional<QString> catchupUrl(const ContentItem &, const GuideEntry &) const override {
         return std::nullopt;
     }
-    bool hasEpg() const override { return false; }
+    bool hasEpg() const override { return !guides.isEmpty(); }
 };
 
 } // namespace zelto::test

@@ -192,11 +192,27 @@ private Q_SLOTS:
             test::awaitOr(source.seriesList(), 60s, "the series list");
         QCOMPARE(live.size(), 20);
         QVERIFY(movies.size() >= 6);
-        QCOMPARE(series.size(), 2);
-        for (const ContentItem &show : series)
-            QVERIFY(!test::awaitOr(source.seriesEpisodes(show.text(u"series_id")), 60s,
-                                   "the series episodes")
-                         .isEmpty());
+        QCOMPARE(series.size(), 3);
+        QStringList seasonKeys;
+        for (const ContentItem &show : series) {
+            const Seasons seasons = test::awaitOr(source.seriesEpisodes(show.text(u"series_id")),
+                                                  60s, "the series episodes");
+            QVERIFY(!seasons.isEmpty());
+            for (const Season &season : seasons)
+                seasonKeys.append(season.key);
+        }
+        QVERIFY2(seasonKeys.contains("0"), "a series with its specials");
+        // A playlist's titles are not looked up, so they carry their poster and plot: the
+        // poster the metadata service gives for the same title.
+        for (const ContentItem &title : movies + series) {
+            const QString name = title.text(u"name");
+            QVERIFY2(!title.text(u"plot").isEmpty(), qPrintable(name));
+            const QString image = title.text(u"stream_icon");
+            QVERIFY2(image.startsWith(panel.site() + "/meta/poster/"), qPrintable(name));
+            const Answer poster = exchange(m_net, QUrl(image), nullptr);
+            QCOMPARE(poster.status, 200);
+            QVERIFY(poster.body.startsWith("\x89PNG"));
+        }
         // Every address is one of the panel's stream forms for its account.
         QVERIFY(live.first().text(u"direct_url").startsWith(panel.site() + "/live/demo/demo/"));
         QVERIFY(movies.first().text(u"direct_url").startsWith(panel.site() + "/movie/demo/demo/"));
@@ -393,6 +409,9 @@ private Q_SLOTS:
                 test::awaitOr(Tmdb::fetch(one.item.text(u"name"), one.series, one.year), 60s,
                               "the metadata lookup");
             QVERIFY2(found, qPrintable(one.item.text(u"name")));
+            // The tile shows the picture the details page shows.
+            QCOMPARE(one.item.text(one.series ? u"cover" : u"stream_icon"),
+                     found->value("poster").toString());
             QVERIFY(!found->value("overview").toString().isEmpty());
             QVERIFY(found->value("runtime").toInt() > 0);
             const QJsonArray cast = found->value("cast_list").toArray();

@@ -52,12 +52,15 @@ Item {
     Label { text: I18n.tr("Version " + version, AppState.lang) }
     property string counted: I18n.tr("%n files", AppState.lang, count)
     property string marked: QT_TRANSLATE_N_NOOP("zelto", "%n folders")
+    function t(text) { return I18n.tr(text, AppState.lang) }
+    Label { text: root.t("Via a shorthand") }
 }
 '''
 
 FOUND = {"Gone for good", 'Too "long" line', "Split over two lines", "Café", "Tab\there",
          'Raw "quoted"', "%n hours", "From a model", "Label \u2019one\u2019", "Multi-line call",
-         "Busy", "Idle", "Quiet", "Loud", "From UTF-8", "%n days left", "%n files", "%n folders"}
+         "Busy", "Idle", "Quiet", "Loud", "From UTF-8", "%n days left", "%n files", "%n folders",
+         "Via a shorthand"}
 # Counted texts that every test file translates with all their plural forms.
 COUNTED = {"%n days left", "%n files", "%n folders"}
 
@@ -180,6 +183,73 @@ class I18nCheckTest(unittest.TestCase):
         dropped = self.run_checker()
         self.assertEqual(dropped.returncode, 1)
         self.assertIn("placeholders", dropped.stdout)
+
+
+# Each case: a file of one view or screen, and the texts the checker must call plain.
+PLAIN_CASES = [
+    ("a literal label", "View.qml", 'Item {\n    Label { text: "Set PIN" }\n}\n', {"Set PIN"}),
+    ("both arms of a choice", "View.qml",
+     'Item {\n    Label {\n        text: on ? "Change PIN"\n                 : "Set PIN"\n    }\n}\n',
+     {"Change PIN", "Set PIN"}),
+    ("a label in a view's model", "View.qml",
+     'Item {\n    Repeater { model: [{ day: 0, label: "Today" }, { day: 1, label:\n'
+     '        QT_TRANSLATE_NOOP("zelto", "Tomorrow") }] }\n}\n', {"Today"}),
+    ("a tool tip", "View.qml", 'Item {\n    Button { ToolTip.text: "Favorite" }\n}\n',
+     {"Favorite"}),
+    ("lookups, comparisons, symbols, formats and markup", "View.qml",
+     'Item {\n    function t(text) { return I18n.tr(text, AppState.lang) }\n'
+     '    Label { text: I18n.tr("Set PIN", AppState.lang) }\n'
+     '    Label { text: t("Cast:") }\n'
+     '    Label { text: mode === "live" ? "\\u25B6" : Qt.formatTime(at, "HH:mm") }\n'
+     '    Label { text: I18n.tr("Agree", AppState.lang) + " <a href=\\"terms\\"><u>" }\n'
+     '    Label { objectName: "Not Shown" }\n}\n', set()),
+    # The view that keeps its headings in English; "Set PIN" above is plain in any other file.
+    ("texts one file keeps in English", "screens/qml/SettingsScreenView.qml",
+     'Item {\n    Label { text: "Playlists" }\n    Label { text: "Set PIN" }\n'
+     '    Label { text: "Not Kept" }\n}\n', {"Not Kept"}),
+    ("words built in C++", "screen.cpp",
+     'QString name(int n) {\n    return QStringLiteral("Track ") + QString::number(n);\n}\n'
+     'const QString kLabel = QStringLiteral("Never looked up");\n', {"Track ", "Never looked up"}),
+    ("data, patterns, logs and marked texts in C++", "screen.cpp",
+     'const QString kKey = QStringLiteral("Looked up later");\n'
+     'void f(const QString &x) {\n'
+     '    headers = {{"User-Agent", agent}};\n'
+     '    static const QRegularExpression re(QStringLiteral("could not open codec"));\n'
+     '    qWarning("Guide could not be read");\n'
+     '    if (x == QLatin1String("Not A Key") || x.startsWith(u"Last updated"))\n'
+     '        show(tr(kKey));\n'
+     '    show(QStringLiteral(QT_TRANSLATE_NOOP("zelto", "Marked text")));\n'
+     '    show(QStringLiteral("live"));\n}\n', set()),
+]
+
+
+class PlainTextTest(unittest.TestCase):
+    def test_reports_texts_shown_without_the_lookup(self):
+        for name, file_name, source, plain in PLAIN_CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                os.makedirs(os.path.join(root, "app", "i18n"))
+                os.makedirs(os.path.dirname(os.path.join(root, "app", file_name)), exist_ok=True)
+                with open(os.path.join(root, "app", file_name), "w", encoding="utf-8") as f:
+                    f.write(source)
+                run = lambda *args: subprocess.run([sys.executable, CHECKER, "--root", root, *args],
+                                                   capture_output=True, text=True,
+                                                   encoding="utf-8")
+                # Every looked-up text is translated, so only plain texts can fail the check.
+                for lang in ("ar", "fr", "es"):
+                    with open(os.path.join(root, "app", "i18n", lang + ".ts"), "w",
+                              encoding="utf-8") as f:
+                        f.write(ts(lang, []))
+                keys = [ast.literal_eval(line.split(": ", 1)[1])
+                        for line in run("--list").stdout.splitlines() if line.startswith("app/")]
+                for lang in ("ar", "fr", "es"):
+                    with open(os.path.join(root, "app", "i18n", lang + ".ts"), "w",
+                              encoding="utf-8") as f:
+                        f.write(ts(lang, [message(key, "x " + key) for key in keys]))
+                result = run()
+                found = {ast.literal_eval(line.split(": plain ", 1)[1].rsplit(" -->", 1)[0])
+                         for line in result.stdout.splitlines() if ": plain " in line}
+                self.assertEqual(found, plain, result.stdout)
+                self.assertEqual(result.returncode, 1 if plain else 0, result.stdout)
 
 
 if __name__ == "__main__":

@@ -127,6 +127,10 @@ private Q_SLOTS:
         QQuickItem *add = nullptr;
         QTRY_VERIFY(shown(add = m_view->contentItem()->findChild<QQuickItem *>("addPlaylistItem")));
         QTRY_VERIFY(add->mapToScene({0, 0}).y() > 0);
+        // The playlists come first, "Add playlist" under them.
+        QQuickItem *playlist = m_view->contentItem()->findChild<QQuickItem *>("playlistItem");
+        QVERIFY(shown(playlist));
+        QVERIFY(playlist->mapToScene({0, 0}).y() < add->mapToScene({0, 0}).y());
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
                           add->mapToScene({add->width() / 2, add->height() / 2}).toPoint());
         QQuickItem *back = nullptr;
@@ -224,7 +228,8 @@ private Q_SLOTS:
         QQuickItem *goTo = nullptr;
         QTRY_VERIFY(shown(goTo = findItem(*m_view, "goToLine")));
         QVERIFY(textOf(goTo).startsWith("Go to "));
-        QVERIFY(textOf(goTo).endsWith("/playlist and enter"));
+        // The address is kept left to right inside the sentence, whatever the language.
+        QVERIFY(textOf(goTo).endsWith(QStringLiteral("/playlist\u2069 and enter")));
         QMetaObject::invokeMethod(findItem(*m_view, "xtreamButton"), "clicked");
         QQuickItem *user = nullptr;
         QTRY_VERIFY(shown(user = findItem(*m_view, "fUser")));
@@ -236,7 +241,7 @@ private Q_SLOTS:
                  QString("URL del servidor (http://host:puerto)"));
         QCOMPARE(findItem(*m_view, "fPass")->property("label").toString(), QString("Contraseña"));
         QVERIFY(textOf(goTo).startsWith("Ve a "));
-        QVERIFY(textOf(goTo).endsWith("/playlist e introduce"));
+        QVERIFY(textOf(goTo).endsWith(QStringLiteral("/playlist\u2069 e introduce")));
     }
 
     void shortMessagesAppearAtTheBottom() {

@@ -83,15 +83,12 @@ private Q_SLOTS:
         const Qt::Key backward = rtl ? Qt::Key_Right : Qt::Key_Left;
         startApp({1280, 720});
         test::awaitOr(setLang(lang), 60s, "the language change");
-        QTRY_COMPARE_WITH_TIMEOUT(focused(), QString("refreshAll"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), QString("card_LIVE TV"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find("countLabel") && find("countLabel")->property("text") == "40",
                                  15000);
         shot("dashboard-" + lang);
 
-        // Down from the header reaches the cards; the first card in reading order is live TV.
-        key(Qt::Key_Down);
-        QVERIFY(focused().startsWith("card_") || focused().startsWith("option_"));
-        QVERIFY(moveTo(backward, "card_LIVE TV"));
+        // The page opens on the first card; its refresh button lies inside it.
         key(forward);
         QCOMPARE(focused(), QString("cardRefresh"));
         key(backward);

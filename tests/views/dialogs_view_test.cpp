@@ -113,6 +113,9 @@ private Q_SLOTS:
         QQuickItem *error = child("pinField")->findChild<QQuickItem *>("tvTextFieldError");
         QTRY_VERIFY(shown(error));
         QCOMPARE(error->property("text").toString(), QString("Wrong PIN"));
+        // The wrong PIN stays in the field, so one mistyped digit is mended by itself.
+        QCOMPARE(pinFieldText(), QString("2469"));
+        QCOMPARE(child("pinField")->property("maximumLength").toInt(), 6);
         shot("pin-wrong");
         QVERIFY(!asked.done());
         key(Qt::Key_Backspace);
@@ -136,7 +139,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shown(child("pinField")));
         type("2468");
         key(Qt::Key_Return);
-        // The new PIN's dialog: Enter in the field does nothing; the arrows reach SAVE.
+        // The new PIN's dialog: Enter in the field does nothing; Down leads to SAVE.
         QTRY_COMPARE(child("dialogTitle")->property("text").toString(),
                      QString("New PIN (4 digits)"));
         QTRY_VERIFY(
@@ -144,9 +147,8 @@ private Q_SLOTS:
         type("1357");
         key(Qt::Key_Return);
         QVERIFY(!set.done());
+        QCOMPARE(pinFieldText(), QString("1357"));
         key(Qt::Key_Down);
-        QTRY_VERIFY(child("pinCancel")->hasActiveFocus());
-        key(Qt::Key_Right);
         QQuickItem *save = child("pinConfirm");
         QTRY_VERIFY(save->hasActiveFocus());
         shot("pin-new");
@@ -154,6 +156,55 @@ private Q_SLOTS:
         QTRY_VERIFY(set.done());
         QVERIFY(set.result->value());
         QVERIFY(Store::checkPin("1357"));
+    }
+
+    // The buttons of a dialog share one case whatever case each translation writes.
+    void dialogButtonsShareOneCase_data() {
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"en", "es", "fr"})
+            QTest::newRow(language) << QString(language);
+    }
+
+    void dialogButtonsShareOneCase() {
+        QFETCH(QString, language);
+        startApp();
+        test::awaitOr(setLang(language), 60s, "the language change");
+        test::awaitOr(Store::setPin("2468"), 60s, "the PIN saved");
+        auto asked = start(ParentalControl::askPin(m_nav));
+        QTRY_VERIFY(shown(child("pinConfirm")));
+        for (const char *name : {"pinCancel", "pinConfirm"}) {
+            QQuickItem *label = child(name)->property("contentItem").value<QQuickItem *>();
+            QVERIFY(label);
+            const QFont font = label->property("font").value<QFont>();
+            QCOMPARE(font.capitalization(), QFont::AllUppercase);
+        }
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(asked.done());
+    }
+
+    // The prompt's title and its error read the same in every language.
+    void promptTextsStayAsWritten_data() {
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"ar", "fr", "es"})
+            QTest::newRow(language) << QString(language);
+    }
+
+    void promptTextsStayAsWritten() {
+        QFETCH(QString, language);
+        startApp();
+        test::awaitOr(setLang(language), 60s, "the language change");
+        test::awaitOr(Store::setPin("2468"), 60s, "the PIN saved");
+        auto asked = start(ParentalControl::askPin(m_nav, "Current PIN"));
+        QTRY_VERIFY(shown(child("pinField")));
+        QCOMPARE(child("dialogTitle")->property("text").toString(), QString("Current PIN"));
+        type("1111");
+        key(Qt::Key_Return);
+        QQuickItem *error = child("pinField")->findChild<QQuickItem *>("tvTextFieldError");
+        QTRY_VERIFY(shown(error));
+        QCOMPARE(error->property("text").toString(), QString("Wrong PIN"));
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(asked.done());
+        QVERIFY(!asked.result->value());
     }
 
     void confirmationByKeyboard() {
@@ -201,10 +252,10 @@ private Q_SLOTS:
             return item->mapToScene({item->width() / 2, 0}).x();
         };
         QTRY_VERIFY(centreX(save) < centreX(cancel));
+        QCOMPARE(child("dialogTitle")->property("text").toString(),
+                 zelto::tr("New PIN (4 digits)"));
         type("1234");
         key(Qt::Key_Down);
-        QTRY_VERIFY(cancel->hasActiveFocus());
-        key(Qt::Key_Left);
         QTRY_VERIFY(save->hasActiveFocus());
         shot("pin-new-ar");
         key(Qt::Key_Return);
@@ -251,7 +302,8 @@ private Q_SLOTS:
         }(m_nav, &closed);
         QQuickItem *notes = nullptr;
         QTRY_VERIFY(shown(notes = child("updateNotes")));
-        QCOMPARE(child("dialogTitle")->property("text").toString(), QString("Version 2.1.0"));
+        QCOMPARE(child("dialogTitle")->property("text").toString(),
+                 QStringLiteral("Version \u20662.1.0\u2069"));
         // Markup in the feed's notes shows as it is written.
         QCOMPARE(notes->property("text").toString(), QString("<b>Faster</b> start-up"));
         QCOMPARE(notes->property("textFormat").toInt(), int(Qt::PlainText));
@@ -281,6 +333,11 @@ private Q_SLOTS:
         QVERIFY(notice->isVisible());
         QCOMPARE(notice->findChild<QQuickItem *>("updateNoticeText")->property("text").toString(),
                  QString("Version 2.1.0 is available. Click to download."));
+        // The sentence stays English in every language.
+        test::awaitOr(setLang("ar"), 60s, "the language change");
+        QCOMPARE(notice->findChild<QQuickItem *>("updateNoticeText")->property("text").toString(),
+                 QString("Version 2.1.0 is available. Click to download."));
+        test::awaitOr(setLang("en"), 60s, "the language change");
         // The page has settled its own focus before the notice takes it.
         QTRY_VERIFY(m_view->activeFocusItem() &&
                     m_view->activeFocusItem()->objectName() == "xtreamButton");
@@ -294,6 +351,54 @@ private Q_SLOTS:
         QCOMPARE(m_launcher.opened, QList<QUrl>{QUrl("https://dl.example.net/setup.exe")});
         notice->setProperty("version", "");
         QVERIFY(!notice->isVisible());
+    }
+
+    // The programme list opens at its first row, as the source ordered it, even when the
+    // programme on now lies far below; its title and footer read the same in every language.
+    void guideDialogOpensAtTheTop_data() {
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"en", "fr", "ar"})
+            QTest::newRow(language) << QString(language);
+    }
+
+    void guideDialogOpensAtTheTop() {
+        QFETCH(QString, language);
+        startApp();
+        test::awaitOr(setLang(language), 60s, "the language change");
+        auto playlist = std::make_shared<test::ScriptedSource>();
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QList<GuideEntry> guide;
+        for (int i = 0; i < 40; ++i) {
+            const qint64 begin = now + (i - 30) * 1800;
+            guide.append(GuideEntry(*ContentItem::fromJson(
+                QStringLiteral(R"({"title":"P%1","start":"2024-05-01 20:00:00",)"
+                               R"("start_timestamp":%2,"stop_timestamp":%3,"has_archive":"0"})")
+                    .arg(i)
+                    .arg(begin)
+                    .arg(begin + 1800)
+                    .toUtf8())));
+        }
+        playlist->guides.insert("7", guide);
+        auto closed = std::make_shared<bool>(false);
+        [](QCoro::Task<> dialog, std::shared_ptr<bool> done) -> QCoro::Task<> {
+            co_await std::move(dialog);
+            *done = true;
+        }(showEpg(m_nav, playlist, *ContentItem::fromJson(R"({"name":"Local","stream_id":"7"})"),
+                                                             {}, [] {}),
+                                                             closed);
+        QTRY_COMPARE(focused(), QString("epgWatch"));
+        QQuickItem *list = child("epgList");
+        QVERIFY(list);
+        QCOMPARE(list->property("count").toInt(), 40);
+        QCOMPARE(list->property("contentY").toReal(), list->property("originY").toReal());
+        QVERIFY(child("epgTitle")
+                    ->property("text")
+                    .toString()
+                    .endsWith(QString::fromUtf16(u"\u2068Local\u2069 - TV guide")));
+        QCOMPARE(child("epgFooter")->property("text").toString(),
+                 QString("Tap a past program with the replay icon to watch it (catch-up)."));
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(*closed);
     }
 
     // A guide that is there at once (a local guide, a channel without one) is ready before the

@@ -16,6 +16,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTextOption>
 
 #include <memory>
 
@@ -34,14 +35,15 @@ int countNamed(QQuickItem *item, const QString &prefix) {
     return n;
 }
 
-// A past programme kept in the archive, the one on now and the next.
+// A past programme kept in the archive, the one on now and the next. The one on now is
+// short and named by one long word.
 QByteArray guideAroundNow() {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QByteArray out = "{\"epg_listings\":[";
     const qint64 starts[] = {now - 3000, now - 600, now + 1200, now + 4800};
+    const QByteArray titles[] = {"Show 0", "Centrecourtchampionships", "Show 2"};
     for (int i = 0; i < 3; ++i) {
-        out += (i ? "," : "") + QByteArray("{\"title\":\"") +
-               QByteArray("Show " + QByteArray::number(i)).toBase64() +
+        out += (i ? "," : "") + QByteArray("{\"title\":\"") + titles[i].toBase64() +
                "\",\"start\":\"2024-05-01 20:00:00\",\"start_timestamp\":\"" +
                QByteArray::number(starts[i]) +
                "\",\"stop_timestamp\":" + QByteArray::number(starts[i + 1]) + ",\"has_archive\":1}";
@@ -133,6 +135,16 @@ private Q_SLOTS:
         // The past programme carries the replay mark.
         QVERIFY(findIn(findIn(root, "guideBox_5_0"), "guideReplay"));
         QVERIFY(!findIn(findIn(root, "guideBox_5_2"), "guideReplay"));
+        // A word wider than its box is cut with an ellipsis on one line, never broken in two;
+        // titles whose words fit wrap between words.
+        QQuickItem *narrow = findIn(findIn(root, "guideBox_5_1"), "guideBoxTitle");
+        QVERIFY(narrow);
+        QCOMPARE(narrow->property("wrapMode").toInt(), int(QTextOption::NoWrap));
+        QCOMPARE(narrow->property("lineCount").toInt(), 1);
+        QVERIFY(narrow->property("truncated").toBool());
+        QQuickItem *wide = findIn(findIn(root, "guideBox_5_2"), "guideBoxTitle");
+        QCOMPARE(wide->property("wrapMode").toInt(), int(QTextOption::WordWrap));
+        QCOMPARE(wide->property("text").toString(), QString("Show 2"));
         QTRY_COMPARE(GuideQueue::inFlight(m_source.get()), 0);
         QCOMPARE(m_asked.size(), rows - 1);
 

@@ -46,6 +46,74 @@ class KeyboardViewTest : public QObject, private test::ViewDriver {
         setWindow(m_view.get());
     }
 
+    // The browsing pages over a panel with enough movies for a few pages of tiles.
+    void startBrowsing(const QString &lang, test::FakeXtreamPanel &panel) {
+        m_dir = std::make_unique<test::Scratch>();
+        test::awaitOr(Store::init(m_dir->path(), nullptr), 60s, "the store to open");
+        test::awaitOr(Store::addProfile(Profile{"1", "Panel", "xtream", panel.address(), panel.user,
+                                                panel.pass, "", false}),
+                      60s, "the profile saved");
+        test::awaitOr(setLang(lang), 60s, "the language change");
+        m_view = std::make_unique<QQuickView>();
+        m_view->resize(1280, 720);
+        Platform services;
+        services.dataDir = m_dir->path();
+        QVERIFY(test::awaitOr(appMain(*m_view, services, {}), 60s, "the application to start"));
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        setWindow(m_view.get());
+    }
+
+    // Some arrow moves the focus on to another control, one the user sees in the window.
+    bool arrowMovesAVisibleFocus() {
+        for (Qt::Key arrow : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left}) {
+            QQuickItem *before = m_view->activeFocusItem();
+            const QVariant row = before ? before->property("currentIndex") : QVariant();
+            key(arrow);
+            QQuickItem *after = m_view->activeFocusItem();
+            // In a list or grid the focus moves from row to row of the same view.
+            if (after && after == before && row.isValid() && after->property("currentIndex") != row)
+                after = after->property("currentItem").value<QQuickItem *>();
+            else if (after == before)
+                continue;
+            if (after && after != m_view->contentItem() && after != m_view->rootObject()) {
+                // A list or grid may still be scrolling to the row.
+                if (!QTest::qWaitFor([&] { return after->isVisible() && onScreen(after); }, 2000)) {
+                    qWarning() << "the focus went to a hidden control" << focusPath();
+                    return false;
+                }
+                return true;
+            }
+        }
+        qWarning() << "no arrow moved the focus from" << focusPath();
+        return false;
+    }
+
+    // Escape closes what is open; the focus is back on `opener` and arrows still move it.
+    // In a list or grid, on its row `row`.
+    void escapeReturnsTo(const QString &opener, int row = -1) {
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(focused(), opener);
+        if (row >= 0)
+            QCOMPARE(find(opener)->property("currentIndex").toInt(), row);
+        QVERIFY(arrowMovesAVisibleFocus());
+    }
+
+    // From the header down into the tiles, past the category column beside them.
+    bool intoGrid(Qt::Key forward) {
+        pressUntil(Qt::Key_Down,
+                   [&] { return focusInside("tileGrid") || focusInside("categoryList"); });
+        return pressUntil(
+            forward, [&] { return focusInside("tileGrid"); }, 3);
+    }
+
+    bool sideTo(const QString &name) {
+        if (moveTo(Qt::Key_Right, name, 6) || moveTo(Qt::Key_Left, name, 10))
+            return true;
+        qWarning() << "not beside" << name << "but on" << focusPath();
+        return false;
+    }
+
     // The control inside a text field that takes the keys.
     QQuickItem *input(const char *field) {
         QQuickItem *item = child(field);
@@ -219,9 +287,11 @@ private Q_SLOTS:
 
     void addPageBackByKeyboard() {
         startApp(QSize(1280, 720), "en", true);
-        // The home page's first control is "Refresh all"; beside it the playlist menu holds
+        // The home page starts on its first card; up in the header the playlist menu holds
         // "Add playlist".
-        QTRY_COMPARE(focused(), QString("refreshAll"));
+        QTRY_COMPARE(focused(), QString("card_LIVE TV"));
+        key(Qt::Key_Up);
+        QCOMPARE(focused(), QString("refreshAll"));
         key(Qt::Key_Right);
         QCOMPARE(focused(), QString("playlistsButton"));
         key(Qt::Key_Return);
@@ -237,7 +307,7 @@ private Q_SLOTS:
         shot("welcome-back-1280x720");
         key(Qt::Key_Return);
         QTRY_VERIFY(shown(child("refreshAll")));
-        QTRY_COMPARE(focused(), QString("refreshAll"));
+        QTRY_COMPARE(focused(), QString("card_LIVE TV"));
     }
 
     void termsLinkByKeyboard() {
@@ -265,6 +335,95 @@ private Q_SLOTS:
         key(Qt::Key_Escape);
         QTRY_VERIFY(!child("legalBack"));
         QTRY_COMPARE(focused(), QString("agreeLine"));
+    }
+
+    void menusGiveTheFocusBack_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+
+    // Every menu and sheet of the browsing pages closed by Escape, the focus back on what
+    // opened it; page keys in the grid; where the focus lands on each page.
+    void menusGiveTheFocusBack() {
+        QFETCH(QString, lang);
+        test::FakeXtreamPanel panel;
+        panel.vodCount = 60;
+        startBrowsing(lang, panel);
+        // The home page starts on its first card, not on "Refresh all".
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), QString("card_LIVE TV"), 15000);
+
+        const Qt::Key forward = lang == "ar" ? Qt::Key_Left : Qt::Key_Right;
+        key(Qt::Key_Up);
+        QCOMPARE(focused(), QString("refreshAll"));
+        QVERIFY(moveTo(forward, "playlistsButton", 2));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(m_view->activeFocusItem() && !focusInside("playlistsButton"));
+        shot("playlists-menu-" + lang);
+        escapeReturnsTo("playlistsButton");
+
+        QVERIFY(pressUntil(Qt::Key_Down, [&] {
+            return focused().startsWith("card_") || focused().startsWith("option_");
+        }));
+        QVERIFY(sideTo("card_MOVIES"));
+        key(Qt::Key_Return);
+        QQuickItem *grid = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((grid = find("tileGrid")) && grid->property("count") == 60, 15000);
+        waitSettled();
+
+        // Into the grid; the page keys walk it.
+        QVERIFY(intoGrid(forward));
+        const QList<std::pair<Qt::Key, int>> pages{
+            {Qt::Key_End, 59}, {Qt::Key_Home, 0}, {Qt::Key_PageDown, -1}};
+        for (const auto &[pageKey, row] : pages) {
+            key(pageKey);
+            const int current = grid->property("currentIndex").toInt();
+            QVERIFY2(row >= 0 ? current == row : current > 0, qPrintable(QString::number(current)));
+            QVERIFY(focusInside("tileGrid"));
+        }
+        key(Qt::Key_Home);
+        QCOMPARE(grid->property("currentIndex").toInt(), 0);
+
+        // The sort menu, above the grid's last column.
+        key(forward, 7);
+        QVERIFY(pressUntil(
+            Qt::Key_Up, [&] { return focused() == "sortFull"; }, 3));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(focused() != "sortFull");
+        escapeReturnsTo("sortFull");
+        QVERIFY(intoGrid(forward));
+        key(Qt::Key_Home);
+
+        // A tile's menu.
+        key(Qt::Key_Menu);
+        QTRY_COMPARE(focused(), QString("menuRow_favorite"));
+        escapeReturnsTo("tileGrid", 0);
+
+        // Back from a title's details lands on the tile that was opened.
+        QVERIFY(intoGrid(forward));
+        key(Qt::Key_Home);
+        key(forward, 2);
+        QCOMPARE(grid->property("currentIndex").toInt(), 2);
+        key(Qt::Key_Return);
+        QTRY_VERIFY(find("detailBack"));
+        waitSettled();
+        escapeReturnsTo("tileGrid", 2);
+
+        // Another category starts at its first tile.
+        QVERIFY(pressUntil(lang == "ar" ? Qt::Key_Right : Qt::Key_Left,
+                           [&] { return focusInside("categoryList"); }));
+        QQuickItem *categories = find("categoryList");
+        QVERIFY(moveTo(Qt::Key_Down, "categoryList"));
+        key(Qt::Key_Down);
+        QVERIFY(categories->property("currentIndex").toInt() > 0);
+        key(Qt::Key_Return);
+        QTRY_VERIFY(grid->property("count").toInt() < 60);
+        QTRY_COMPARE(grid->property("currentIndex").toInt(), 0);
+
+        // Back on the home page the focus is on the card that opened the section.
+        key(Qt::Key_Escape);
+        QTRY_COMPARE(focused(), QString("card_MOVIES"));
+        QVERIFY(arrowMovesAVisibleFocus());
     }
 
     void windowHasAReadableMinimum() {

@@ -288,6 +288,76 @@ private Q_SLOTS:
         leaveByKeys();
     }
 
+    void movieControlsByKeyboard() {
+        PlayerScreen *screen = open(movie("/movie.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(pictureShows(), kPlayLimitMs);
+        auto *player = qobject_cast<EnginePlayer *>(screen->playerObject());
+        QVERIFY(test::awaitOr(player->pause(), 60s, "the pause"));
+        QVERIFY(test::awaitOr(player->seek(3000), 60s, "the seek"));
+        QTRY_COMPARE_WITH_TIMEOUT(player->position() / 1000, 3, kPlayLimitMs);
+        key(Qt::Key_Return);
+        QTRY_COMPARE(focused(), QString("playPauseControl"));
+        for (int i = 0; i < 4 && focused() != "timeSlider"; ++i)
+            key(Qt::Key_Down);
+        QTRY_COMPARE(focused(), QString("timeSlider"));
+        // The timeline steps from the engine's position: right goes forward, left back.
+        key(Qt::Key_Right);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 3500, kPlayLimitMs);
+        const qint64 ahead = player->position();
+        key(Qt::Key_Left);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() < ahead, kPlayLimitMs);
+        // Moving sideways along the bottom row never reaches Close.
+        key(Qt::Key_Down);
+        QVERIFY(focused() != "timeSlider");
+        for (int i = 0; i < 10; ++i) {
+            key(Qt::Key_Right);
+            QVERIFY2(focused() != "closeControl", "moving right reached Close");
+        }
+        leaveByKeys();
+    }
+
+    void menusOpenFromAClick_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<QSize>("window");
+        const QSize large(1280, 720);
+        QTest::newRow("audio") << "audioEntry"
+                               << "Audio" << false << large;
+        QTest::newRow("audio, live") << "audioEntry"
+                                     << "Audio" << true << large;
+        // The bottom row is wider than the window and scrolls sideways.
+        QTest::newRow("audio, small window") << "audioEntry"
+                                             << "Audio" << true << QSize(420, 400);
+        QTest::newRow("subtitles") << "subtitlesEntry"
+                                   << "Subtitles" << false << large;
+        QTest::newRow("speed") << "speedEntry"
+                               << "Speed" << false << large;
+    }
+    void menusOpenFromAClick() {
+        QFETCH(QString, entry);
+        QFETCH(QString, title);
+        QFETCH(bool, live);
+        QFETCH(QSize, window);
+        m_window->resize(window);
+        const auto size = qScopeGuard([this] { m_window->resize(1280, 720); });
+        PlayerScreen *screen = open(live ? channels(0) : movie("/movie.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(pictureShows(), kPlayLimitMs);
+        waitSettled();
+        if (!screen->overlayShown())
+            screen->tapPicture();
+        QTRY_VERIFY(shown(qPrintable(entry)));
+        QQuickItem *button = item(entry);
+        QTest::mouseClick(
+            m_window, Qt::LeftButton, {},
+            button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
+        QTRY_VERIFY2(shown("sheetTitle"), qPrintable(entry + " opened no sheet"));
+        QCOMPARE(item("sheetTitle")->property("text").toString(), title);
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!item("sheetTitle"));
+        leaveByKeys();
+    }
+
     void pictureSizes_data() {
         QTest::addColumn<QString>("aspect");
         QTest::addColumn<bool>("barsAboveAndBelow");
@@ -340,7 +410,12 @@ private Q_SLOTS:
         PlayerScreen *screen = open(in);
         QTRY_VERIFY_WITH_TIMEOUT(shown("errorView"), kErrorLimitMs);
         QVERIFY(!shown("spinner"));
-        QVERIFY(!item("errorText")->property("text").toString().isEmpty());
+        QCOMPARE(item("errorHeadline")->property("text").toString(),
+                 QString("This stream cannot be played"));
+        // The engine's own words show under the heading, not behind a further press.
+        QVERIFY(shown("errorText"));
+        QCOMPARE(item("errorText")->property("text").toString(), screen->errorText());
+        QVERIFY(!screen->errorText().isEmpty());
         shot(QStringLiteral("error") + path.section('.', 0, 0).replace('/', '-'));
         // The keyboard reaches TRY AGAIN, which starts over; a hidden overlay is shown first.
         if (!screen->overlayShown())

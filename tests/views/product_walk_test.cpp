@@ -565,7 +565,10 @@ class ProductWalkTest : public QObject, private test::ViewDriver {
         WALK_WAIT(topAs<EpgDialog>() && !topAs<EpgDialog>()->loading(), "the programme dialog",
                   kLoadMs);
         auto *dialog = topAs<EpgDialog>();
-        WALK_CHECK(dialog->title() == name + " - TV guide", "the dialog of " + name);
+        // The line starts in the interface's direction; the name keeps its own inside it.
+        const QString mark = m_lang == "ar" ? QStringLiteral("\u200F") : QStringLiteral("\u200E");
+        WALK_CHECK(dialog->title() == mark + "\u2068" + name + "\u2069 - TV guide",
+                   "the dialog of " + name);
         WALK_CHECK(!dialog->rowList().isEmpty(), "its programmes");
         WALK_CHECK(find("epgPanel") && find("epgPanel")->width() == 620 &&
                        find("epgPanel")->height() == 560,
@@ -791,8 +794,19 @@ private Q_SLOTS:
         shot("dashboard-demo");
 
         beginStep("add a playlist");
-        WALK_WAIT(focused() == "refreshAll", "the header to take the focus", kUiMs);
-        WALK_CHECK(moveTo(forward(), "playlistsButton", 3), "the playlists button");
+        WALK_WAIT(focused() == "card_LIVE TV", "the first card to take the focus", kUiMs);
+        WALK_CHECK(pressUntil(
+                       Qt::Key_Up,
+                       [&] {
+                           return focused() == "refreshAll" || focused() == "playlistsButton" ||
+                                  focused() == "settingsButton";
+                       },
+                       4),
+                   "Up to the header");
+        // The header reads refresh, playlists, settings in the language's direction.
+        WALK_CHECK(
+            moveTo(focused() == "settingsButton" ? backward() : forward(), "playlistsButton", 2),
+            "the playlists button");
         key(Qt::Key_Return);
         WALK_CHECK(moveTo(Qt::Key_Down, "addPlaylistItem", 4), "Add playlist in the menu");
         shot("playlists-menu");
@@ -830,7 +844,7 @@ private Q_SLOTS:
                   "the devpanel's 300 channels, its movies and series on the cards", kLoadMs);
         WALK_WAIT(findIn(find("card_LIVE TV"), "countLabel")->property("text") == "300",
                   "the LIVE TV card to show 300", kUiMs);
-        WALK_WAIT(focused() == "refreshAll", "the header to take the focus", kUiMs);
+        WALK_WAIT(focused() == "card_LIVE TV", "the first card to take the focus", kUiMs);
         for (const QString title : {"LIVE TV", "MOVIES", "SERIES"})
             WALK_CHECK(find("cardTitle_" + title) &&
                            !find("cardTitle_" + title)->property("truncated").toBool(),

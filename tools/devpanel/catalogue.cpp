@@ -327,59 +327,61 @@ QJsonArray Catalogue::liveStreamsJson() const {
     return out;
 }
 
-QJsonArray Catalogue::vodStreamsJson() const {
+QJsonArray Catalogue::vodStreamsJson(const QString &posters) const {
     QJsonArray out;
     int num = 0;
     for (const Movie &movie : m_movies) {
         const QString category = QString::number(movie.category + 1);
-        out.append(QJsonObject{{"num", ++num},
-                               {"name", QStringLiteral("%1 (%2)").arg(movie.name).arg(movie.year)},
-                               {"title", movie.name},
-                               {"year", QString::number(movie.year)},
-                               {"stream_type", "movie"},
-                               {"stream_id", movie.streamId},
-                               {"stream_icon", ""},
-                               {"rating", QString::number(movie.rating, 'f', 1)},
-                               {"rating_5based", movie.rating / 2},
-                               {"added", QString::number(movie.added)},
-                               {"is_adult", "0"},
-                               {"category_id", category},
-                               {"category_ids", QJsonArray{movie.category + 1}},
-                               {"container_extension", "mp4"},
-                               {"custom_sid", QJsonValue::Null},
-                               {"direct_source", ""},
-                               {"plot", movie.plot},
-                               {"genre", movie.genre}});
+        out.append(QJsonObject{
+            {"num", ++num},
+            {"name", QStringLiteral("%1 (%2)").arg(movie.name).arg(movie.year)},
+            {"title", movie.name},
+            {"year", QString::number(movie.year)},
+            {"stream_type", "movie"},
+            {"stream_id", movie.streamId},
+            {"stream_icon", posters + QString::number(movie.streamId) + QStringLiteral(".png")},
+            {"rating", QString::number(movie.rating, 'f', 1)},
+            {"rating_5based", movie.rating / 2},
+            {"added", QString::number(movie.added)},
+            {"is_adult", "0"},
+            {"category_id", category},
+            {"category_ids", QJsonArray{movie.category + 1}},
+            {"container_extension", "mp4"},
+            {"custom_sid", QJsonValue::Null},
+            {"direct_source", ""},
+            {"plot", movie.plot},
+            {"genre", movie.genre}});
     }
     return out;
 }
 
-QJsonArray Catalogue::seriesJson() const {
+QJsonArray Catalogue::seriesJson(const QString &posters) const {
     QJsonArray out;
     int num = 0;
     for (const Series &series : m_series) {
-        out.append(QJsonObject{{"num", ++num},
-                               {"name", series.name},
-                               {"series_id", series.seriesId},
-                               {"cover", ""},
-                               {"plot", series.plot},
-                               {"cast", series.cast},
-                               {"director", "Demo Studio"},
-                               {"genre", series.genre},
-                               {"releaseDate", QStringLiteral("%1-03-01").arg(series.year)},
-                               {"last_modified", "1710000000"},
-                               {"rating", QString::number(series.rating, 'f', 1)},
-                               {"rating_5based", series.rating / 2},
-                               {"backdrop_path", QJsonArray{}},
-                               {"youtube_trailer", ""},
-                               {"episode_run_time", "42"},
-                               {"category_id", QString::number(series.category + 1)},
-                               {"category_ids", QJsonArray{series.category + 1}}});
+        out.append(QJsonObject{
+            {"num", ++num},
+            {"name", series.name},
+            {"series_id", series.seriesId},
+            {"cover", posters + QString::number(series.seriesId) + QStringLiteral(".png")},
+            {"plot", series.plot},
+            {"cast", series.cast},
+            {"director", "Demo Studio"},
+            {"genre", series.genre},
+            {"releaseDate", QStringLiteral("%1-03-01").arg(series.year)},
+            {"last_modified", "1710000000"},
+            {"rating", QString::number(series.rating, 'f', 1)},
+            {"rating_5based", series.rating / 2},
+            {"backdrop_path", QJsonArray{}},
+            {"youtube_trailer", ""},
+            {"episode_run_time", "42"},
+            {"category_id", QString::number(series.category + 1)},
+            {"category_ids", QJsonArray{series.category + 1}}});
     }
     return out;
 }
 
-QJsonObject Catalogue::seriesInfoJson(const Series &series) const {
+QJsonObject Catalogue::seriesInfoJson(const Series &series, const QString &cover) const {
     QJsonArray seasons;
     QJsonObject episodes;
     for (int season = series.firstSeason; season <= series.seasons; ++season) {
@@ -410,7 +412,7 @@ QJsonObject Catalogue::seriesInfoJson(const Series &series) const {
         episodes.insert(QString::number(season), list);
     }
     const QJsonObject info{{"name", series.name},
-                           {"cover", ""},
+                           {"cover", cover},
                            {"plot", series.plot},
                            {"cast", series.cast},
                            {"director", "Demo Studio"},

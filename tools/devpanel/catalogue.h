@@ -79,12 +79,15 @@ public:
     // The series and episode an episode id belongs to, or nulls.
     std::pair<const Series *, const Episode *> episode(const QString &id) const;
 
-    // The answers of "player_api.php" in the panel's own shapes.
+    // The answers of "player_api.php" in the panel's own shapes. A title's picture is
+    // `posters` followed by its stream or series id and ".png", the address the metadata
+    // service gives for its poster, so that a tile and its details page show the same one.
     static QJsonArray categoriesJson(const QStringList &names);
     QJsonArray liveStreamsJson() const;
-    QJsonArray vodStreamsJson() const;
-    QJsonArray seriesJson() const;
-    QJsonObject seriesInfoJson(const Series &series) const;
+    QJsonArray vodStreamsJson(const QString &posters) const;
+    QJsonArray seriesJson(const QString &posters) const;
+    // `cover` is the series' picture address, or empty.
+    QJsonObject seriesInfoJson(const Series &series, const QString &cover) const;
     // "get_simple_data_table": the guide from yesterday to tomorrow, titles in Base64.
     QJsonObject fullGuideJson(const Channel &channel, const QDateTime &now) const;
     // "get_short_epg": the programme on now and the next ones, at most `limit`.

@@ -55,6 +55,14 @@ QString pathPart(const QString &text) {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
+// An attribute's value has no way to hold a double quote or a line break.
+QString attribute(QString text) {
+    text.replace(u'"', u'\'');
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    return text;
+}
+
 } // namespace
 
 DevPanel::DevPanel(Settings settings, Media *media, QObject *parent)
@@ -246,12 +254,20 @@ QJsonObject DevPanel::metadata(const QJsonObject &request) const {
             {"genres", title.genres},
             {"overview", title.overview},
             {"rating", QString::number(title.rating, 'f', 1)},
-            {"poster", base + QStringLiteral("poster/%1.png").arg(title.picture)},
+            {"poster", posterUrl(title.picture)},
             {"backdrop", base + QStringLiteral("backdrop/%1.png").arg(title.picture)},
             {"cast", names.join(QStringLiteral(", "))},
             {"cast_list", castList}};
     }
     return QJsonObject{{"success", 0}, {"MSG", "Title not found"}};
+}
+
+QString DevPanel::posters() const {
+    return site() + QStringLiteral("/meta/poster/");
+}
+
+QString DevPanel::posterUrl(int seed) const {
+    return posters() + QString::number(seed) + QStringLiteral(".png");
 }
 
 bool DevPanel::authorised(const QString &user, const QString &pass) const {
@@ -327,12 +343,16 @@ Response DevPanel::xtream(const Request &request) {
     if (action == QLatin1String("get_live_streams"))
         return jsonAnswer(filtered(m_catalogue.liveStreamsJson()));
     if (action == QLatin1String("get_vod_streams"))
-        return jsonAnswer(filtered(m_catalogue.vodStreamsJson()));
+        return jsonAnswer(filtered(m_catalogue.vodStreamsJson(posters())));
     if (action == QLatin1String("get_series"))
-        return jsonAnswer(filtered(m_catalogue.seriesJson()));
+        return jsonAnswer(filtered(m_catalogue.seriesJson(posters())));
     if (action == QLatin1String("get_series_info")) {
-        if (const std::optional<Series> series = findSeries(intValue(query, "series_id", 0)))
-            return jsonAnswer(m_catalogue.seriesInfoJson(*series));
+        if (const std::optional<Series> series = findSeries(intValue(query, "series_id", 0))) {
+            // Only the demo's own titles have pictures of their own.
+            const bool described = m_catalogue.seriesById(series->seriesId) != nullptr;
+            return jsonAnswer(m_catalogue.seriesInfoJson(
+                *series, described ? posterUrl(series->seriesId) : QString()));
+        }
         // Panels answer an unknown series with empty members rather than an error.
         return jsonAnswer(QJsonObject{
             {"seasons", QJsonArray{}}, {"info", QJsonArray{}}, {"episodes", QJsonArray{}}});
@@ -553,8 +573,10 @@ QByteArray DevPanel::demoPlaylist() const {
     // two forms playlists use most.
     QString out =
         QStringLiteral("#EXTM3U url-tvg=\"") + site() + QStringLiteral("/demo/guide.xml.gz\"\n");
-    // Two channels of every category, the movies of two categories and two series: one named
-    // the way providers name episodes, one described with the player's own attributes.
+    // Two channels of every category, the movies of two categories and three series: one
+    // named the way providers name episodes, two described with the player's own attributes,
+    // one of them with its specials. Movies and series carry the poster the metadata service
+    // gives for them and their plot, since a playlist's titles are not looked up.
     for (const Channel &channel : m_catalogue.channels()) {
         const int place = (channel.num - 1) % 30;
         if (place > 1)
@@ -576,28 +598,40 @@ QByteArray DevPanel::demoPlaylist() const {
     for (const Movie &movie : m_catalogue.movies()) {
         if (movie.category > 1)
             continue;
-        out += QStringLiteral("#EXTINF:-1 tvg-logo=\"\" group-title=\"Movies | ") +
+        out += QStringLiteral("#EXTINF:-1 tvg-logo=\"") + posterUrl(movie.streamId) +
+               QStringLiteral("\" zelto-plot=\"") + attribute(movie.plot) +
+               QStringLiteral("\" group-title=\"Movies | ") +
                m_catalogue.vodCategories()[movie.category] + QStringLiteral("\",") + movie.name +
                QStringLiteral(" (") + QString::number(movie.year) + QStringLiteral(")") + n +
                streams + QStringLiteral("movie/") + login + QString::number(movie.streamId) +
                QStringLiteral(".mp4") + n;
     }
+    // A series takes its picture and plot from its first entry, so every entry carries the
+    // series' own.
+    const auto described = [this](const Series &series) {
+        return QStringLiteral("tvg-logo=\"") + posterUrl(series.seriesId) +
+               QStringLiteral("\" zelto-plot=\"") + attribute(series.plot) + u'"';
+    };
     const Series &named = m_catalogue.series()[0];
     for (const Episode &episode : named.episodes) {
-        out += QStringLiteral("#EXTINF:-1 tvg-logo=\"\" group-title=\"Series\",") + episode.title +
-               n + streams + QStringLiteral("series/") + login + episode.id +
-               QStringLiteral(".mp4") + n;
+        out += QStringLiteral("#EXTINF:-1 ") + described(named) +
+               QStringLiteral(" group-title=\"Series\",") + episode.title + n + streams +
+               QStringLiteral("series/") + login + episode.id + QStringLiteral(".mp4") + n;
     }
-    const Series &attributed = m_catalogue.series()[2];
-    for (const Episode &episode : attributed.episodes) {
-        const QString season = QString::number(episode.season);
-        const QString number = QString::number(episode.number);
-        out += QStringLiteral("#EXTINF:-1 zelto-type=\"series\" zelto-series=\"") +
-               attributed.name + QStringLiteral("\" zelto-season=\"") + season +
-               QStringLiteral("\" zelto-episode=\"") + number + QStringLiteral("\" zelto-plot=\"") +
-               episode.plot + QStringLiteral("\" group-title=\"Kids\",") + attributed.name + u' ' +
-               season + u'x' + number + n + streams + QStringLiteral("series/") + login +
-               episode.id + QStringLiteral(".mp4") + n;
+    for (const Series *attributed : {&m_catalogue.series()[2], &m_catalogue.series().last()}) {
+        const QString group =
+            attributed->category == 2 ? QStringLiteral("Kids") : QStringLiteral("Series");
+        for (const Episode &episode : attributed->episodes) {
+            const QString season = QString::number(episode.season);
+            const QString number = QString::number(episode.number);
+            out += QStringLiteral("#EXTINF:-1 zelto-type=\"series\" zelto-series=\"") +
+                   attributed->name + QStringLiteral("\" zelto-season=\"") + season +
+                   QStringLiteral("\" zelto-episode=\"") + number + QStringLiteral("\" ") +
+                   described(*attributed) + QStringLiteral(" group-title=\"") + group +
+                   QStringLiteral("\",") + attributed->name + u' ' + season + u'x' + number + n +
+                   streams + QStringLiteral("series/") + login + episode.id +
+                   QStringLiteral(".mp4") + n;
+        }
     }
     return out.toUtf8();
 }

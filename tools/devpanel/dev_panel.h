@@ -82,6 +82,9 @@ private:
     void setUpVendor();
     // The "tmdb_info" answer: the title's metadata with pictures served here, or a refusal.
     QJsonObject metadata(const QJsonObject &request) const;
+    // Where the metadata's poster of the title drawn from `seed` is served.
+    QString posters() const;
+    QString posterUrl(int seed) const;
 
     // A movie or series as the metadata service knows it.
     struct Described {

@@ -30,7 +30,7 @@ Label {
     // The link is reached and opened from the keyboard too.
     activeFocusOnTab: true
     Keys.onPressed: (event) => {
-        if (KeyNav.activates(event.key) || event.key === Qt.Key_Space) {
+        if (KeyNav.chooses(event.key)) {
             LegalPages.open(root.navigator, "terms")
             event.accepted = true
         }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Zelto
-import "SpatialNav.js" as Nav
 
 // A panel rising from the bottom over a dimmed page; Back or a click outside closes it, and
 // the focus goes back to where it was.
@@ -14,9 +13,11 @@ FocusScope {
     property real panelHeight: implicitPanelHeight
     property real implicitPanelHeight: 300
     default property alias content: panel.data
-    property Item previousFocus: null
     // What takes the focus once the sheet shows.
     property Item initialFocus: null
+    // The arrows stay inside the sheet, and the page under it keeps its hands off the focus.
+    readonly property bool focusLayer: true
+    readonly property bool modal: true
 
     anchors.fill: parent
     focus: true
@@ -47,22 +48,20 @@ FocusScope {
     }
 
     Keys.onPressed: (event) => {
-        if (Nav.isBack(event.key)) {
+        if (KeyNav.goesBack(event.key, sheet.Window.activeFocusItem)) {
             sheet.dismiss(undefined)
             event.accepted = true
         }
     }
 
+    // The navigator gives the focus back to what opened the sheet once it has closed.
     Component.onCompleted: {
-        previousFocus = sheet.Window.activeFocusItem
         sheet.forceActiveFocus()
         Qt.callLater(() => {
             if (sheet.initialFocus)
                 sheet.initialFocus.forceActiveFocus(Qt.TabFocusReason)
+            else
+                KeyNav.focusFirst(sheet)
         })
-    }
-    Component.onDestruction: {
-        if (previousFocus)
-            previousFocus.forceActiveFocus(Qt.TabFocusReason)
     }
 }

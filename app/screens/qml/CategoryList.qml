@@ -17,8 +17,22 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     model: screen ? screen.categories : []
 
-    // A new list keeps the selected row current.
+    // The categories listed when the user asked to show the locked ones, to find which came back.
+    property var idsBeforeUnlock: null
+
+    // A new list keeps the selected row current; once locked categories show, the first of them.
     onModelChanged: {
+        const before = idsBeforeUnlock
+        idsBeforeUnlock = null
+        if (before) {
+            for (let j = 0; j < count; ++j) {
+                if (model[j].kind === "category" && before.indexOf(model[j].id) < 0) {
+                    currentIndex = j
+                    positionViewAtIndex(j, ListView.Contain)
+                    return
+                }
+            }
+        }
         for (let i = 0; i < count; ++i) {
             if (model[i].selected) {
                 currentIndex = i
@@ -36,6 +50,8 @@ ListView {
         else if (entry.kind === "category")
             list.screen.pickCategory(entry.id)
         else {
+            if (entry.name === "Show locked categories")
+                list.idsBeforeUnlock = list.model.map((row) => row.id)
             list.askingForPin()
             list.screen.toggleLocked()
         }
@@ -51,8 +67,7 @@ ListView {
         if (event.key === towardsBeside && besideItem && besideItem.visible) {
             besideItem.forceActiveFocus(Qt.TabFocusReason)
             event.accepted = true
-        } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-             || event.key === Qt.Key_Select || event.key === Qt.Key_Space) && currentIndex >= 0) {
+        } else if (KeyNav.chooses(event.key) && currentIndex >= 0) {
             activate(model[currentIndex])
             event.accepted = true
         }
@@ -82,7 +97,7 @@ ListView {
             text: row.modelData.kind === "all" ? I18n.tr("All", AppState.lang)
                 : row.modelData.kind === "lock"
                   ? (row.modelData.name === "Hide locked categories" ? "\uD83D\uDD12 " : "\uD83D\uDD13 ")
-                    + I18n.tr(row.modelData.name, AppState.lang)
+                    + row.modelData.name
                   : row.modelData.name
             color: row.highlighted ? "white" : Theme.textOnSurface
             font.bold: row.highlighted

@@ -112,7 +112,7 @@ FocusScope {
             ScrollBar.vertical: ScrollBar {}
 
             Keys.onPressed: (event) => {
-                if (KeyNav.activates(event.key) || event.key === Qt.Key_Space) {
+                if (KeyNav.chooses(event.key)) {
                     if (!event.isAutoRepeat && list.currentIndex >= 0)
                         root.screen.choose(list.currentIndex)
                     event.accepted = true

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zelto
-import "SpatialNav.js" as Nav
 
 // The home page of the active playlist: section cards, option tiles and the header.
 Item {
@@ -17,39 +16,15 @@ Item {
 
     onScreenChanged: if (screen) screen.start()
 
-    Keys.onPressed: (event) => {
-        const focused = root.Window.activeFocusItem
-        const direction = Nav.directionOf(event.key)
-        if (direction !== "") {
-            event.accepted = Nav.move(root, focused, direction)
-            if (event.accepted)
-                root.scrollToFocus()
-        } else if (Nav.isActivate(event.key)) {
-            if (focused && typeof focused.clicked === "function") {
-                focused.clicked()
-                event.accepted = true
-            }
-        }
-    }
-
-    function scrollToFocus() {
-        const focused = root.Window.activeFocusItem
-        if (!focused)
-            return
-        if (layoutClass === "list")
-            Nav.ensureVisible(listFlick, focused)
-        else if (layoutClass === "wideShort")
-            Nav.ensureVisibleX(optionStrip, focused)
-    }
-
-    Component.onCompleted: Qt.callLater(() => firstFocus.forceActiveFocus(Qt.TabFocusReason))
-    property Item firstFocus: updateBar.visible ? updateBar : refreshAllButton
+    // The first card: the first OK opens live TV instead of reloading every list.
+    property Item firstFocus: null
+    Component.onCompleted: Qt.callLater(() => KeyNav.focusFirst(root))
 
     component HeaderButton: ToolButton {
         id: hb
         property string glyph
         property string tip
-        implicitWidth: root.shortWindow ? 40 : 46
+        implicitWidth: Theme.px(root.shortWindow ? 40 : 46)
         implicitHeight: implicitWidth
         opacity: enabled ? 1 : 0.35
         ToolTip.visible: (hovered || activeFocus) && tip !== ""
@@ -57,15 +32,16 @@ Item {
         contentItem: Text {
             text: hb.glyph
             color: Theme.textOnSurface
-            font.pixelSize: 22
+            font.pixelSize: Math.max(16, Math.round(hb.implicitWidth * 0.5))
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
         background: Rectangle {
             radius: 10
-            color: hb.down ? Theme.outline : hb.hovered ? Theme.surface : "transparent"
+            color: hb.down ? Theme.outline : hb.activeFocus ? Theme.focusFill
+                 : hb.hovered ? Theme.hoverFill : "transparent"
             border.width: hb.activeFocus ? 2 : 0
-            border.color: "#8FB0FF"
+            border.color: Theme.focusRing
         }
     }
 
@@ -76,7 +52,7 @@ Item {
         property string form: "column" // "column", "row" or "compact"
         readonly property color accent: info.accent
         objectName: "card_" + info.title
-        padding: 12
+        padding: Theme.px(form === "compact" ? 10 : 12)
         onClicked: root.screen.open(info.section)
         background: Rectangle {
             radius: 16
@@ -86,34 +62,41 @@ Item {
                 GradientStop { position: 1; color: Theme.surface }
             }
             border.width: card.activeFocus ? 3 : 1
-            border.color: card.activeFocus ? "#8FB0FF" : Theme.outline
+            border.color: card.activeFocus ? Theme.focusRing : card.hovered ? Theme.mutedText : Theme.outline
             Rectangle {
                 anchors.fill: parent
                 radius: 16
-                color: "#332F6BFF"
+                color: card.activeFocus ? "#332F6BFF" : "#0FFFFFFF"
                 visible: card.activeFocus || card.hovered
             }
         }
         contentItem: Item {
+            id: cardBody
             implicitHeight: 84
             readonly property string glyph: card.info.icon === "live" ? "\uD83D\uDCFA"
                                            : card.info.icon === "movie" ? "\uD83C\uDFAC" : "\uD83C\uDF9E"
+            readonly property bool rowForm: card.form === "row"
+            readonly property bool compactForm: card.form === "compact"
+            // The compact card centres its texts between the badge and the refresh button on
+            // either side, so a long title never runs under them.
+            readonly property real sideRoom: compactForm ? Math.max(badge.width, refreshBtn.width) + 6 : 0
+            // Parts move with y rather than by swapping vertical anchors: while a window class
+            // changes, a top and a centre anchor held at once would stretch a part for good.
             // Count badge, spinner while loading.
             Rectangle {
                 id: badge
                 objectName: "badge"
                 anchors.right: parent.right
-                anchors.top: card.form === "row" ? undefined : parent.top
-                anchors.verticalCenter: card.form === "row" ? parent.verticalCenter : undefined
-                anchors.rightMargin: card.form === "row" ? refreshBtn.width + 8 : 0
-                width: Math.max(44, countLabel.implicitWidth + 16)
-                height: 28
-                radius: 14
+                y: cardBody.rowForm ? (parent.height - height) / 2 : 0
+                anchors.rightMargin: cardBody.rowForm ? refreshBtn.width + 8 : 0
+                width: Math.max(height * 1.6, countLabel.implicitWidth + Theme.px(16))
+                height: Theme.px(cardBody.compactForm ? 24 : 28)
+                radius: height / 2
                 color: card.accent
                 BusyIndicator {
                     anchors.centerIn: parent
-                    width: 24
-                    height: 24
+                    width: parent.height - 4
+                    height: width
                     running: visible
                     visible: card.info.loading
                 }
@@ -125,49 +108,60 @@ Item {
                     text: card.info.count
                     color: "black"
                     font.bold: true
+                    font.pixelSize: Math.round(badge.height * 0.55)
                 }
             }
             Label {
                 id: icon
                 text: parent.glyph
                 color: card.accent
-                font.pixelSize: card.form === "column" ? 56 : 30
-                anchors.left: card.form === "row" ? parent.left : undefined
-                anchors.horizontalCenter: card.form === "row" ? undefined : parent.horizontalCenter
-                anchors.verticalCenter: card.form === "row" ? parent.verticalCenter : undefined
-                y: card.form === "column" ? parent.height * 0.22 : 0
+                font.pixelSize: Theme.px(card.form === "column" ? 56 : cardBody.compactForm ? 22 : 30)
+                anchors.left: parent.left
+                anchors.leftMargin: cardBody.rowForm ? 0 : (parent.width - width) / 2
+                y: card.form === "column" ? parent.height * 0.18
+                   : cardBody.rowForm ? (parent.height - height) / 2
+                   : Math.max(0, (parent.height - height - 2 - texts.implicitHeight) / 2)
             }
             Column {
-                anchors.left: card.form === "row" ? icon.right : parent.left
-                anchors.leftMargin: card.form === "row" ? 14 : 0
-                anchors.right: card.form === "row" ? badge.left : parent.right
-                anchors.verticalCenter: card.form === "row" ? parent.verticalCenter : undefined
-                anchors.top: card.form === "row" ? undefined : icon.bottom
-                anchors.topMargin: 8
-                spacing: 4
+                id: texts
+                anchors.left: cardBody.rowForm ? icon.right : parent.left
+                anchors.leftMargin: cardBody.rowForm ? 14 : cardBody.sideRoom
+                anchors.right: cardBody.rowForm ? badge.left : parent.right
+                anchors.rightMargin: cardBody.rowForm ? 8 : cardBody.sideRoom
+                y: cardBody.rowForm ? (parent.height - implicitHeight) / 2
+                   : icon.y + icon.height + (cardBody.compactForm ? 2 : 8)
+                // The column form keeps its texts above the refresh button.
+                height: card.form === "column" ? Math.max(0, refreshBtn.y - 4 - y) : implicitHeight
+                spacing: cardBody.compactForm ? 0 : 4
                 Label {
+                    id: cardTitle
                     objectName: "cardTitle_" + card.info.title
                     width: parent.width
                     text: I18n.tr(card.info.title, AppState.lang)
                     color: Theme.textOnSurface
                     font.bold: true
-                    font.pixelSize: card.form === "column" ? 26 : 18
+                    font.pixelSize: Theme.px(card.form === "column" ? 26 : cardBody.compactForm ? 16 : 18)
                     // Longer translations shrink to fit the narrow card before they are cut.
                     fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 14
-                    horizontalAlignment: card.form === "row" ? Text.AlignLeft : Text.AlignHCenter
+                    minimumPixelSize: 12
+                    horizontalAlignment: cardBody.rowForm ? Text.AlignLeft : Text.AlignHCenter
                     elide: Text.ElideRight
                 }
                 Label {
                     objectName: "statusLine"
                     width: parent.width
+                    // In the column form the status takes the lines left above the button and
+                    // elides the last one that fits.
+                    height: card.form === "column"
+                            ? Math.max(0, Math.min(implicitHeight, texts.height - cardTitle.height - texts.spacing))
+                            : implicitHeight
                     text: card.info.status
                     color: card.info.failed ? Theme.error : Theme.mutedText
-                    font.pixelSize: 13
-                    horizontalAlignment: card.form === "row" ? Text.AlignLeft : Text.AlignHCenter
+                    font.pixelSize: Theme.px(cardBody.compactForm ? 12 : 13)
+                    horizontalAlignment: cardBody.rowForm ? Text.AlignLeft : Text.AlignHCenter
                     // A failed refresh says why and since when its lists are, which takes lines.
                     wrapMode: Text.Wrap
-                    maximumLineCount: card.form === "column" ? 6 : card.form === "row" ? 2 : 1
+                    maximumLineCount: card.form === "column" ? 6 : cardBody.rowForm ? 2 : 1
                     elide: Text.ElideRight
                 }
             }
@@ -175,12 +169,11 @@ Item {
                 id: refreshBtn
                 objectName: "cardRefresh"
                 glyph: "\u27F3"
-                tip: I18n.tr("Refresh", AppState.lang)
+                tip: "Refresh"
                 enabled: !card.info.loading
-                implicitWidth: card.form === "compact" ? 34 : 42
+                implicitWidth: Theme.px(cardBody.compactForm ? 32 : 42)
                 anchors.right: parent.right
-                anchors.bottom: card.form === "row" ? undefined : parent.bottom
-                anchors.verticalCenter: card.form === "row" ? parent.verticalCenter : undefined
+                y: cardBody.rowForm ? (parent.height - height) / 2 : parent.height - height
                 onClicked: root.screen.refresh(card.info.section)
             }
         }
@@ -193,32 +186,35 @@ Item {
         property bool compact: false
         objectName: "option_" + info.label
         opacity: info.enabled ? 1 : 0.35
-        padding: compact ? 8 : 12
+        padding: Theme.px(compact ? 8 : 12)
         onClicked: root.screen.activateOption(position)
         readonly property string glyph: ({ epg: "\u25A4", guide: "\u25A6", catchup: "\u21BA", multi: "\u229E",
                                            favorite: "\u2665", "continue": "\u25B6", search: "\u2315" })[info.icon]
         background: Rectangle {
             radius: 12
-            color: tile.activeFocus || tile.hovered ? "#402F6BFF" : Theme.surface
+            color: tile.activeFocus ? Theme.focusFill : tile.hovered ? Theme.hoverFill : Theme.surface
             border.width: tile.activeFocus ? 2 : 1
-            border.color: tile.activeFocus ? "#8FB0FF" : Theme.outline
+            border.color: tile.activeFocus ? Theme.focusRing : Theme.outline
         }
         contentItem: Row {
-            spacing: 10
+            spacing: Theme.px(10)
             Label {
+                id: optionGlyph
                 text: tile.glyph
                 color: Theme.secondary
-                font.pixelSize: tile.compact ? 16 : 22
+                font.pixelSize: Theme.px(tile.compact ? 16 : 22)
                 anchors.verticalCenter: parent.verticalCenter
             }
             Label {
+                objectName: "optionLabel"
                 text: I18n.tr(tile.info.label, AppState.lang)
                 color: Theme.textOnSurface
                 font.bold: true
-                font.pixelSize: tile.compact ? 13 : 15
+                font.pixelSize: Theme.px(tile.compact ? 13 : 15)
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                width: tile.compact ? implicitWidth : Math.min(implicitWidth, tile.availableWidth - 40)
+                width: tile.compact ? implicitWidth
+                                    : Math.min(implicitWidth, tile.availableWidth - optionGlyph.width - parent.spacing)
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
@@ -239,17 +235,17 @@ Item {
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.margins: root.shortWindow ? 8 : 16
-            spacing: 12
+            Layout.margins: Theme.px(root.shortWindow ? 8 : 16)
+            spacing: Theme.px(12)
             Image {
                 source: "qrc:/Zelto/assets/logo.png"
-                Layout.preferredWidth: root.shortWindow ? 28 : 38
-                Layout.preferredHeight: root.shortWindow ? 28 : 38
+                Layout.preferredWidth: Theme.px(root.shortWindow ? 28 : 38)
+                Layout.preferredHeight: Theme.px(root.shortWindow ? 28 : 38)
                 fillMode: Image.PreserveAspectFit
             }
             Tx {
                 source: "ZELTO Player"
-                font.pixelSize: root.shortWindow ? 20 : 26
+                font.pixelSize: Theme.px(root.shortWindow ? 20 : 26)
                 font.bold: true
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignLeft
@@ -280,12 +276,25 @@ Item {
         Menu {
             id: playlistsMenu
             objectName: "playlistsMenu"
-            Repeater {
+            // A Repeater's rows made after the menu's own items would land below "Add
+            // playlist"; each playlist is put in its place instead.
+            Instantiator {
                 model: root.screen ? root.screen.profiles : []
-                TvMenuItem {
+                delegate: TvMenuItem {
                     required property var modelData
+                    objectName: "playlistItem"
                     text: (modelData.active ? "\u2713  " : "\uD83D\uDC64  ") + modelData.name
                     onTriggered: root.screen.selectProfile(modelData.id)
+                }
+                onObjectAdded: (index, object) => playlistsMenu.insertItem(index, object)
+                // Taken out, not removed: the instantiator destroys its own objects.
+                onObjectRemoved: (index, object) => {
+                    for (let i = 0; i < playlistsMenu.count; ++i) {
+                        if (playlistsMenu.itemAt(i) === object) {
+                            playlistsMenu.takeItem(i)
+                            return
+                        }
+                    }
                 }
             }
             MenuSeparator {}
@@ -301,26 +310,27 @@ Item {
             visible: root.layoutClass !== "list"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
-            Layout.bottomMargin: 16
-            spacing: 12
+            Layout.leftMargin: Theme.px(16)
+            Layout.rightMargin: Theme.px(16)
+            Layout.bottomMargin: Theme.px(16)
+            spacing: Theme.px(12)
 
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 3
-                spacing: 12
+                spacing: Theme.px(12)
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    spacing: 12
+                    spacing: Theme.px(12)
                     Repeater {
                         model: root.layoutClass !== "list" && root.screen ? 3 : 0
                         BigCard {
                             required property int index
                             info: root.screen.cards[index]
                             form: root.shortWindow ? "compact" : "column"
+                            Component.onCompleted: if (index === 0) root.firstFocus = this
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             Layout.preferredWidth: 1
@@ -331,9 +341,9 @@ Item {
                     id: optionStrip
                     visible: root.layoutClass === "wideShort"
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 40
+                    Layout.preferredHeight: Theme.px(40)
                     orientation: ListView.Horizontal
-                    spacing: 8
+                    spacing: Theme.px(8)
                     clip: true
                     model: root.layoutClass === "wideShort" && root.screen ? 7 : 0
                     delegate: OptionTile {
@@ -341,7 +351,7 @@ Item {
                         info: root.screen.options[index]
                         position: index
                         compact: true
-                        height: 40
+                        height: optionStrip.height
                         onActiveFocusChanged: if (activeFocus) optionStrip.positionViewAtIndex(index, ListView.Contain)
                     }
                 }
@@ -351,7 +361,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 4
-                spacing: 8
+                spacing: Theme.px(8)
                 Repeater {
                     model: root.layoutClass === "wide" && root.screen ? 7 : 0
                     OptionTile {
@@ -388,6 +398,7 @@ Item {
                         required property int index
                         info: root.screen.cards[index]
                         form: root.shortWindow ? "compact" : "row"
+                        Component.onCompleted: if (index === 0) root.firstFocus = this
                         width: listColumn.width
                         height: 108
                     }

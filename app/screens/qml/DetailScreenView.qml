@@ -90,7 +90,7 @@ Page {
     }
 
     header: Item {
-        implicitHeight: 56
+        implicitHeight: back.height + 8
         BackButton {
             id: back
             objectName: "detailBack"

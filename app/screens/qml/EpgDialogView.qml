@@ -147,6 +147,7 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 70
                         Label {
+                            objectName: "epgDate"
                             width: parent.width
                             text: entry.modelData.date
                             color: Theme.mutedText

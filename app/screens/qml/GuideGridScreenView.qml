@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zelto
-import "SpatialNav.js" as Nav
 
 // The guide grid: channels as rows, their programmes as boxes on a 24-hour axis that the
 // header and every row scroll together. Right to left, the names stand at the right and time
@@ -37,20 +36,23 @@ Page {
         return root.rtl ? root.axisWidth - left - w : left
     }
 
-    Keys.onPressed: (event) => {
-        const focused = root.Window.activeFocusItem
-        const direction = Nav.directionOf(event.key)
-        if (direction !== "") {
-            event.accepted = KeyNav.move(focused, event.key)
-        } else if (Nav.isActivate(event.key)) {
-            if (focused && typeof focused.clicked === "function") {
-                focused.clicked()
-                event.accepted = true
-            }
-        } else if (Nav.isBack(event.key) && !KeyNav.editsText(focused)) {
-            root.close()
-            event.accepted = true
+    FontMetrics {
+        id: boxFont
+        font.pixelSize: 13
+    }
+    // Whether every word of `text` fits in `room`: wrapping inside a word would cut it in two
+    // lines, so a title with a longer word takes one line that ends in an ellipsis instead.
+    function wordsFit(text, room) {
+        const words = text.split(/\s+/)
+        for (let i = 0; i < words.length; ++i) {
+            if (boxFont.advanceWidth(words[i]) > room)
+                return false
         }
+        return true
+    }
+
+    function goBack() {
+        root.close()
     }
 
     component ArrowButton: ToolButton {
@@ -285,7 +287,15 @@ Page {
                     moved = root.screen.moveFocus(1, 0)
                 else if (event.key === earlier)
                     moved = root.screen.moveFocus(-1, 0)
-                else if (Nav.isActivate(event.key)) {
+                else if (KeyNav.pages(event.key)) {
+                    // The guide keeps its own focus row, so a page is that many single steps.
+                    const down = event.key === Qt.Key_PageDown || event.key === Qt.Key_End
+                    const steps = event.key === Qt.Key_Home || event.key === Qt.Key_End
+                            ? list.count : Math.max(1, Math.floor(list.height / root.rowHeight))
+                    for (let i = 0; i < steps && root.screen.moveFocus(0, down ? 1 : -1); ++i) {}
+                    event.accepted = true
+                    return
+                } else if (KeyNav.activates(event.key)) {
                     root.screen.activateFocused()
                     event.accepted = true
                     return
@@ -321,8 +331,9 @@ Page {
                         text: row.name
                         color: Theme.textOnSurface
                         font.pixelSize: 13
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
+                        readonly property bool wraps: root.wordsFit(text, width)
+                        wrapMode: wraps ? Text.WordWrap : Text.NoWrap
+                        maximumLineCount: wraps ? 2 : 1
                         elide: Text.ElideRight
                         verticalAlignment: Text.AlignVCenter
                         horizontalAlignment: Text.AlignLeft
@@ -403,15 +414,18 @@ Page {
                                 ? Math.max(0, Math.min(root.screen.offset - boxLeft, boxWidth - 56)) : 0
                             Text {
                                 id: boxTitle
+                                objectName: "guideBoxTitle"
                                 anchors.left: parent.left
                                 anchors.leftMargin: 8 + box.hidden
-                                width: Math.min(implicitWidth, parent.width - 16 - box.hidden - (box.catchup ? replay.width + 4 : 0))
+                                readonly property real room: Math.max(0, parent.width - 16 - box.hidden - (box.catchup ? replay.width + 4 : 0))
+                                readonly property bool wraps: root.wordsFit(text, room)
+                                width: Math.min(implicitWidth, room)
                                 height: parent.height
                                 text: box.title
                                 color: Theme.textOnSurface
                                 font.pixelSize: 13
-                                wrapMode: Text.Wrap
-                                maximumLineCount: 2
+                                wrapMode: wraps ? Text.WordWrap : Text.NoWrap
+                                maximumLineCount: wraps ? 2 : 1
                                 elide: Text.ElideRight
                                 verticalAlignment: Text.AlignVCenter
                             }

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zelto
-import "SpatialNav.js" as Nav
 
 // The section browser: tabs, search, sort and categories above a grid of tiles.
 Page {
@@ -26,20 +25,8 @@ Page {
             root.screen.close()
     }
 
-    Keys.onPressed: (event) => {
-        const focused = root.Window.activeFocusItem
-        const direction = Nav.directionOf(event.key)
-        if (direction !== "") {
-            event.accepted = Nav.move(root, Nav.focusOrigin(focused), direction)
-        } else if (Nav.isActivate(event.key)) {
-            if (focused && typeof focused.clicked === "function") {
-                focused.clicked()
-                event.accepted = true
-            }
-        } else if (Nav.isBack(event.key)) {
-            root.close()
-            event.accepted = true
-        }
+    function goBack() {
+        root.close()
     }
 
     Component.onCompleted: backButton.forceActiveFocus(Qt.TabFocusReason)
@@ -66,12 +53,16 @@ Page {
         property string key
         text: I18n.tr(key, AppState.lang)
         flat: true
-        implicitHeight: 40
-        leftPadding: 14
-        rightPadding: 14
+        implicitHeight: Theme.px(40)
+        leftPadding: Theme.px(14)
+        rightPadding: Theme.px(14)
+        onActiveFocusChanged: if (activeFocus) tabStrip.reveal(tab)
+        // The section shown keeps its tab in sight when the strip is narrower than the tabs.
+        onCurrentChanged: if (current) Qt.callLater(() => tabStrip.reveal(tab))
+        Component.onCompleted: if (current) Qt.callLater(() => tabStrip.reveal(tab))
         contentItem: Text {
             text: tab.text
-            font.pixelSize: 15
+            font.pixelSize: Theme.px(15)
             font.bold: tab.current
             color: tab.current ? "black" : Theme.textOnSurface
             horizontalAlignment: Text.AlignHCenter
@@ -79,9 +70,9 @@ Page {
         }
         background: Rectangle {
             radius: 8
-            color: tab.current ? "#FFC107" : tab.hovered ? Theme.surface : "transparent"
+            color: tab.current ? "#FFC107" : tab.hovered ? Theme.hoverFill : "transparent"
             border.width: tab.activeFocus ? 2 : 0
-            border.color: "#8FB0FF"
+            border.color: Theme.focusRing
         }
     }
 
@@ -119,22 +110,23 @@ Page {
         id: ib
         property string glyph
         property string tip
-        implicitWidth: 44
-        implicitHeight: 44
+        implicitWidth: Theme.px(44)
+        implicitHeight: Theme.px(44)
         ToolTip.visible: (hovered || activeFocus) && tip !== ""
         ToolTip.text: tip
         contentItem: Text {
             text: ib.glyph
             color: Theme.textOnSurface
-            font.pixelSize: 20
+            font.pixelSize: Theme.px(20)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
         background: Rectangle {
             radius: 8
-            color: ib.down ? Theme.outline : ib.hovered ? Theme.surface : "transparent"
+            color: ib.down ? Theme.outline : ib.activeFocus ? Theme.focusFill
+                 : ib.hovered ? Theme.hoverFill : "transparent"
             border.width: ib.activeFocus ? 2 : 0
-            border.color: "#8FB0FF"
+            border.color: Theme.focusRing
         }
     }
 
@@ -185,19 +177,34 @@ Page {
                 id: sortFull
                 objectName: "sortFull"
                 visible: !parent.compact
-                implicitHeight: 40
+                implicitHeight: Theme.px(40)
+                // As wide as the longest order's name, so that picking another moves nothing.
+                implicitWidth: sortWidths.implicitWidth + leftPadding + rightPadding
+                Column {
+                    id: sortWidths
+                    opacity: 0
+                    enabled: false
+                    Repeater {
+                        model: root.screen ? root.screen.sortLabels : []
+                        Text {
+                            required property string modelData
+                            text: I18n.tr(modelData, AppState.lang) + "  \u25BE"
+                            font.pixelSize: Theme.px(14)
+                        }
+                    }
+                }
                 text: (root.screen ? I18n.tr(root.screen.sortLabels[root.screen.sortIndex], AppState.lang) : "") + "  \u25BE"
                 contentItem: Text {
                     text: sortFull.text
                     color: Theme.textOnSurface
-                    font.pixelSize: 14
+                    font.pixelSize: Theme.px(14)
                     verticalAlignment: Text.AlignVCenter
                 }
                 background: Rectangle {
                     radius: 8
-                    color: Theme.surface
+                    color: sortFull.activeFocus ? Theme.focusFill : sortFull.hovered ? Theme.hoverFill : Theme.surface
                     border.width: sortFull.activeFocus ? 2 : 1
-                    border.color: sortFull.activeFocus ? "#8FB0FF" : Theme.outline
+                    border.color: sortFull.activeFocus ? Theme.focusRing : Theme.outline
                 }
                 onClicked: sortMenu.openFrom(this)
             }
@@ -205,9 +212,9 @@ Page {
                 objectName: "countText"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.screen !== null && !root.screen.loading
-                text: root.screen ? I18n.tr("All", AppState.lang) + "(" + root.screen.count + ")" : ""
+                text: root.screen ? root.screen.countLabel : ""
                 color: Theme.mutedText
-                font.pixelSize: 14
+                font.pixelSize: Theme.px(14)
             }
         }
     }
@@ -233,18 +240,55 @@ Page {
                     objectName: "homeBack"
                     onClicked: root.close()
                 }
-                Loader {
-                    active: !root.narrow && root.showTabs
-                    visible: active
-                    sourceComponent: tabsComponent
-                }
                 Label {
                     objectName: "modeTitle"
-                    visible: !root.narrow && !root.showTabs
-                    text: root.screen ? I18n.tr(root.screen.archiveOnly ? "Catch up" : "Live with EPG", AppState.lang) : ""
+                    visible: !root.narrow && text !== ""
+                    text: root.screen && root.screen.pageTitle !== "" ? I18n.tr(root.screen.pageTitle, AppState.lang) : ""
                     color: Theme.textOnSurface
                     font.pixelSize: 20
                     font.bold: true
+                }
+                // The tabs scroll sideways when the row leaves them less than their width, so
+                // the controls after them stay inside the window.
+                Flickable {
+                    id: tabStrip
+                    objectName: "tabStrip"
+                    visible: !root.narrow && root.showTabs
+                    Layout.fillWidth: !root.wide
+                    Layout.preferredWidth: contentWidth
+                    Layout.maximumWidth: contentWidth
+                    Layout.minimumWidth: Math.min(contentWidth, Theme.px(120))
+                    Layout.preferredHeight: contentHeight
+                    contentWidth: wideTabs.implicitWidth
+                    contentHeight: wideTabs.implicitHeight
+                    flickableDirection: Flickable.HorizontalFlick
+                    boundsBehavior: Flickable.StopAtBounds
+                    clip: true
+                    // Right to left, the strip starts at its right end, where the first tab is.
+                    function alignStart() {
+                        contentX = root.LayoutMirroring.enabled ? Math.max(0, contentWidth - width) : 0
+                        const tabs = wideTabs.item ? wideTabs.item.children : []
+                        for (let i = 0; i < tabs.length; ++i) {
+                            if (tabs[i].current)
+                                reveal(tabs[i])
+                        }
+                    }
+                    onWidthChanged: alignStart()
+                    onContentWidthChanged: alignStart()
+                    function reveal(item) {
+                        if (!visible || !item)
+                            return
+                        const r = item.mapToItem(contentItem, 0, 0)
+                        if (r.x < contentX)
+                            contentX = r.x
+                        else if (r.x + item.width > contentX + width)
+                            contentX = r.x + item.width - width
+                    }
+                    Loader {
+                        id: wideTabs
+                        active: !root.narrow && root.showTabs
+                        sourceComponent: tabsComponent
+                    }
                 }
                 TvTextField {
                     id: search
@@ -281,12 +325,22 @@ Page {
                 }
                 Image {
                     source: "qrc:/Zelto/assets/logo.png"
-                    Layout.preferredWidth: root.lowWindow ? 28 : 34
-                    Layout.preferredHeight: root.lowWindow ? 28 : 34
+                    Layout.preferredWidth: Theme.px(root.lowWindow ? 28 : 34)
+                    Layout.preferredHeight: Theme.px(root.lowWindow ? 28 : 34)
                     fillMode: Image.PreserveAspectFit
                 }
             }
 
+            // Favorites and Continue watching say which list they are; the special live
+            // modes have no room for a title on a narrow window.
+            Label {
+                objectName: "listTitle"
+                visible: root.narrow && root.screen !== null && root.screen.isList
+                text: root.screen && root.screen.pageTitle !== "" ? I18n.tr(root.screen.pageTitle, AppState.lang) : ""
+                color: Theme.textOnSurface
+                font.pixelSize: 18
+                font.bold: true
+            }
             Loader {
                 active: root.narrow && root.showTabs
                 visible: active
@@ -405,9 +459,9 @@ Page {
                 model: root.screen ? root.screen.items : null
 
                 readonly property bool poster: root.screen !== null && root.screen.posterTiles
-                readonly property real gap: poster ? (root.wide ? 12 : 8) : 12
-                readonly property real maxTile: poster ? (root.width > 1300 ? 140 : root.wide ? 122 : 104)
-                                                       : (root.lowWindow ? 160 : 200)
+                readonly property real gap: Theme.px(poster ? (root.wide ? 12 : 8) : 12)
+                readonly property real maxTile: Theme.px(poster ? (root.width > 1300 ? 140 : root.wide ? 122 : 104)
+                                                                : (root.lowWindow ? 160 : 200))
                 readonly property real ratio: poster ? 0.62 : 1.15
                 readonly property int columns: Math.max(1, Math.ceil(width / (maxTile + gap)))
                 readonly property real tileWidth: Math.floor(width / columns - gap)
@@ -418,6 +472,9 @@ Page {
 
                 property string placeKey: ""
                 property int placeIndex: 0
+                // The category whose list the grid shows.
+                property string listCategory: ""
+                onCountChanged: if (count === 0 && root.screen) listCategory = root.screen.selectedCategory
                 // Entered with no current tile, the first one in sight shows the focus.
                 onActiveFocusChanged: {
                     if (activeFocus && currentIndex < 0 && count > 0)
@@ -435,12 +492,22 @@ Page {
                     target: root.screen
                     // After a refresh of the section the same item stays current where it can.
                     function onListReplaced() {
-                        const row = root.screen.items.findNear(grid.placeKey, grid.placeIndex)
+                        // Another category is another list: it starts at its top.
+                        const category = root.screen.selectedCategory
+                        const another = category !== grid.listCategory
+                        grid.listCategory = category
+                        const row = another ? 0 : root.screen.items.findNear(grid.placeKey, grid.placeIndex)
                         const target = row >= 0 ? row : Math.min(grid.placeIndex, grid.count - 1)
                         if (target >= 0) {
                             grid.currentIndex = target
                             grid.positionViewAtIndex(target, GridView.Contain)
                         }
+                    }
+                    function onChannelReturned(row) {
+                        if (row >= grid.count)
+                            return
+                        grid.currentIndex = row
+                        grid.positionViewAtIndex(row, GridView.Contain)
                     }
                 }
 
@@ -455,8 +522,8 @@ Page {
                             ? Qt.Key_Right : Qt.Key_Left
                     if (event.key === towardsRowStart && currentIndex > 0
                             && currentIndex % columns === 0) {
-                        event.accepted = Nav.move(root, currentItem, Nav.directionOf(event.key))
-                    } else if (Nav.isActivate(event.key) && currentIndex >= 0) {
+                        event.accepted = KeyNav.move(currentItem, event.key)
+                    } else if (KeyNav.activates(event.key) && currentIndex >= 0) {
                         if (!event.isAutoRepeat)
                             pressedHere = true
                         if (event.isAutoRepeat && pressedHere) {
@@ -474,7 +541,7 @@ Page {
                     }
                 }
                 Keys.onReleased: (event) => {
-                    if (Nav.isActivate(event.key) && !event.isAutoRepeat) {
+                    if (KeyNav.activates(event.key) && !event.isAutoRepeat) {
                         if (pressedHere && !heldOpened && currentIndex >= 0)
                             root.screen.openEntry(currentIndex)
                         heldOpened = false
@@ -495,7 +562,8 @@ Page {
                     height: grid.cellHeight
 
                     Tile {
-                        x: 0
+                        // Anchored, so right to left the gap between tiles falls on the left.
+                        anchors.left: parent.left
                         y: 0
                         width: grid.tileWidth
                         height: grid.cellHeight - grid.gap

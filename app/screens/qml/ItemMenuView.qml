@@ -47,8 +47,7 @@ BottomSheet {
                 text: modelData.translated ? I18n.tr(modelData.label, AppState.lang) : modelData.label
                 onClicked: root.dismiss(modelData.action)
                 Keys.onPressed: (event) => {
-                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                            || event.key === Qt.Key_Select) {
+                    if (KeyNav.activates(event.key)) {
                         row.clicked()
                         event.accepted = true
                     } else if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zelto
-import "SpatialNav.js" as Nav
 
 // Live channels beside the selected channel's guide: a narrow column of channels, then the
 // preview with its programme on now, its buttons, the day chips and the day's programmes.
@@ -75,6 +74,17 @@ FocusScope {
             onCurrentIndexChanged: {
                 if (activeFocus && currentIndex >= 0)
                     root.split.hover(currentIndex)
+            }
+            Connections {
+                target: root.split
+                // A selection made elsewhere (the channel the player ended on) moves the focus
+                // row too, or coming back would select the row the focus was left on.
+                function onSelectedChanged() {
+                    if (channelList.currentIndex === root.split.selected)
+                        return
+                    channelList.currentIndex = root.split.selected
+                    channelList.positionViewAtIndex(root.split.selected, ListView.Contain)
+                }
             }
             Keys.onPressed: (event) => {
                 if (KeyNav.activates(event.key) && !event.isAutoRepeat) {
@@ -305,7 +315,9 @@ FocusScope {
                         onClicked: root.split.toggleFavSelected()
                     }
                     Repeater {
-                        model: [{ day: -1, label: "Yesterday" }, { day: 0, label: "Today" }, { day: 1, label: "Tomorrow" }]
+                        model: [{ day: -1, label: QT_TRANSLATE_NOOP("zelto", "Yesterday") },
+                                { day: 0, label: QT_TRANSLATE_NOOP("zelto", "Today") },
+                                { day: 1, label: QT_TRANSLATE_NOOP("zelto", "Tomorrow") }]
                         SplitButton {
                             required property var modelData
                             objectName: "splitDay_" + modelData.day

@@ -93,8 +93,7 @@ Page {
                 event.accepted = step(1)
             } else if (event.key === Qt.Key_Up) {
                 event.accepted = step(-1)
-            } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                       || event.key === Qt.Key_Select || event.key === Qt.Key_Space) {
+            } else if (KeyNav.chooses(event.key)) {
                 root.screen.toggle(currentIndex)
                 event.accepted = true
             }

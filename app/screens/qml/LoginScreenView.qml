@@ -201,7 +201,7 @@ Item {
                         Label {
                             objectName: "goToLine"
                             text: root.ready
-                                  ? I18n.tr("Go to %1 and enter", AppState.lang).arg(root.screen.playlistPage)
+                                  ? I18n.tr("Go to %1 and enter", AppState.lang).arg(I18n.ltr(root.screen.playlistPage))
                                   : ""
                             color: Theme.mutedText
                             Layout.fillWidth: true

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Zelto
-import "SpatialNav.js" as Nav
 
 // Four tiles of live channels, two columns on wide windows and one below 700 pixels. The
 // arrows move between the tiles as they are drawn (so right to left mirrors), Enter on an empty
@@ -18,21 +17,19 @@ FocusScope {
 
     focus: true
 
+    function goBack() {
+        if (root.ready)
+            root.screen.close()
+    }
+
+    // The view also stands on its own, over the player, where no root view handles the keys.
     Keys.onPressed: (event) => {
-        const direction = Nav.directionOf(event.key)
-        if (direction !== "") {
-            event.accepted = Nav.move(root, root.Window.activeFocusItem, direction)
-            if (event.accepted)
-                Nav.ensureVisible(flick, root.Window.activeFocusItem)
-        } else if (Nav.isActivate(event.key)) {
-            const focused = root.Window.activeFocusItem
-            if (focused && typeof focused.clicked === "function") {
-                focused.clicked()
-                event.accepted = true
-            }
-        } else if (Nav.isBack(event.key)) {
-            if (root.ready)
-                root.screen.close()
+        const focused = root.Window.activeFocusItem
+        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down || event.key === Qt.Key_Left
+                || event.key === Qt.Key_Right) {
+            event.accepted = KeyNav.move(focused, event.key)
+        } else if (KeyNav.goesBack(event.key, focused)) {
+            root.goBack()
             event.accepted = true
         }
     }
@@ -64,7 +61,7 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        height: 56
+        height: backButton.height + 8
 
         BackButton {
             id: backButton
@@ -149,7 +146,7 @@ FocusScope {
                     activeFocusOnTab: true
 
                     Keys.onPressed: (event) => {
-                        if (Nav.isActivate(event.key)) {
+                        if (KeyNav.activates(event.key)) {
                             if (!event.isAutoRepeat) {
                                 pressedHere = true
                             } else if (pressedHere && !heldOpened) {
@@ -163,7 +160,7 @@ FocusScope {
                         }
                     }
                     Keys.onReleased: (event) => {
-                        if (Nav.isActivate(event.key) && !event.isAutoRepeat) {
+                        if (KeyNav.activates(event.key) && !event.isAutoRepeat) {
                             if (pressedHere && !heldOpened)
                                 root.screen.tap(index)
                             pressedHere = false

@@ -9,7 +9,8 @@ DialogFrame {
     property PinDialog screen
     readonly property bool ready: screen !== null
 
-    title: ready ? I18n.tr(screen.title, AppState.lang) : ""
+    // The prompt's title reads the same in every language; a new PIN's title is looked up.
+    title: ready ? (screen.checking ? screen.title : I18n.tr(screen.title, AppState.lang)) : ""
     preferredWidth: 380
     onDismissed: screen.cancel()
 
@@ -22,10 +23,18 @@ DialogFrame {
         obscureText: true
         keyboardType: "number"
         maximumLength: root.ready ? root.screen.maximumLength : 6
-        errorText: root.ready && root.screen.error !== "" ? I18n.tr(root.screen.error, AppState.lang) : ""
+        errorText: root.ready ? root.screen.error : ""
         text: root.ready ? root.screen.text : ""
         onEdited: (value) => root.screen.text = value
         onSubmitted: root.screen.submit()
+        // Down leads to the button that goes on, which is what a user who has typed wants.
+        KeyNavigation.down: confirmButton
+    }
+
+    // The next try is typed at once, even after OK was pressed with the mouse.
+    Connections {
+        target: root.screen
+        function onErrorChanged() { field.forceActiveFocus() }
     }
 
     actions: [
@@ -36,6 +45,7 @@ DialogFrame {
             onClicked: root.screen.cancel()
         },
         RaisedButton {
+            id: confirmButton
             objectName: "pinConfirm"
             text: root.ready ? I18n.tr(root.screen.confirmKey, AppState.lang) : ""
             onClicked: root.screen.confirm()

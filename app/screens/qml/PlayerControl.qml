@@ -13,16 +13,13 @@ AbstractButton {
     property int iconSize: 24
     property bool round: true
     property bool filled: false
-    // Marks the controls that the arrow keys move between.
-    readonly property bool playerFocusable: true
-
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     padding: 8
     implicitWidth: Math.max(round ? iconSize + 2 * padding : 0, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
 
     Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select) {
+        if (KeyNav.activates(event.key)) {
             if (!event.isAutoRepeat)
                 control.clicked()
             event.accepted = true

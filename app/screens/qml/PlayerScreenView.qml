@@ -28,87 +28,39 @@ FocusScope {
             event.accepted = true
             return
         }
-        if (event.isAutoRepeat || !(root.screen.panelOpen || root.screen.controlsMode))
+        const arrow = event.key === Qt.Key_Left || event.key === Qt.Key_Right
+                || event.key === Qt.Key_Up || event.key === Qt.Key_Down
+        if (!arrow || event.isAutoRepeat || !(root.screen.panelOpen || root.screen.controlsMode))
             return
-        const step = { [Qt.Key_Left]: "left", [Qt.Key_Right]: "right",
-                       [Qt.Key_Up]: "up", [Qt.Key_Down]: "down" }[event.key]
-        if (step !== undefined) {
-            root.moveFocus(step)
-            event.accepted = true
-        }
+        event.accepted = true
+        const focused = root.Window.activeFocusItem
+        if (KeyNav.move(focused, event.key))
+            return
+        // The top bar is a row of its own, so that moving sideways along the bottom never
+        // reaches Close; up and down cross between it and the rest.
+        if (root.screen.panelOpen)
+            return
+        if (event.key === Qt.Key_Up && !root.inside(focused, topBar))
+            KeyNav.focusFirst(topBar)
+        else if (event.key === Qt.Key_Down && root.inside(focused, topBar))
+            root.focusPlayPause()
     }
 
-    // The controls the arrows move between: those of the panel while it is open, else the
-    // overlay's (and the error view's button).
-    function focusables() {
-        const out = []
-        const walk = (item) => {
-            if (!item.visible || !item.enabled)
-                return
-            if (item.playerFocusable === true) {
-                out.push(item)
-                return
-            }
-            for (let i = 0; i < item.children.length; ++i)
-                walk(item.children[i])
+    function inside(item, scope) {
+        for (let p = item; p; p = p.parent) {
+            if (p === scope)
+                return true
         }
-        if (root.screen.panelOpen) {
-            walk(panel)
-        } else {
-            walk(overlay)
-            walk(errorView)
-        }
-        return out
-    }
-
-    // Moves the focus to the nearest control in the direction of the arrow, on the screen as
-    // it is drawn, so that right to left is followed without a table of neighbours.
-    function moveFocus(step) {
-        const items = root.focusables()
-        if (items.length === 0)
-            return
-        // A list's row holds the focus for its list.
-        let current = null
-        for (let at = root.Window.activeFocusItem; at && !current; at = at.parent) {
-            if (items.indexOf(at) >= 0)
-                current = at
-        }
-        if (!current) {
-            items[0].forceActiveFocus()
-            return
-        }
-        const centre = (item) => item.mapToItem(root, item.width / 2, item.height / 2)
-        const from = centre(current)
-        let best = null
-        let bestScore = Infinity
-        for (const item of items) {
-            if (item === current)
-                continue
-            const to = centre(item)
-            const dx = to.x - from.x
-            const dy = to.y - from.y
-            let along, across
-            if (step === "left") { along = -dx; across = Math.abs(dy) }
-            else if (step === "right") { along = dx; across = Math.abs(dy) }
-            else if (step === "up") { along = -dy; across = Math.abs(dx) }
-            else { along = dy; across = Math.abs(dx) }
-            if (along <= 4)
-                continue
-            const score = along + 2 * across
-            if (score < bestScore) {
-                bestScore = score
-                best = item
-            }
-        }
-        if (best)
-            best.forceActiveFocus()
+        return false
     }
 
     function focusPlayPause() {
         if (root.screen.hasError)
             retryButton.forceActiveFocus()
-        else
+        else if (playPause.visible)
             playPause.forceActiveFocus()
+        else if (!KeyNav.focusFirst(overlay))
+            KeyNav.focusFirst(topBar)
     }
 
     Connections {
@@ -186,12 +138,32 @@ FocusScope {
     }
 
     BusyIndicator {
+        id: spinner
         objectName: "spinner"
         anchors.centerIn: parent
+        // Above the centre buttons while they show, so both stay in sight.
+        anchors.verticalCenterOffset: root.ready && root.screen.overlayShown && centreRow.visible
+                                      ? -(centreRow.height / 2 + 48) : 0
         width: 64
         height: 64
         running: visible
         visible: root.ready && root.screen.buffering && !root.screen.hasError
+    }
+
+    Label {
+        objectName: "connectingLabel"
+        visible: root.ready && root.screen.connecting
+        anchors.bottom: spinner.top
+        anchors.bottomMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(implicitWidth, parent.width - 48)
+        text: I18n.tr("Connecting to %1\u2026", AppState.lang).arg(root.ready ? root.screen.title : "")
+        textFormat: Text.PlainText
+        color: Theme.textOnSurface
+        font.pixelSize: root.small ? 15 : 18
+        elide: Text.ElideRight
+        horizontalAlignment: Text.AlignHCenter
+        z: 3
     }
 
     // ---- error view --------------------------------------------------------------------------
@@ -199,11 +171,12 @@ FocusScope {
     Column {
         id: errorView
         objectName: "errorView"
+        readonly property bool focusLayer: true
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 560)
         spacing: 12
         visible: root.ready && root.screen.hasError
-        z: 1
+        z: 4
 
         PlayerIcon {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -213,6 +186,7 @@ FocusScope {
             color: Theme.error
         }
         Label {
+            objectName: "errorHeadline"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: I18n.tr("This stream cannot be played", AppState.lang)
@@ -236,9 +210,8 @@ FocusScope {
         RaisedButton {
             id: retryButton
             objectName: "retryButton"
-            readonly property bool playerFocusable: true
             anchors.horizontalCenter: parent.horizontalCenter
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             text: I18n.tr("TRY AGAIN", AppState.lang)
             onClicked: root.screen.retry()
             Keys.onPressed: (event) => {
@@ -263,6 +236,11 @@ FocusScope {
         id: overlay
         objectName: "overlay"
         anchors.fill: parent
+        // The open panel covers the right edge; the controls stay beside it.
+        anchors.rightMargin: panel.visible ? panel.width : 0
+        // The controls below the top bar, which the side arrows move between; the top bar is
+        // a layer of its own inside it.
+        readonly property bool focusLayer: true
         z: 2
         opacity: root.ready && root.screen.overlayShown ? 1 : 0
         visible: opacity > 0
@@ -288,6 +266,7 @@ FocusScope {
 
         RowLayout {
             id: topBar
+            readonly property bool focusLayer: true
             anchors.top: parent.top
             anchors.left: parent.left
             anchors.right: parent.right
@@ -351,6 +330,25 @@ FocusScope {
             }
         }
 
+        Label {
+            objectName: "nowOnLabel"
+            visible: root.ready && root.screen.live && root.screen.nowOnTitle !== ""
+            anchors.top: topBar.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: root.gap + (root.small ? 40 : 56)
+            anchors.rightMargin: root.gap
+            text: root.ready ? I18n.tr("Now", AppState.lang) + ": " + root.screen.nowOnTitle
+                               + "  \u2068" + root.screen.nowOnTimes + "\u2069" : ""
+            textFormat: Text.PlainText
+            color: Theme.textOnSurface
+            opacity: 0.85
+            font.pixelSize: root.small ? 13 : 15
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            horizontalAlignment: Text.AlignLeft
+        }
+
         // Media controls keep their left-to-right order in every language.
         Row {
             id: centreRow
@@ -379,7 +377,7 @@ FocusScope {
                 id: playPause
                 objectName: "playPauseControl"
                 anchors.verticalCenter: parent.verticalCenter
-                iconName: root.ready && root.screen.playing ? "pause" : "play"
+                iconName: root.ready && root.screen.playing && !root.screen.connecting ? "pause" : "play"
                 iconSize: root.small ? 36 : 48
                 padding: root.small ? 14 : 20
                 filled: true
@@ -429,9 +427,8 @@ FocusScope {
                 Slider {
                     id: timeSlider
                     objectName: "timeSlider"
-                    readonly property bool playerFocusable: true
                     Layout.fillWidth: true
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     from: 0
                     to: root.ready && root.screen.duration > 0 ? root.screen.duration : 1
                     stepSize: 10000
@@ -440,6 +437,19 @@ FocusScope {
                         value: root.ready ? Math.max(0, Math.min(root.screen.position, timeSlider.to)) : 0
                     }
                     onMoved: root.screen.seekTo(value)
+                    // The keys step from where the engine is, by the player's own amounts,
+                    // never from the slider's last drawn value.
+                    Keys.onPressed: (event) => {
+                        const steps = { [Qt.Key_Right]: 10000, [Qt.Key_Left]: -10000,
+                                        [Qt.Key_PageUp]: 30000, [Qt.Key_PageDown]: -30000 }
+                        const step = steps[event.key]
+                        if (step === undefined)
+                            return
+                        if (!event.isAutoRepeat)
+                            root.screen.seekBy(step)
+                        root.screen._poke()
+                        event.accepted = true
+                    }
                     onPressedChanged: if (!pressed) root.screen._poke()
                     onActiveFocusChanged: if (activeFocus) root.screen._poke()
                     background: Rectangle {
@@ -509,6 +519,15 @@ FocusScope {
                         onClicked: root.screen.openPanel()
                     }
                     PlayerControl {
+                        objectName: "nextEpisodeEntry"
+                        visible: root.ready && root.screen.hasNextEpisode
+                        round: false
+                        iconName: "next"
+                        iconSize: root.iconSize
+                        text: I18n.tr("Next Episode", AppState.lang)
+                        onClicked: root.screen.nextEpisode()
+                    }
+                    PlayerControl {
                         objectName: "audioEntry"
                         round: false
                         iconName: "audio"
@@ -555,6 +574,101 @@ FocusScope {
         }
     }
 
+    // The player's short messages sit above the bottom controls while they show, so nothing
+    // the user may press next is covered.
+    Rectangle {
+        id: notice
+        objectName: "notice"
+        visible: root.ready && root.screen.notice !== ""
+        z: 5
+        anchors.horizontalCenter: overlay.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: root.gap + (root.ready && root.screen.overlayShown
+                                          ? bottomArea.height + root.gap : 24)
+        width: Math.min(overlay.width - 48, noticeText.implicitWidth + 40)
+        height: noticeText.implicitHeight + 20
+        radius: height / 2
+        color: "#E6202A3A"
+        Label {
+            id: noticeText
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width - 40)
+            text: root.ready ? root.screen.notice : ""
+            color: Theme.textOnSurface
+            elide: Text.ElideRight
+        }
+    }
+
+    // The next episode, counted down once this one has ended; Cancel stops it. The keys stay
+    // with the player meanwhile, so Back still leaves and Enter still reaches the controls.
+    Rectangle {
+        id: countdownCard
+        objectName: "countdownCard"
+        readonly property bool focusLayer: true
+        visible: root.ready && root.screen.countdown > 0
+        z: 5
+        anchors.right: overlay.right
+        anchors.bottom: parent.bottom
+        anchors.margins: root.gap
+        anchors.bottomMargin: root.gap + (root.ready && root.screen.overlayShown
+                                          ? bottomArea.height + root.gap : 0)
+        width: Math.min(overlay.width - 2 * root.gap, 420)
+        height: countdownColumn.implicitHeight + 24
+        radius: 12
+        color: "#EE0E1626"
+        border.color: Theme.outline
+        onVisibleChanged: {
+            if (!visible && root.inside(root.Window.activeFocusItem, countdownCard))
+                root.forceActiveFocus()
+        }
+
+        Column {
+            id: countdownColumn
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 8
+            Label {
+                width: parent.width
+                text: I18n.tr("Next episode", AppState.lang) + "  \u2068"
+                      + (root.ready ? root.screen.countdown : 0) + "\u2069"
+                color: Theme.mutedText
+                font.pixelSize: 14
+            }
+            Label {
+                objectName: "nextEpisodeTitle"
+                width: parent.width
+                text: root.ready ? root.screen.nextEpisodeTitle : ""
+                textFormat: Text.PlainText
+                color: Theme.textOnSurface
+                font.bold: true
+                font.pixelSize: 17
+                elide: Text.ElideRight
+            }
+            Row {
+                spacing: 8
+                PlayerControl {
+                    objectName: "playNowControl"
+                    round: false
+                    iconName: "play"
+                    iconSize: 20
+                    text: I18n.tr("Play now", AppState.lang)
+                    onClicked: root.screen.nextEpisode()
+                }
+                PlayerControl {
+                    objectName: "cancelCountdownControl"
+                    round: false
+                    iconName: "close"
+                    iconSize: 20
+                    text: I18n.tr("Cancel", AppState.lang)
+                    onClicked: {
+                        root.screen.cancelCountdown()
+                        root.forceActiveFocus()
+                    }
+                }
+            }
+        }
+    }
+
     // ---- side panel --------------------------------------------------------------------------
 
     Rectangle {
@@ -562,6 +676,7 @@ FocusScope {
         objectName: "sidePanel"
         property bool wasOpen: false
         readonly property bool channels: root.ready && root.screen.hasChannelList
+        readonly property bool focusLayer: true
         z: 3
         visible: root.ready && root.screen.panelOpen && (channels || root.screen.hasEpisodes)
         anchors.top: parent.top
@@ -607,7 +722,7 @@ FocusScope {
         ListView {
             id: panelList
             objectName: "panelList"
-            readonly property bool playerFocusable: true
+            activeFocusOnTab: true
             anchors.top: panelHeader.bottom
             anchors.topMargin: 8
             anchors.left: parent.left

@@ -92,8 +92,7 @@ FocusScope {
                 model: root.ready ? root.screen.rows : []
 
                 Keys.onPressed: (event) => {
-                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                            || event.key === Qt.Key_Select || event.key === Qt.Key_Space) {
+                    if (KeyNav.chooses(event.key)) {
                         if (!event.isAutoRepeat)
                             root.screen.choose(rows.currentIndex)
                         event.accepted = true

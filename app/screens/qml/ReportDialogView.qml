@@ -37,7 +37,7 @@ DialogFrame {
         id: field
         objectName: "reportText"
         width: parent.width
-        hint: "Describe the problem"
+        hint: I18n.tr("Describe the problem", AppState.lang)
         maximumLength: root.ready ? root.screen.maximumLength : 500
         maximumLines: root.ready ? root.screen.maximumLines : 4
         enabled: root.ready && !root.screen.sending

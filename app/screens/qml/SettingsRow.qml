@@ -18,9 +18,9 @@ Button {
     readonly property color tint: danger ? Theme.error : Theme.textOnSurface
 
     Layout.fillWidth: true
-    implicitHeight: Math.max(56, content.implicitHeight + 20)
-    leftPadding: 14
-    rightPadding: 10
+    implicitHeight: Math.max(Theme.px(56), content.implicitHeight + Theme.px(20))
+    leftPadding: Theme.px(14)
+    rightPadding: Theme.px(10)
     focusPolicy: Qt.StrongFocus
     Accessible.name: text
 
@@ -37,8 +37,8 @@ Button {
         Label {
             text: control.glyph
             color: control.danger ? Theme.error : Theme.primary
-            font.pixelSize: 22
-            Layout.preferredWidth: 28
+            font.pixelSize: Theme.px(22)
+            Layout.preferredWidth: Theme.px(28)
             horizontalAlignment: Text.AlignHCenter
         }
         ColumnLayout {
@@ -48,7 +48,7 @@ Button {
                 objectName: "rowTitle"
                 text: control.text
                 color: control.tint
-                font.pixelSize: 16
+                font.pixelSize: Theme.px(16)
                 font.bold: control.current
                 elide: Text.ElideRight
                 Layout.fillWidth: true
@@ -59,7 +59,7 @@ Button {
                 visible: text !== ""
                 text: control.subtitle
                 color: Theme.mutedText
-                font.pixelSize: 13
+                font.pixelSize: Theme.px(13)
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
@@ -83,8 +83,9 @@ Button {
         radius: 12
         color: control.current ? Qt.rgba(0.18, 0.42, 1, 0.18)
              : control.down ? Theme.outline
-             : control.hovered || control.activeFocus ? Qt.lighter(Theme.surface, 1.3) : Theme.surface
-        border.width: control.activeFocus ? 2 : 0
-        border.color: "#8FB0FF"
+             : control.activeFocus ? Theme.focusFill
+             : control.hovered ? Theme.hoverFill : Theme.surface
+        border.width: control.activeFocus ? 2 : control.hovered ? 1 : 0
+        border.color: control.activeFocus ? Theme.focusRing : Theme.outline
     }
 }

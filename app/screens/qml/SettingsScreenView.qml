@@ -133,7 +133,7 @@ Page {
 
         ColumnLayout {
             id: list
-            width: Math.min(640, flick.width - 32)
+            width: Math.min(Theme.px(640), flick.width - 32)
             x: (flick.width - width) / 2
             y: 16
             spacing: 8

@@ -85,7 +85,7 @@ Item {
                     anchors.centerIn: parent
                     text: "\u2605 " + tile.rating
                     color: "black"
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.px(12)
                     font.bold: true
                 }
             }
@@ -96,14 +96,14 @@ Item {
                 focusPolicy: Qt.NoFocus
                 anchors.right: parent.right
                 anchors.top: parent.top
-                width: 34
-                height: 34
+                width: Theme.px(34)
+                height: Theme.px(34)
                 contentItem: Text {
                     text: tile.favorite ? "\u2665" : "\u2661"
                     color: tile.favorite ? "#FF3B4E" : "white"
                     style: Text.Outline
                     styleColor: "#80000000"
-                    font.pixelSize: 22
+                    font.pixelSize: Theme.px(22)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
@@ -131,7 +131,7 @@ Item {
             height: Math.ceil(fontMetrics.height * 2) + 2
             text: tile.name
             color: Theme.textOnSurface
-            font.pixelSize: 13
+            font.pixelSize: Theme.px(13)
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
@@ -143,16 +143,18 @@ Item {
         Rectangle {
             anchors.fill: parent
             radius: 8
-            visible: tile.current
-            color: "#552F6BFF"
-            border.color: "#8FB0FF"
-            border.width: 2
+            visible: tile.current || pointer.containsMouse
+            color: tile.current ? Theme.focusFill : "#14FFFFFF"
+            border.color: tile.current ? Theme.focusRing : Theme.outline
+            border.width: tile.current ? 2 : 1
         }
     }
 
     MouseArea {
+        id: pointer
         anchors.fill: parent
         z: -1
+        hoverEnabled: true
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: (mouse) => mouse.button === Qt.RightButton ? tile.menuRequested()
                                                                : tile.activated()

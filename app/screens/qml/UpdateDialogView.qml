@@ -9,7 +9,7 @@ DialogFrame {
     property UpdateDialog screen
     readonly property bool ready: screen !== null
 
-    title: ready ? I18n.tr("Version %1", AppState.lang).arg(screen.version) : ""
+    title: ready ? I18n.tr("Version %1", AppState.lang).arg(I18n.ltr(screen.version)) : ""
     preferredWidth: 520
     onDismissed: screen.later()
 
