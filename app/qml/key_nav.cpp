@@ -229,6 +229,10 @@ int KeyNav::nearest(const QRectF &from, const QList<QRectF> &candidates, int key
                                   ? (forward ? c.top() - from.bottom() : from.top() - c.bottom())
                                   : (forward ? c.left() - from.right() : from.left() - c.right());
         const bool nested = from.contains(c) || c.contains(from);
+        // A card's own button is entered from above or below; sideways goes on to the next card,
+        // so Right then OK never presses something the user did not see coming.
+        if (nested && !vertical)
+            continue;
         // Half-overlapping controls still count as lying that way, but far less than clear ones.
         if (!nested && edgeGap < -std::min(vertical ? from.height() : from.width(),
                                            vertical ? c.height() : c.width()) /

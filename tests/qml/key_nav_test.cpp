@@ -128,18 +128,18 @@ private Q_SLOTS:
     }
 
     // A card holds its own refresh button: down reaches the button, up returns to the card
-    // instead of bouncing back into the button the card's focus scope still names.
+    // instead of bouncing back into the button the card's focus scope still names; sideways
+    // goes on to the next card, from the card and from its button alike.
     void controlsInsideControls() {
         QVERIFY(show(R"(
             Button { objectName: "card"; x: 10; y: 10; width: 180; height: 200
                 Button { objectName: "refresh"; x: 130; y: 150; width: 40; height: 40 } }
             Button { objectName: "next"; x: 210; y: 10; width: 180; height: 200 })"));
         named("card")->forceActiveFocus();
-        const QList<std::pair<Qt::Key, QString>> steps{{Qt::Key_Down, "refresh"},
-                                                       {Qt::Key_Up, "card"},
-                                                       {Qt::Key_Right, "refresh"},
-                                                       {Qt::Key_Right, "next"},
-                                                       {Qt::Key_Left, "card"}};
+        const QList<std::pair<Qt::Key, QString>> steps{
+            {Qt::Key_Down, "refresh"}, {Qt::Key_Up, "card"},      {Qt::Key_Right, "next"},
+            {Qt::Key_Left, "card"},    {Qt::Key_Down, "refresh"}, {Qt::Key_Right, "next"},
+            {Qt::Key_Left, "card"}};
         for (const auto &[arrow, name] : steps) {
             QVERIFY2(KeyNav::move(m_view->activeFocusItem(), arrow), qPrintable(name));
             QCOMPARE(focused(), name);

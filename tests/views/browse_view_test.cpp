@@ -88,9 +88,14 @@ private Q_SLOTS:
                                  15000);
         shot("dashboard-" + lang);
 
-        // The page opens on the first card; its refresh button lies inside it.
-        key(forward);
+        // The page opens on the first card; its refresh button lies inside it, under the title,
+        // and sideways goes on to the next card.
+        key(Qt::Key_Down);
         QCOMPARE(focused(), QString("cardRefresh"));
+        key(Qt::Key_Up);
+        QCOMPARE(focused(), QString("card_LIVE TV"));
+        key(forward);
+        QCOMPARE(focused(), QString("card_MOVIES"));
         key(backward);
         QCOMPARE(focused(), QString("card_LIVE TV"));
         key(Qt::Key_Return);

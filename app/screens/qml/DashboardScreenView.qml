@@ -18,6 +18,15 @@ Item {
 
     // The first card: the first OK opens live TV instead of reloading every list.
     property Item firstFocus: null
+
+    // A window resized across layouts rebuilds the cards; the focus stays on the same card.
+    function refocusCard(index) {
+        Qt.callLater(() => {
+            const card = (root.layoutClass === "list" ? listCards : wideCards).itemAt(index)
+            if (card)
+                card.forceActiveFocus(Qt.TabFocusReason)
+        })
+    }
     Component.onCompleted: Qt.callLater(() => KeyNav.focusFirst(root))
 
     component HeaderButton: ToolButton {
@@ -325,9 +334,11 @@ Item {
                     Layout.fillHeight: true
                     spacing: Theme.px(12)
                     Repeater {
+                        id: wideCards
                         model: root.layoutClass !== "list" && root.screen ? 3 : 0
                         BigCard {
                             required property int index
+                            Component.onDestruction: if (activeFocus) root.refocusCard(index)
                             info: root.screen.cards[index]
                             form: root.shortWindow ? "compact" : "column"
                             Component.onCompleted: if (index === 0) root.firstFocus = this
@@ -393,9 +404,11 @@ Item {
                 width: listFlick.width - 32
                 spacing: 12
                 Repeater {
+                    id: listCards
                     model: root.layoutClass === "list" && root.screen ? 3 : 0
                     BigCard {
                         required property int index
+                        Component.onDestruction: if (activeFocus) root.refocusCard(index)
                         info: root.screen.cards[index]
                         form: root.shortWindow ? "compact" : "row"
                         Component.onCompleted: if (index === 0) root.firstFocus = this
