@@ -127,6 +127,10 @@ private Q_SLOTS:
         QQuickItem *add = nullptr;
         QTRY_VERIFY(shown(add = m_view->contentItem()->findChild<QQuickItem *>("addPlaylistItem")));
         QTRY_VERIFY(add->mapToScene({0, 0}).y() > 0);
+        // Its rows are clicked once it has opened; the button's tip must not cover them.
+        QObject *menu = m_view->rootObject()->findChild<QObject *>("playlistsMenu");
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
         // The playlists come first, "Add playlist" under them.
         QQuickItem *playlist = m_view->contentItem()->findChild<QQuickItem *>("playlistItem");
         QVERIFY(shown(playlist));

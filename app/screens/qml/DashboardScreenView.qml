@@ -33,10 +33,12 @@ Item {
         id: hb
         property string glyph
         property string tip
+        // Set while what the button opened is showing, which its tip would otherwise cover.
+        property bool quiet: false
         implicitWidth: Theme.px(root.shortWindow ? 40 : 46)
         implicitHeight: implicitWidth
         opacity: enabled ? 1 : 0.35
-        ToolTip.visible: (hovered || activeFocus) && tip !== ""
+        ToolTip.visible: (hovered || activeFocus) && tip !== "" && !quiet
         ToolTip.text: tip
         contentItem: Text {
             text: hb.glyph
@@ -272,6 +274,7 @@ Item {
                 objectName: "playlistsButton"
                 glyph: "\u2630"
                 tip: I18n.tr("Playlists", AppState.lang)
+                quiet: playlistsMenu.visible
                 onClicked: playlistsMenu.popup(playlistsButton, 0, playlistsButton.height)
             }
             HeaderButton {
