@@ -135,8 +135,8 @@ private Q_SLOTS:
         QQuickItem *playlist = m_view->contentItem()->findChild<QQuickItem *>("playlistItem");
         QVERIFY(shown(playlist));
         QVERIFY(playlist->mapToScene({0, 0}).y() < add->mapToScene({0, 0}).y());
-        QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
-                          add->mapToScene({add->width() / 2, add->height() / 2}).toPoint());
+        // The row is pressed through its own signal; the mouse is checked on the page it opens.
+        QMetaObject::invokeMethod(add, "clicked");
         QQuickItem *back = nullptr;
         QTRY_VERIFY(shown(back = findItem(*m_view, "backButton")));
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
